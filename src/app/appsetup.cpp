@@ -1,0 +1,36 @@
+#include "appsetup.h"
+
+#include "platform/money.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace AppSetup {
+
+void prepare()
+{
+    QApplication::setApplicationName(QStringLiteral("朔岚培训学校管理系统"));
+    QApplication::setApplicationDisplayName(QString());
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    qRegisterMetaType<Money>();
+
+    // The screens were designed in 宋体 9 pt and the report headings in
+    // 华文中宋; map both onto the CJK font the system ships with.
+    QFont::insertSubstitutions(QStringLiteral("宋体"),
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont::insertSubstitutions(QStringLiteral("华文中宋"),
+                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
+    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    f.setPixelSize(12);
+    QApplication::setFont(f);
+
+    static QTranslator qtbase;
+    if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtbase);
+}
+
+} // namespace AppSetup

@@ -1,0 +1,47 @@
+#include "choosers.h"
+
+#include <QFileDialog>
+
+namespace {
+Choosers::Handler& handler()
+{
+    static Choosers::Handler h;
+    return h;
+}
+} // namespace
+
+namespace Choosers {
+
+QString openFile(QWidget* parent, const QString& caption, const QString& filter)
+{
+    if (handler())
+        return handler()(Kind::OpenFile, caption);
+    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+}
+
+QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
+                 const QString& suggested)
+{
+    if (handler())
+        return handler()(Kind::SaveFile, caption);
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+}
+
+QString folder(QWidget* parent, const QString& caption, const QString& start)
+{
+    if (handler())
+        return handler()(Kind::Folder, caption);
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+QString picture(QWidget* parent, const QString& caption)
+{
+    if (handler())
+        return handler()(Kind::Picture, caption);
+    return QFileDialog::getOpenFileName(parent, caption, {},
+                                        QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png)"));
+}
+
+void setHandler(Handler h) { handler() = std::move(h); }
+
+} // namespace Choosers

@@ -1,0 +1,61 @@
+#include "platform/money.h"
+#include "platform/values.h"
+
+#include <gtest/gtest.h>
+
+TEST(Money, FormatsBothForms)
+{
+    struct Case { std::int64_t cents; const char* fixed; const char* shortForm; };
+    const Case cases[] = {
+        {150000, "1500.00", "1500"}, {3750, "37.50", "37.5"}, {-10000, "-100.00", "-100"},
+        {0, "0.00", "0"}, {5, "0.05", "0.05"}, {-5, "-0.05", "-0.05"}, {123456, "1234.56", "1234.56"},
+    };
+    for (const auto& c : cases) {
+        const Money m = Money::fromCents(c.cents);
+        EXPECT_EQ(m.toString().toStdString(), c.fixed);
+        EXPECT_EQ(m.toShortString().toStdString(), c.shortForm);
+    }
+}
+
+TEST(Money, ParsesWhatAnOperatorTypes)
+{
+    EXPECT_EQ(Money::parse("1500")->cents(), 150000);
+    EXPECT_EQ(Money::parse(" 37.5 ")->cents(), 3750);
+    EXPECT_EQ(Money::parse("-100.00")->cents(), -10000);
+    EXPECT_EQ(Money::parse("1,234.56")->cents(), 123456);
+    EXPECT_EQ(Money::parse("0.")->cents(), 0);
+    for (const char* bad : {"", "abc", "1.234", "1e5", "--1", "1.2.3", " - 1"})
+        EXPECT_FALSE(Money::parse(bad).has_value()) << bad;
+}
+
+TEST(Money, ArithmeticIsExact)
+{
+    // 0.1 + 0.2 in floating point is not 0.3; in cents it is.
+    Money sum;
+    for (int i = 0; i < 1000; ++i)
+        sum += Money::fromCents(10);
+    EXPECT_EQ(sum, Money::fromYuan(100));
+    EXPECT_EQ(Money::fromDouble(0.1 + 0.2).cents(), 30);
+    EXPECT_EQ(Money::fromDouble(-2.5).cents(), -250);
+    EXPECT_LT(Money::fromCents(-1), Money());
+}
+
+TEST(Values, ReadNullAsZeroOrEmpty)
+{
+    const QVariant null;
+    EXPECT_EQ(Values::asInt(null), 0);
+    EXPECT_TRUE(Values::asString(null).isEmpty());
+    EXPECT_TRUE(Values::asMoney(null).isZero());
+    EXPECT_FALSE(Values::asBool(null));
+    EXPECT_FALSE(Values::asDateTime(null).isValid());
+}
+
+TEST(Values, DisplaysByKind)
+{
+    EXPECT_EQ(Values::display(QVariant::fromValue(Money::fromCents(3750)), FieldKind::Money), "37.50");
+    EXPECT_EQ(Values::display(QDateTime(QDate(2005, 12, 31), QTime(0, 0)), FieldKind::DateTime), "2005-12-31");
+    EXPECT_EQ(Values::display(QDateTime(QDate(2005, 12, 31), QTime(8, 5, 3)), FieldKind::DateTime),
+              "2005-12-31 08:05:03");
+    EXPECT_EQ(Values::parseDateTime("2005-12-31"), QDateTime(QDate(2005, 12, 31), QTime(0, 0)));
+    EXPECT_FALSE(Values::parseDateTime("2005-13-31").isValid());
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Shared test seams: a message recorder, a scripted modal runner and a
+// temporary folder. See docs/testing.md.
+#include "platform/messages.h"
+#include "platform/modal.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+
+namespace harness {
+
+// Fonts, locale and translations as the program sets them up.
+void prepareApplication();
+
+// Records every message box; questions are answered from a script
+// (front first), OK/Yes when the script is empty.
+class MessageRecorder {
+public:
+    MessageRecorder();
+    ~MessageRecorder();
+    void answer(QMessageBox::StandardButton b) { m_answers.append(b); }
+    const QList<Message>& messages() const { return m_messages; }
+    int count() const { return int(m_messages.size()); }
+    Message last() const { return m_messages.isEmpty() ? Message{} : m_messages.last(); }
+    QString lastText() const { return last().text; }
+    void clear() { m_messages.clear(); }
+
+private:
+    QList<Message> m_messages;
+    QList<QMessageBox::StandardButton> m_answers;
+};
+
+// Installs a handler for modal shows. Handlers are used once each, in order;
+// a dialog shown with no handler left fails the test and is rejected.
+class ModalScript {
+public:
+    using Step = std::function<int(QDialog*)>;
+    ModalScript();
+    ~ModalScript();
+    void then(Step step) { m_steps.append(std::move(step)); }
+    int shown() const { return m_shown; }
+    QStringList titles() const { return m_titles; }
+
+private:
+    QList<Step> m_steps;
+    int m_shown = 0;
+    QStringList m_titles;
+};
+
+} // namespace harness
