@@ -1,0 +1,445 @@
+#include "dataset.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QRegularExpression>
+
+namespace {
+const QString kRowidParam = QStringLiteral("kelv_rowid");
+}
+
+Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject* parent)
+    : TableSource(parent), m_db(db), m_name(name), m_sql(sql)
+{
+    setObjectName(name);
+}
+
+void Dataset::setSql(const QString& sql)
+{
+    close();
+    m_sql = sql;
+}
+
+void Dataset::requireOpen(const char* what) const
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("%1：数据集没有打开，不能%2。").arg(m_name, QString::fromUtf8(what)));
+}
+
+void Dataset::requireCurrent(const char* what) const
+{
+    requireOpen(what);
+    if (m_view.isEmpty())
+        throw DbError(QStringLiteral("%1：没有当前记录，不能%2。").arg(m_name, QString::fromUtf8(what)));
+}
+
+int Dataset::requireField(const QString& name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw DbError(QStringLiteral("%1：找不到字段 %2。").arg(m_name, name));
+}
+
+void Dataset::open()
+{
+    if (m_open)
+        return;
+    load();
+    m_open = true;
+    m_state = State::Browse;
+    if (m_filtered && !m_filterText.isEmpty()) {
+        try {
+            setFilter(m_filterText);
+        } catch (...) {
+            m_filtered = false;
+            throw;
+        }
+    }
+    applyFilter();
+}
+
+void Dataset::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_view.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_rowSql.clear();
+    m_filter = filter::Filter();
+    m_state = State::Browse;
+    m_cur = 0;
+    m_eof = m_bof = true;
+    emit sourceReset();
+}
+
+void Dataset::reopen(const Params& params)
+{
+    close();
+    for (auto it = params.begin(); it != params.end(); ++it)
+        m_params.insert(it.key(), it.value());
+    open();
+}
+
+int Dataset::exec()
+{
+    return m_db.exec(m_sql, m_params);
+}
+
+void Dataset::load()
+{
+    m_rows.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_rowSql.clear();
+
+    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    const int n = sqlite3_column_count(probe);
+    QString table;
+    bool oneTable = n > 0;
+    for (int i = 0; i < n; ++i) {
+        Field f;
+        f.name = QString::fromUtf8(sqlite3_column_name(probe, i));
+        const char* origin = sqlite3_column_origin_name(probe, i);
+        const char* tab = sqlite3_column_table_name(probe, i);
+        f.origin = origin ? QString::fromUtf8(origin) : QString();
+        f.kind = Database::columnKind(probe, i);
+        const QString t = tab ? QString::fromUtf8(tab) : QString();
+        if (t.isEmpty() || (!table.isEmpty() && t != table))
+            oneTable = false;
+        table = t;
+        m_fields.append(f);
+    }
+
+    // Rows of one table can be written back: read their rowid alongside.
+    QString readSql = m_sql;
+    if (oneTable) {
+        static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression from(
+            QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto h = head.match(m_sql);
+        const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
+        if (h.hasMatch() && f.hasMatch()) {
+            const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
+            const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
+            readSql = rowid + m_sql.mid(h.capturedEnd());
+            m_rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4")
+                           .arg(rowid, list, table, kRowidParam);
+            m_table = table;
+        }
+    }
+    const int offset = m_table.isEmpty() ? 0 : 1;
+
+    sqlite3_stmt* stmt = m_db.prepare(readSql);
+    StatementScope scope(stmt);
+    m_db.bind(stmt, m_params);
+    int rc;
+    bool first = true;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (first) {
+            // Expressions (sums, counts) have no declared kind; judge by the value.
+            for (int i = 0; i < n; ++i)
+                if (!sqlite3_column_decltype(stmt, i + offset))
+                    m_fields[i].kind = Database::columnKind(stmt, i + offset);
+            first = false;
+        }
+        QVector<QVariant> row(n + offset);
+        if (offset)
+            row[0] = qint64(sqlite3_column_int64(stmt, 0));
+        for (int i = 0; i < n; ++i)
+            row[i + offset] = Database::columnValue(stmt, i + offset, m_fields[i].kind);
+        m_rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        m_db.fail(m_sql);
+}
+
+QVector<QVariant> Dataset::readRow(qint64 rowid)
+{
+    sqlite3_stmt* stmt = m_db.prepare(m_rowSql);
+    StatementScope scope(stmt);
+    m_db.bind(stmt, {{kRowidParam, rowid}});
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW)
+        m_db.fail(m_rowSql);
+    QVector<QVariant> row(m_fields.size() + 1);
+    row[0] = rowid;
+    for (int i = 0; i < m_fields.size(); ++i)
+        row[i + 1] = Database::columnValue(stmt, i + 1, m_fields[i].kind);
+    return row;
+}
+
+void Dataset::applyFilter()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    const int offset = m_table.isEmpty() ? 0 : 1;
+    const bool use = m_filtered && !m_filter.isEmpty();
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (use) {
+            const auto& row = m_rows[r];
+            if (!m_filter.matches([&row, offset](int i) { return row[i + offset]; }))
+                continue;
+        }
+        m_view.append(r);
+    }
+    m_cur = 0;
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    emit sourceReset();
+}
+
+void Dataset::setFilter(const QString& text)
+{
+    if (m_open) {
+        QList<filter::Column> cols;
+        for (const Field& f : std::as_const(m_fields))
+            cols.append({f.name, f.kind});
+        filter::Filter parsed = text.trimmed().isEmpty() ? filter::Filter() : filter::Filter::parse(text, cols);
+        m_filter = parsed;
+    }
+    m_filterText = text;
+    if (m_open && m_filtered)
+        applyFilter();
+}
+
+void Dataset::setFiltered(bool on)
+{
+    if (on == m_filtered)
+        return;
+    m_filtered = on;
+    if (m_open) {
+        if (on && m_filter.isEmpty() && !m_filterText.trimmed().isEmpty())
+            setFilter(m_filterText);
+        applyFilter();
+    }
+}
+
+void Dataset::moveTo(int cur)
+{
+    const int old = currentRow();
+    m_cur = cur;
+    if (currentRow() != old)
+        emit currentRowChanged(currentRow());
+}
+
+void Dataset::first()
+{
+    m_bof = true;
+    m_eof = m_view.isEmpty();
+    moveTo(0);
+}
+
+void Dataset::last()
+{
+    m_eof = true;
+    m_bof = m_view.isEmpty();
+    moveTo(m_view.isEmpty() ? 0 : int(m_view.size()) - 1);
+}
+
+void Dataset::next()
+{
+    m_bof = m_view.isEmpty();
+    if (m_cur + 1 < m_view.size()) {
+        m_eof = false;
+        moveTo(m_cur + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Dataset::prior()
+{
+    m_eof = m_view.isEmpty();
+    if (m_cur > 0) {
+        m_bof = false;
+        moveTo(m_cur - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Dataset::setCurrentRow(int row)
+{
+    if (row < 0 || row >= m_view.size())
+        return;
+    m_eof = m_bof = false;
+    moveTo(row);
+}
+
+QVariant Dataset::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= m_view.size() || field < 0 || field >= m_fields.size())
+        return {};
+    return m_rows[m_view[row]][field + (m_table.isEmpty() ? 0 : 1)];
+}
+
+QVariant Dataset::value(int field) const
+{
+    if (field < 0 || field >= m_fields.size())
+        throw DbError(QStringLiteral("%1：没有第%2个字段。").arg(m_name).arg(field + 1));
+    if (m_state != State::Browse)
+        return m_buffer[field];
+    return valueAt(currentRow(), field);
+}
+
+QVariant Dataset::value(const QString& field) const
+{
+    return value(requireField(field));
+}
+
+bool Dataset::isNull(const QString& field) const
+{
+    const QVariant v = value(field);
+    return !v.isValid() || v.isNull();
+}
+
+void Dataset::edit()
+{
+    requireCurrent("修改");
+    if (!isEditable())
+        throw DbError(QStringLiteral("%1：这个数据集不能修改。").arg(m_name));
+    m_buffer = m_rows[m_view[m_cur]].mid(1);
+    m_changed = QVector<bool>(m_fields.size(), false);
+    m_state = State::Edit;
+}
+
+void Dataset::append()
+{
+    requireOpen("增加记录");
+    if (!isEditable())
+        throw DbError(QStringLiteral("%1：这个数据集不能增加记录。").arg(m_name));
+    m_buffer = QVector<QVariant>(m_fields.size());
+    m_changed = QVector<bool>(m_fields.size(), false);
+    m_state = State::Insert;
+}
+
+void Dataset::setValue(int field, const QVariant& v)
+{
+    if (m_state == State::Browse)
+        throw DbError(QStringLiteral("%1：不在编辑状态。").arg(m_name));
+    if (field < 0 || field >= m_fields.size())
+        throw DbError(QStringLiteral("%1：没有第%2个字段。").arg(m_name).arg(field + 1));
+    QVariant stored;
+    if (v.isValid() && !v.isNull()) {
+        switch (m_fields[field].kind) {
+        case FieldKind::Money: stored = QVariant::fromValue(Values::asMoney(v)); break;
+        case FieldKind::DateTime: {
+            const QDateTime dt = Values::asDateTime(v);
+            if (!dt.isValid())
+                throw DbError(QStringLiteral("%1：“%2”不是有效的日期。").arg(m_fields[field].name, Values::asString(v)));
+            stored = dt;
+            break;
+        }
+        case FieldKind::Bool: stored = Values::asBool(v); break;
+        case FieldKind::Integer: stored = Values::asInt(v); break;
+        default: stored = Values::asString(v);
+        }
+    }
+    m_buffer[field] = stored;
+    m_changed[field] = true;
+}
+
+void Dataset::setValue(const QString& field, const QVariant& v)
+{
+    setValue(requireField(field), v);
+}
+
+void Dataset::post()
+{
+    if (m_state == State::Browse)
+        return;
+    Params params;
+    QStringList cols;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!m_changed[i])
+            continue;
+        if (m_fields[i].origin.isEmpty())
+            throw DbError(QStringLiteral("%1：字段 %2 不能写入。").arg(m_name, m_fields[i].name));
+        const QString p = QStringLiteral("v%1").arg(i);
+        cols.append(QStringLiteral("[%1]").arg(m_fields[i].origin));
+        params.insert(p, m_buffer[i]);
+    }
+    if (m_state == State::Edit) {
+        const int idx = m_view[m_cur];
+        const qint64 rowid = m_rows[idx][0].toLongLong();
+        if (!cols.isEmpty()) {
+            QStringList sets;
+            int k = 0;
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (m_changed[i])
+                    sets.append(QStringLiteral("%1=:v%2").arg(cols[k++]).arg(i));
+            params.insert(kRowidParam, rowid);
+            m_db.exec(QStringLiteral("update [%1] set %2 where rowid=:%3")
+                          .arg(m_table, sets.join(QLatin1Char(',')), kRowidParam),
+                      params);
+            m_rows[idx] = readRow(rowid);
+        }
+        m_state = State::Browse;
+        emit rowChanged(m_cur);
+        return;
+    }
+    QString sql;
+    if (cols.isEmpty()) {
+        sql = QStringLiteral("insert into [%1] default values").arg(m_table);
+    } else {
+        QStringList holders;
+        for (int i = 0; i < m_fields.size(); ++i)
+            if (m_changed[i])
+                holders.append(QStringLiteral(":v%1").arg(i));
+        sql = QStringLiteral("insert into [%1] (%2) values (%3)")
+                  .arg(m_table, cols.join(QLatin1Char(',')), holders.join(QLatin1Char(',')));
+    }
+    m_db.exec(sql, params);
+    m_rows.append(readRow(m_db.lastInsertId()));
+    m_view.append(int(m_rows.size()) - 1);
+    m_state = State::Browse;
+    m_cur = int(m_view.size()) - 1;
+    m_eof = m_bof = false;
+    emit sourceReset();
+}
+
+void Dataset::cancel()
+{
+    m_state = State::Browse;
+    m_buffer.clear();
+}
+
+void Dataset::deleteCurrent()
+{
+    requireCurrent("删除");
+    if (!isEditable())
+        throw DbError(QStringLiteral("%1：这个数据集不能删除记录。").arg(m_name));
+    m_state = State::Browse;
+    const int idx = m_view[m_cur];
+    m_db.exec(QStringLiteral("delete from [%1] where rowid=:%2").arg(m_table, kRowidParam),
+              {{kRowidParam, m_rows[idx][0]}});
+    m_rows.remove(idx);
+    m_view.remove(m_cur);
+    for (int& v : m_view)
+        if (v > idx)
+            --v;
+    if (m_cur >= m_view.size())
+        m_cur = qMax(0, int(m_view.size()) - 1);
+    m_eof = m_bof = m_view.isEmpty();
+    emit sourceReset();
+}
+
+void Dataset::emptyTable()
+{
+    requireOpen("清空");
+    if (!isEditable())
+        throw DbError(QStringLiteral("%1：这个数据集不能清空。").arg(m_name));
+    m_db.transaction([&] { m_db.exec(QStringLiteral("delete from [%1]").arg(m_table)); });
+    m_rows.clear();
+    m_view.clear();
+    m_cur = 0;
+    m_eof = m_bof = true;
+    m_state = State::Browse;
+    emit sourceReset();
+}

@@ -1,0 +1,121 @@
+#pragma once
+// A client-side dataset: the rows of one select, held in memory, with
+// navigation, a filter, and row editing written back to its table.
+// The spec's queries (ADOQ_) and datasets (ADODS_) are both this class.
+#include "data/database.h"
+#include "data/filter.h"
+#include "platform/tablesource.h"
+
+#include <QList>
+#include <QVector>
+
+class Dataset : public TableSource {
+    Q_OBJECT
+public:
+    Dataset(Database& db, const QString& name, const QString& sql = {}, QObject* parent = nullptr);
+
+    QString name() const { return m_name; }
+    Database& database() const { return m_db; }
+
+    // The SQL text; changing it closes the dataset.
+    void setSql(const QString& sql);
+    QString sql() const { return m_sql; }
+    void setParam(const QString& name, const QVariant& value) { m_params.insert(name, value); }
+    const Params& params() const { return m_params; }
+    void clearParams() { m_params.clear(); }
+
+    void open();
+    void close();
+    bool isOpen() const { return m_open; }
+    // close, set the parameters, open
+    void reopen(const Params& params);
+    // Runs the SQL text as a statement that returns no rows.
+    int exec();
+
+    // Navigation over the visible rows.
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty() const { return m_view.isEmpty(); }
+    int recordCount() const { return int(m_view.size()); }
+
+    // Fields of the current row; Null (or no current row) reads as 0 / empty.
+    QVariant value(const QString& field) const;
+    QVariant value(int field) const;
+    QString asString(const QString& field) const { return Values::asString(value(field)); }
+    qint64 asInt(const QString& field) const { return Values::asInt(value(field)); }
+    Money asMoney(const QString& field) const { return Values::asMoney(value(field)); }
+    QDateTime asDateTime(const QString& field) const { return Values::asDateTime(value(field)); }
+    bool asBool(const QString& field) const { return Values::asBool(value(field)); }
+    bool isNull(const QString& field) const;
+
+    // Filter text in the filter grammar; applied while filtered is on.
+    // A malformed text throws filter::FilterError and leaves the filter as it was.
+    void setFilter(const QString& text);
+    QString filterText() const { return m_filterText; }
+    void setFiltered(bool on);
+    bool filtered() const { return m_filtered; }
+
+    // Row editing: edit() or append(), setValue(), then post() or cancel().
+    bool isEditable() const { return !m_table.isEmpty(); }
+    void edit();
+    void append();
+    void setValue(const QString& field, const QVariant& v);
+    void setValue(int field, const QVariant& v);
+    void post();
+    void cancel();
+    void deleteCurrent();
+    // Deletes every row of the dataset's table, in one transaction.
+    void emptyTable();
+
+    // TableSource
+    int fieldCount() const override { return int(m_fields.size()); }
+    QString fieldName(int field) const override { return m_fields.value(field).name; }
+    FieldKind fieldKind(int field) const override { return m_fields.value(field).kind; }
+    int rowCount() const override { return recordCount(); }
+    QVariant valueAt(int row, int field) const override;
+    int currentRow() const override { return m_view.isEmpty() ? -1 : m_cur; }
+    void setCurrentRow(int row) override;
+
+private:
+    struct Field {
+        QString name;    // as the select names it (alias)
+        QString origin;  // column of the table, for writing back
+        FieldKind kind;
+    };
+    enum class State { Browse, Edit, Insert };
+
+    int requireField(const QString& name) const;
+    void requireOpen(const char* what) const;
+    void requireCurrent(const char* what) const;
+    void load();
+    void applyFilter();
+    QVector<QVariant> readRow(qint64 rowid);
+    void moveTo(int cur);
+
+    Database& m_db;
+    QString m_name;
+    QString m_sql;
+    Params m_params;
+    bool m_open = false;
+
+    QList<Field> m_fields;
+    QString m_table;                   // base table when the rows can be written back
+    QString m_rowSql;                  // select of one row by rowid
+    QVector<QVector<QVariant>> m_rows; // all rows; element 0 of each is the rowid when editable
+    QVector<int> m_view;               // visible rows (indices into m_rows)
+    int m_cur = 0;
+    bool m_eof = true;
+    bool m_bof = true;
+
+    QString m_filterText;
+    filter::Filter m_filter;
+    bool m_filtered = false;
+
+    State m_state = State::Browse;
+    QVector<QVariant> m_buffer;
+    QVector<bool> m_changed;
+};

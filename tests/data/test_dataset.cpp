@@ -1,0 +1,142 @@
+#include "data/dataset.h"
+#include "data/kelvradm.h"
+#include "support/tempdb.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using harness::TempDatabase;
+
+namespace {
+void addCourse(Database& db, const char* no, const char* name, qint64 fee, const QVariant& start)
+{
+    db.exec(QStringLiteral("insert into [课程设置] ([课程编号],[课程名称],[开课时间],[有效次数],[学费],[课时],[课程状态],[选中课程]) "
+                           "values (:a,:b,:c,10,:d,20,'正常',0)"),
+            {{"a", no}, {"b", name}, {"c", start}, {"d", QVariant::fromValue(Money::fromCents(fee))}});
+}
+} // namespace
+
+TEST(Dataset, ReadsKindsNavigatesAndReadsNullAsZero)
+{
+    TempDatabase t;
+    addCourse(t.db, "K02", "钢琴", 150000, QDate(2005, 1, 1));
+    addCourse(t.db, "K01", "书法", 3750, QVariant());
+    Dataset ds(t.db, "ds", "select * from [课程设置] order by [课程编号]");
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("学费")), FieldKind::Money);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("开课时间")), FieldKind::DateTime);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("选中课程")), FieldKind::Bool);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("有效次数")), FieldKind::Integer);
+
+    QStringList seen;
+    for (ds.first(); !ds.eof(); ds.next())
+        seen << ds.asString("课程编号");
+    EXPECT_EQ(seen.join(','), "K01,K02");
+    ds.first();
+    EXPECT_EQ(ds.asMoney("学费"), Money::fromCents(3750));
+    EXPECT_TRUE(ds.isNull("开课时间"));
+    EXPECT_EQ(ds.asInt("开课时间"), 0);
+    EXPECT_FALSE(ds.asBool("选中课程"));
+    ds.next();
+    EXPECT_EQ(ds.asDateTime("开课时间"), QDateTime(QDate(2005, 1, 1), QTime(0, 0)));
+    EXPECT_THROW(ds.value("没有"), DbError);
+}
+
+TEST(Dataset, EditAppendDeleteWriteBack)
+{
+    TempDatabase t;
+    Dataset ds(t.db, "ds", "select * from [临时上课登记]");
+    ds.open();
+    EXPECT_TRUE(ds.isEmpty());
+    EXPECT_TRUE(ds.eof());
+    for (int i = 1; i <= 3; ++i) {
+        ds.append();
+        ds.setValue(0, i);
+        ds.setValue(1, QStringLiteral("课程%1").arg(i));
+        ds.setValue(2, QDateTime(QDate(2006, 1, i), QTime(9, 0)));
+        ds.post();
+    }
+    EXPECT_EQ(ds.recordCount(), 3);
+    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [临时上课登记]")), 3);
+
+    ds.first();
+    ds.next();
+    ds.edit();
+    ds.setValue("课程名称", "改过");
+    ds.post();
+    EXPECT_EQ(Values::asString(t.db.scalar("select [课程名称] from [临时上课登记] where [序号]=2")), "改过");
+
+    ds.deleteCurrent();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.asInt("序号"), 3);
+    while (!ds.isEmpty())
+        ds.deleteCurrent();
+    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [临时上课登记]")), 0);
+
+    // An aggregate cannot be written back.
+    Dataset agg(t.db, "agg", "select count(*) from [临时上课登记]");
+    agg.open();
+    EXPECT_FALSE(agg.isEditable());
+    EXPECT_THROW(agg.append(), DbError);
+}
+
+TEST(Dataset, AliasedColumnsWriteToTheirOrigin)
+{
+    TempDatabase t;
+    t.db.exec("insert into [学员课程] ([学员编号],[课程编号],[有效次数]) values ('1','K1',5)");
+    Dataset ds(t.db, "ds",
+               "select [课程编号],[有效次数] as [次数],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]");
+    ds.reopen({{"xybh", "1"}});
+    ASSERT_EQ(ds.recordCount(), 1);
+    ds.edit();
+    ds.setValue("次数", 4);
+    ds.post();
+    EXPECT_EQ(Values::asInt(t.db.scalar("select [有效次数] from [学员课程]")), 4);
+    EXPECT_EQ(ds.asInt("次数"), 4);
+}
+
+TEST(Dataset, SentinelGivesColumnsAndNoRows)
+{
+    TempDatabase t;
+    TkelvraDMForm dm;
+    dm.mainADOC.open(t.path, QString::fromLatin1(harness::kTestKey));
+    for (Dataset* d : dm.components()) {
+        if (d->sql().isEmpty())
+            continue;
+        for (const char* p : {"xybh", "czry", "gnmc", "kcbh", "kcmc", "tjxm"})
+            d->setParam(p, sentinelStudent());
+        d->setParam("time1", QDate(2000, 1, 1));
+        d->setParam("time2", QDate(2000, 1, 1));
+        EXPECT_NO_THROW(d->open()) << d->name().toStdString();
+        EXPECT_GT(d->fieldCount(), 0) << d->name().toStdString();
+    }
+    dm.ADOQ_xykcW.close();
+    dm.ADOQ_xykcW.reopen({{"xybh", sentinelStudent()}});
+    EXPECT_EQ(dm.ADOQ_xykcW.recordCount(), 0);
+    QStringList names;
+    for (int i = 0; i < dm.ADOQ_xykcW.fieldCount(); ++i)
+        names << dm.ADOQ_xykcW.fieldName(i);
+    EXPECT_EQ(names.join(','), "课程编号,课程名称,课时,开课时间,结束时间,次数,备注,编号");
+    EXPECT_EQ(dm.components().size(), 50);
+}
+
+TEST(Dataset, FilterNarrowsAndSignalsTheGrid)
+{
+    TempDatabase t;
+    for (const char* n : {"张三", "李四", "张小明", "O'Brien"})
+        t.db.exec("insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:a,:b,'正常')",
+                  {{"a", QString::number(qHash(QString::fromUtf8(n)) % 10000)}, {"b", QString::fromUtf8(n)}});
+    Dataset ds(t.db, "ds", "select [学员编号],[学员姓名] from [学员基本信息] order by [学员编号]");
+    ds.open();
+    QSignalSpy reset(&ds, &TableSource::sourceReset);
+    ds.setFilter("[学员姓名] like '*张*'");
+    EXPECT_EQ(ds.recordCount(), 4);   // not yet on
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_GE(reset.count(), 1);
+    ds.setFilter("[学员姓名] like '*O''B*'");
+    EXPECT_EQ(ds.recordCount(), 1);
+    ds.setFiltered(false);
+    EXPECT_EQ(ds.recordCount(), 4);
+}
