@@ -1,1 +1,27 @@
-int main() { return 0; }
+#include "app/application.h"
+#include "app/appsetup.h"
+#include "app/settings.h"
+#include "app/startup.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                            || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!hasDisplay) {
+        std::fputs("朔岚培训学校管理系统需要图形界面，但没有找到显示器（DISPLAY 未设置）。\n"
+                   "请在桌面环境中运行，或者在没有显示器的机器上用：xvfb-run -a ./kelv\n"
+                   "The system needs a graphical display and none was found (DISPLAY is not set).\n"
+                   "Run it on a desktop, or without one as: xvfb-run -a ./kelv\n",
+                   stderr);
+        return 2;
+    }
+    KelvApplication app(argc, argv);
+    AppSetup::prepare();
+    if (!Startup::start(InstallSettings::fromArguments(app.arguments())))
+        return 1;
+    const int rc = app.exec();
+    Startup::shutdown();
+    return rc;
+}

@@ -1,0 +1,17 @@
+#include "application.h"
+
+#include "platform/messages.h"
+
+#include <exception>
+
+bool KelvApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        Messages::show(applicationName(), QString::fromUtf8(e.what()), MsgIcon::Error);
+    } catch (...) {
+        Messages::show(applicationName(), QStringLiteral("发生未知错误。"), MsgIcon::Error);
+    }
+    return false;
+}

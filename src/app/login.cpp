@@ -1,0 +1,136 @@
+#include "login.h"
+
+#include "app/forms.h"
+#include "app/operators.h"
+#include "app/settings.h"
+#include "data/kelvradm.h"
+#include "platform/messages.h"
+#include "platform/modal.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+QStringList operatorNames()
+{
+    Dataset& ds = kelvraDMForm->ADODS_list;
+    ds.close();
+    ds.setSql(QStringLiteral("select [操作人员] from [操作人员]"));
+    ds.open();
+    QStringList names;
+    for (ds.first(); !ds.eof(); ds.next())
+        names << ds.asString(QStringLiteral("操作人员"));
+    ds.close();
+    return names;
+}
+
+TLoginForm::TLoginForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("LoginForm"));
+    setWindowTitle(QStringLiteral("欢迎使用朔岚培训学校管理系统"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+
+    auto* banner = new QLabel(QStringLiteral("朔岚培训学校管理系统"), this);
+    QFont bf = banner->font();
+    bf.setPixelSize(22);
+    bf.setBold(true);
+    banner->setFont(bf);
+    banner->setAlignment(Qt::AlignCenter);
+    banner->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:10px;"));
+
+    ComboBox1 = new QComboBox(this);
+    ComboBox1->setEditable(false);
+    Edit1 = new QLineEdit(this);
+    Edit1->setEchoMode(QLineEdit::Password);
+    BitBtn1 = new QPushButton(QStringLiteral("用户登陆"), this);
+    BitBtn2 = new QPushButton(QStringLiteral("关闭系统"), this);
+    BitBtn1->setDefault(true);
+    BitBtn2->setAutoDefault(false);
+    Label3 = new QLabel(QStringLiteral("系统超级用户初始密码为\"%1\"，请更改此密码。")
+                            .arg(installSettings().initialPassword),
+                        this);
+    Label3->setStyleSheet(QStringLiteral("color:#b00000;"));
+    Label3->setAlignment(Qt::AlignCenter);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("操作人员："), ComboBox1);
+    form->addRow(QStringLiteral("用户密码："), Edit1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    buttons->addStretch();
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(banner);
+    root->addLayout(form);
+    root->addLayout(buttons);
+    root->addWidget(Label3);
+    setFixedSize(380, 220);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TLoginForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TLoginForm::BitBtn2Click);
+    connect(ComboBox1, &QComboBox::activated, this, &TLoginForm::ComboBox1Select);
+    fillOperators();
+}
+
+void TLoginForm::fillOperators()
+{
+    ComboBox1->clear();
+    ComboBox1->addItems(operatorNames());
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+    OperatorName = ComboBox1->currentText();
+}
+
+void TLoginForm::ComboBox1Select()
+{
+    OperatorName = ComboBox1->currentText();
+    Edit1->setFocus();
+}
+
+void TLoginForm::BitBtn1Click()
+{
+    OperatorName = ComboBox1->currentText();
+    switch (Operators::verify(OperatorName, Edit1->text())) {
+    case Operators::Check::NoSuchPerson:
+        Messages::error(QStringLiteral("查无此人！"));
+        ComboBox1->setCurrentIndex(-1);
+        ComboBox1->setFocus();
+        return;
+    case Operators::Check::WrongPassword:
+        Messages::error(QStringLiteral("您输入的密码不对，不能登陆！"));
+        Edit1->clear();
+        Edit1->setFocus();
+        return;
+    case Operators::Check::Ok:
+        break;
+    }
+    Edit1->clear();
+    closeSplash();
+    hide();
+
+    Dataset& ds = kelvraDMForm->ADODS_list;
+    ds.close();
+    ds.setSql(QStringLiteral("select * from [用户信息]"));
+    ds.open();
+    SchoolName = ds.asString(QStringLiteral("用户名称"));
+    ds.close();
+    mainForm->setWindowTitle(QStringLiteral("朔岚培训学校管理系统2.5版     用户名称：") + SchoolName);
+    mainForm->setStatusPanel(2, QStringLiteral(" 本软件使用单位：") + SchoolName);
+    mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
+    mainForm->showMaximized();
+}
+
+void TLoginForm::BitBtn2Click() { close(); }
+
+void TLoginForm::reject() { close(); }
+
+void TLoginForm::closeEvent(QCloseEvent* e)
+{
+    // Closing the login window ends the program.
+    e->accept();
+    endProgram();
+}

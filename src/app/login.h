@@ -1,0 +1,36 @@
+#pragma once
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+// The login window: the application's main form; closing it ends the program.
+class TLoginForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoginForm(QWidget* parent = nullptr);
+
+    QComboBox* ComboBox1;
+    QLineEdit* Edit1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QLabel* Label3;   // the hint about the initial password
+
+    QString OperatorName;   // the logged-in operator
+    QString SchoolName;     // 用户名称, read at login
+
+    void fillOperators();
+
+public slots:
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void ComboBox1Select();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override;
+};
+
+// Operator names in the order the engine returns them.
+QStringList operatorNames();

@@ -1,0 +1,162 @@
+#pragma once
+// The main window: menu, toolbar, outlook bar, the student panel on the right
+// and the status bar.
+#include "platform/dbgrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBox>
+#include <QToolButton>
+
+class Dataset;
+
+class TmainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TmainForm(QWidget* parent = nullptr);
+
+    // Status bar panels 0..2: information, operator, school.
+    void setStatusPanel(int index, const QString& text);
+    QString statusPanel(int index) const;
+
+    // Empties the panel and reopens the per-student queries on no student.
+    void resetStudentPanel();
+    // The current student's number (Label13), empty when there is none.
+    QString currentStudent() const { return Label13->text(); }
+
+    // Refreshes after writes, for the student given (usually currentStudent()).
+    void refreshCourses(const QString& number);
+    void refreshCheckins(const QString& number);
+    void refreshPayments(const QString& number);
+    void refreshMoney(const QString& number);
+    void refreshAttendanceCount(const QString& number);
+    void refreshReminders(const QString& number);
+    void refreshLeave(const QString& number);
+
+    // Menu
+    QAction *N9, *N10, *N11, *N12, *N13, *N14, *N15, *N16, *N17, *N18, *N19, *N20, *N21, *N22, *N23;
+    QAction *N24, *N26, *N6, *N7, *N8;
+    // Toolbar
+    QToolBar* ToolBar1;
+    QAction *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton5, *ToolButton6, *ToolButton7,
+        *ToolButton9, *ToolButton10;
+    // Outlook bar: five groups, items in the order of the menu.
+    QToolBox* fcOutlookBar1;
+    QList<QListWidget*> outlookLists;
+    void clickOutlookItem(int group, int item);
+
+    // Student panel
+    QLineEdit* Edit1;
+    QToolButton* SpeedButton1;
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;
+    QLabel *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20, *Label21, *Label22,
+        *Label23;
+    QPlainTextEdit* Memo1;
+    QTabWidget* PageControl1;
+    QPushButton *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11, *BitBtn12, *BitBtn13,
+        *BitBtn14, *BitBtn15, *BitBtn16;
+    DBGrid *DBGrid1, *DBGrid2, *DBGrid3, *DBGrid4, *DBGrid5;
+    QPlainTextEdit* Memo2;
+    // Student picker
+    QFrame* Panel12;
+    DBGrid* DBGrid7;
+    QLineEdit* Edit4;
+    QPushButton *BitBtn17, *BitBtn18;
+
+public slots:
+    // entries of the menu, toolbar and outlook bar
+    void N9Click();
+    void N10Click();
+    void N11Click();
+    void N12Click();
+    void N13Click();
+    void N14Click();
+    void N15Click();
+    void N16Click();
+    void N17Click();
+    void N18Click();
+    void N19Click();
+    void N20Click();
+    void N21Click();
+    void N22Click();
+    void N23Click();
+    void N24Click();
+    void N26Click();
+    void N6Click();
+    void N7Click();
+    void N8Click();
+    void ToolButton1Click();
+    void ToolButton3Click();
+    void ToolButton4Click();
+    void ToolButton5Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton9Click();
+
+    // student panel
+    void Edit1KeyPress();
+    void SpeedButton1Click();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void BitBtn4Click();
+    void BitBtn5Click();
+    void BitBtn6Click();
+    void BitBtn7Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    void BitBtn10Click();
+    void BitBtn11Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn14Click();
+    void BitBtn15Click();
+    void BitBtn16Click();
+    void Edit4Change();
+    void BitBtn17Click();
+    void BitBtn18Click();
+    void DBGrid1DblClick();
+    void DBGrid4DblClick();
+    void DBGrid5DblClick();
+    void DBGrid7DblClick();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenu();
+    void buildToolBar();
+    void buildOutlookBar();
+    QWidget* buildStudentPanel();
+    void buildPicker(QWidget* over);
+    void clearPanelTexts();
+    // A.3 to A.11 for a student row already read into ADOQ_xybhxx.
+    void fillFromStudentRow();
+    void fillActivity(const QString& number);
+    void openPicker(const QString& filterText);
+    void applyPickerFilter(const QString& text);
+    bool askToLeave();
+
+    QList<QLabel*> m_status;
+    QList<QList<std::function<void()>>> m_outlookHandlers;
+};
+
+// Column widths of the panel grids, by position; 0 hides the key column.
+namespace PanelWidths {
+inline const QList<int> courses{55, 90, 35, 65, 65, 35, 250, 0};
+inline const QList<int> checkins{30, 90, 120};
+inline const QList<int> payments{120, 60, 60, 60, 60, 70, 200};
+inline const QList<int> reminders{0, 150, 150, 250};
+inline const QList<int> leave{0, 100, 100, 100, 250};
+inline const QList<int> picker{80, 80, 80, 120};
+} // namespace PanelWidths
+
+// The student's check-in history, newest first and numbered from 1, rebuilt
+// in a scratch table (临时上课登记 or 临时门禁登记) in one transaction.
+void fillCheckinHistory(Dataset& scratch, const QString& studentNumber);

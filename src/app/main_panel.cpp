@@ -1,0 +1,549 @@
+// The student panel of the main window: lookup, picker, study record.
+#include "main.h"
+
+#include "app/forms.h"
+#include "app/permission.h"
+#include "data/kelvradm.h"
+#include "platform/messages.h"
+#include "students/studentrules.h"
+#include "students/xyxxqkreport.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
+{
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setMinimumWidth(90);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+DBGrid* grid(QWidget* parent, const char* name)
+{
+    auto* g = new DBGrid(parent);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setVariant(GridVariant::A);
+    return g;
+}
+
+// Close, set :xybh, open.
+void reopenFor(Dataset& ds, const QString& number)
+{
+    ds.close();
+    ds.setParam(QStringLiteral("xybh"), number);
+    ds.open();
+}
+
+QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
+
+} // namespace
+
+void fillCheckinHistory(Dataset& scratch, const QString& studentNumber)
+{
+    Dataset& history = kelvraDMForm->ADOQ_xyskW;
+    scratch.database().transaction([&] {
+        if (!scratch.isOpen())
+            scratch.open();
+        scratch.emptyTable();
+        reopenFor(history, studentNumber);
+        int n = 0;
+        for (history.first(); !history.eof(); history.next()) {
+            scratch.append();
+            scratch.setValue(0, ++n);
+            scratch.setValue(1, history.value(QStringLiteral("课程名称")));
+            scratch.setValue(2, history.value(QStringLiteral("登记时间")));
+            scratch.post();
+        }
+    });
+    scratch.first();
+}
+
+QWidget* TmainForm::buildStudentPanel()
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("StudentPanel"));
+
+    Edit1 = new QLineEdit(panel);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setToolTip(QStringLiteral("回车键确认学员编号"));
+    Edit1->setPlaceholderText(QStringLiteral("输入学员编号后回车"));
+    Edit1->setMaximumWidth(160);
+    SpeedButton1 = new QToolButton(panel);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1->setToolTip(QStringLiteral("查询学员"));
+    SpeedButton1->setAutoRaise(true);
+    BitBtn1 = button(panel, "BitBtn1", QStringLiteral("浏览学员"));
+    BitBtn2 = button(panel, "BitBtn2", QStringLiteral("添加学员"));
+    BitBtn3 = button(panel, "BitBtn3", QStringLiteral("修改学员"));
+    BitBtn4 = button(panel, "BitBtn4", QStringLiteral("学员照片"));
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("学员编号："), panel));
+    top->addWidget(Edit1);
+    top->addWidget(SpeedButton1);
+    top->addSpacing(12);
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4})
+        top->addWidget(b);
+    top->addStretch();
+
+    const QColor red(Qt::red), blue(Qt::blue);
+    Label13 = valueLabel(panel, "Label13", red);
+    Label14 = valueLabel(panel, "Label14", red);
+    Label15 = valueLabel(panel, "Label15", blue);
+    Label16 = valueLabel(panel, "Label16", blue);
+    Label17 = valueLabel(panel, "Label17", blue);
+    Label18 = valueLabel(panel, "Label18", blue);
+    Label19 = valueLabel(panel, "Label19", blue);
+    Label20 = valueLabel(panel, "Label20", red);
+    Label21 = valueLabel(panel, "Label21", blue);
+    Label22 = valueLabel(panel, "Label22", blue);
+    Memo1 = new QPlainTextEdit(panel);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setMaximumHeight(48);
+    Memo1->setStyleSheet(QStringLiteral("background: palette(button);"));
+
+    auto* fields = new QGridLayout;
+    const QList<QPair<QString, QWidget*>> cells = {
+        {QStringLiteral("学员编号："), Label13}, {QStringLiteral("学员姓名："), Label14},
+        {QStringLiteral("学员性别："), Label15}, {QStringLiteral("证件号码："), Label16},
+        {QStringLiteral("学员状态："), Label17}, {QStringLiteral("入学时间："), Label18},
+        {QStringLiteral("上课次数："), Label19}, {QStringLiteral("欠费金额："), Label20},
+    };
+    for (int i = 0; i < cells.size(); ++i) {
+        fields->addWidget(new QLabel(cells[i].first, panel), i / 4, (i % 4) * 2, Qt::AlignRight);
+        fields->addWidget(cells[i].second, i / 4, (i % 4) * 2 + 1);
+    }
+    fields->addWidget(new QLabel(QStringLiteral("联系电话："), panel), 2, 0, Qt::AlignRight);
+    fields->addWidget(Label21, 2, 1, 1, 3);
+    fields->addWidget(new QLabel(QStringLiteral("联系地址："), panel), 2, 4, Qt::AlignRight);
+    fields->addWidget(Label22, 2, 5, 1, 3);
+    fields->addWidget(new QLabel(QStringLiteral("其它信息："), panel), 3, 0, Qt::AlignRight | Qt::AlignTop);
+    fields->addWidget(Memo1, 3, 1, 1, 7);
+    for (int c = 1; c < 8; c += 2)
+        fields->setColumnStretch(c, 1);
+
+    PageControl1 = new QTabWidget(panel);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+
+    // 学员课程管理
+    auto* t1 = new QWidget(PageControl1);
+    BitBtn5 = button(t1, "BitBtn5", QStringLiteral("增加课程"));
+    BitBtn6 = button(t1, "BitBtn6", QStringLiteral("上课登记"));
+    DBGrid1 = grid(t1, "DBGrid1");
+    DBGrid2 = grid(t1, "DBGrid2");
+    auto* coursesTab = new QTabWidget(t1);
+    coursesTab->addTab(DBGrid1, QStringLiteral("学员所报课程"));
+    auto* checkinsTab = new QTabWidget(t1);
+    checkinsTab->addTab(DBGrid2, QStringLiteral("学员上课记录"));
+    auto* split = new QSplitter(Qt::Horizontal, t1);
+    split->addWidget(coursesTab);
+    split->addWidget(checkinsTab);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* left1 = new QVBoxLayout;
+    left1->addWidget(BitBtn5);
+    left1->addWidget(BitBtn6);
+    left1->addStretch();
+    auto* l1 = new QHBoxLayout(t1);
+    l1->addLayout(left1);
+    l1->addWidget(split, 1);
+    PageControl1->addTab(t1, QStringLiteral("学员课程管理"));
+
+    // 学员交费管理
+    auto* t2 = new QWidget(PageControl1);
+    BitBtn7 = button(t2, "BitBtn7", QStringLiteral("学员交费"));
+    BitBtn8 = button(t2, "BitBtn8", QStringLiteral("学员退费"));
+    Label23 = new QLabel(t2);
+    Label23->setObjectName(QStringLiteral("Label23"));
+    Label23->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    DBGrid3 = grid(t2, "DBGrid3");
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(BitBtn7);
+    row2->addWidget(BitBtn8);
+    row2->addSpacing(16);
+    row2->addWidget(Label23, 1);
+    auto* l2 = new QVBoxLayout(t2);
+    l2->addLayout(row2);
+    l2->addWidget(DBGrid3, 1);
+    PageControl1->addTab(t2, QStringLiteral("学员交费管理"));
+
+    // 学员提醒记录, 学员请假管理: three buttons over a grid
+    auto buttonsOverGrid = [&](QPushButton*& a, const char* an, const QString& at, QPushButton*& b, const char* bn,
+                               const QString& bt, QPushButton*& c, const char* cn, const QString& ct, DBGrid*& g,
+                               const char* gn, const QString& caption) {
+        auto* t = new QWidget(PageControl1);
+        a = button(t, an, at);
+        b = button(t, bn, bt);
+        c = button(t, cn, ct);
+        g = grid(t, gn);
+        auto* row = new QHBoxLayout;
+        row->addWidget(a);
+        row->addWidget(b);
+        row->addWidget(c);
+        row->addStretch();
+        auto* l = new QVBoxLayout(t);
+        l->addLayout(row);
+        l->addWidget(g, 1);
+        PageControl1->addTab(t, caption);
+    };
+    buttonsOverGrid(BitBtn9, "BitBtn9", QStringLiteral("增加提醒"), BitBtn10, "BitBtn10", QStringLiteral("修改提醒"),
+                    BitBtn11, "BitBtn11", QStringLiteral("删除提醒"), DBGrid4, "DBGrid4", QStringLiteral("学员提醒记录"));
+    buttonsOverGrid(BitBtn12, "BitBtn12", QStringLiteral("增加请假"), BitBtn13, "BitBtn13", QStringLiteral("修改请假"),
+                    BitBtn14, "BitBtn14", QStringLiteral("删除请假"), DBGrid5, "DBGrid5", QStringLiteral("学员请假管理"));
+
+    // 学习情况记录
+    auto* t5 = new QWidget(PageControl1);
+    BitBtn15 = button(t5, "BitBtn15", QStringLiteral("保存记录"));
+    BitBtn16 = button(t5, "BitBtn16", QStringLiteral("打印记录"));
+    Memo2 = new QPlainTextEdit(t5);
+    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* row5 = new QHBoxLayout;
+    row5->addWidget(BitBtn15);
+    row5->addWidget(BitBtn16);
+    row5->addStretch();
+    auto* l5 = new QVBoxLayout(t5);
+    l5->addLayout(row5);
+    l5->addWidget(Memo2, 1);
+    PageControl1->addTab(t5, QStringLiteral("学习情况记录"));
+
+    auto* root = new QVBoxLayout(panel);
+    root->addLayout(top);
+    root->addLayout(fields);
+    root->addWidget(PageControl1, 1);
+
+    DBGrid1->setSource(&kelvraDMForm->ADOQ_xykcW);
+    DBGrid2->setSource(&kelvraDMForm->ADODS_tmpskdj);
+    DBGrid3->setSource(&kelvraDMForm->ADOQ_xyjfW);
+    DBGrid4->setSource(&kelvraDMForm->ADOQ_sjtxW);
+    DBGrid5->setSource(&kelvraDMForm->ADOQ_xyqjW);
+
+    connect(Edit1, &QLineEdit::returnPressed, this, &TmainForm::Edit1KeyPress);
+    connect(SpeedButton1, &QToolButton::clicked, this, &TmainForm::SpeedButton1Click);
+    const QList<QPair<QPushButton*, void (TmainForm::*)()>> clicks = {
+        {BitBtn1, &TmainForm::BitBtn1Click},   {BitBtn2, &TmainForm::BitBtn2Click},
+        {BitBtn3, &TmainForm::BitBtn3Click},   {BitBtn4, &TmainForm::BitBtn4Click},
+        {BitBtn5, &TmainForm::BitBtn5Click},   {BitBtn6, &TmainForm::BitBtn6Click},
+        {BitBtn7, &TmainForm::BitBtn7Click},   {BitBtn8, &TmainForm::BitBtn8Click},
+        {BitBtn9, &TmainForm::BitBtn9Click},   {BitBtn10, &TmainForm::BitBtn10Click},
+        {BitBtn11, &TmainForm::BitBtn11Click}, {BitBtn12, &TmainForm::BitBtn12Click},
+        {BitBtn13, &TmainForm::BitBtn13Click}, {BitBtn14, &TmainForm::BitBtn14Click},
+        {BitBtn15, &TmainForm::BitBtn15Click}, {BitBtn16, &TmainForm::BitBtn16Click},
+    };
+    for (const auto& c : clicks)
+        connect(c.first, &QPushButton::clicked, this, c.second);
+    connect(DBGrid1, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid1DblClick);
+    connect(DBGrid4, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid4DblClick);
+    connect(DBGrid5, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid5DblClick);
+
+    buildPicker(panel);
+    return panel;
+}
+
+void TmainForm::buildPicker(QWidget* over)
+{
+    Panel12 = new QFrame(over);
+    Panel12->setObjectName(QStringLiteral("Panel12"));
+    Panel12->setFrameShape(QFrame::Box);
+    Panel12->setAutoFillBackground(true);
+    Panel12->resize(460, 282);
+    DBGrid7 = grid(Panel12, "DBGrid7");
+    DBGrid7->setSource(&kelvraDMForm->ADODS_cxxy);
+    Edit4 = new QLineEdit(Panel12);
+    Edit4->setObjectName(QStringLiteral("Edit4"));
+    BitBtn17 = button(Panel12, "BitBtn17", QStringLiteral("选中"));
+    BitBtn18 = button(Panel12, "BitBtn18", QStringLiteral("退出"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("输入学员编号或名称："), Panel12));
+    row->addWidget(Edit4, 1);
+    row->addWidget(BitBtn17);
+    row->addWidget(BitBtn18);
+    auto* l = new QVBoxLayout(Panel12);
+    l->addWidget(DBGrid7, 1);
+    l->addLayout(row);
+    connect(Edit4, &QLineEdit::textChanged, this, &TmainForm::Edit4Change);
+    connect(BitBtn17, &QPushButton::clicked, this, &TmainForm::BitBtn17Click);
+    connect(BitBtn18, &QPushButton::clicked, this, &TmainForm::BitBtn18Click);
+    connect(DBGrid7, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid7DblClick);
+    // Enter in the search box selects; Esc closes.
+    connect(Edit4, &QLineEdit::returnPressed, this, &TmainForm::BitBtn17Click);
+    Panel12->installEventFilter(this);
+    over->installEventFilter(this);
+    Panel12->hide();
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Panel12 && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        BitBtn18Click();
+        return true;
+    }
+    if (Panel12 && watched == Panel12->parentWidget()
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        // The picker lies over the panel just below the number box.
+        Panel12->move(Edit1->geometry().left(), Edit1->geometry().bottom() + 4);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TmainForm::clearPanelTexts()
+{
+    Memo1->clear();
+    Memo2->clear();
+    for (QLabel* l : {Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21, Label22, Label23})
+        l->clear();
+}
+
+void TmainForm::resetStudentPanel()
+{
+    Edit1->clear();
+    clearPanelTexts();
+    TkelvraDMForm& dm = *kelvraDMForm;
+    for (Dataset* ds : {&dm.ADOQ_xykcW, &dm.ADOQ_xyjfW, &dm.ADOQ_sjtxW, &dm.ADOQ_xyqjW})
+        reopenFor(*ds, sentinelStudent());
+    dm.ADODS_tmpskdj.close();
+    dm.ADODS_tmpskdj.open();
+    dm.ADODS_tmpskdj.emptyTable();
+    DBGrid1->layoutColumns(PanelWidths::courses);
+    DBGrid2->layoutColumns(PanelWidths::checkins);
+    DBGrid3->layoutColumns(PanelWidths::payments);
+    DBGrid4->layoutColumns(PanelWidths::reminders);
+    DBGrid5->layoutColumns(PanelWidths::leave);
+}
+
+void TmainForm::fillFromStudentRow()
+{
+    const Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    Label13->setText(s.asString(QStringLiteral("学员编号")));
+    Label14->setText(s.asString(QStringLiteral("学员姓名")));
+    Label15->setText(s.asString(QStringLiteral("学员性别")));
+    Label16->setText(s.asString(QStringLiteral("证件号码")));
+    Label17->setText(s.asString(QStringLiteral("学员状态")));
+    const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
+    Label18->setText(enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    Label21->setText(StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")),
+                                                s.asString(QStringLiteral("固定电话"))));
+    Label22->setText(s.asString(QStringLiteral("联系地址")));
+    Memo1->setPlainText(s.asString(QStringLiteral("备注信息")));
+}
+
+void TmainForm::refreshMoney(const QString& number)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.close();
+    q.setSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"));
+    q.clearParams();
+    q.setParam(QStringLiteral("xybh"), number);
+    q.open();
+    const Money due = Values::asMoney(q.value(0));
+    const Money paid = Values::asMoney(q.value(1));
+    const Money owing = Values::asMoney(q.value(2));
+    q.close();
+    Label20->setText(yuan(owing));
+    Label23->setText(QStringLiteral("优惠后应收") + yuan(due) + QStringLiteral("，实际收款") + yuan(paid) +
+                     QStringLiteral("，欠款") + yuan(owing));
+}
+
+void TmainForm::refreshAttendanceCount(const QString& number)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.close();
+    q.setSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"));
+    q.clearParams();
+    q.setParam(QStringLiteral("xybh"), number);
+    q.open();
+    const qint64 n = Values::asInt(q.value(0));
+    q.close();
+    Label19->setText(QString::number(n) + QStringLiteral("次"));
+}
+
+void TmainForm::refreshCourses(const QString& number)
+{
+    reopenFor(kelvraDMForm->ADOQ_xykcW, number);
+    DBGrid1->layoutColumns(PanelWidths::courses);
+}
+
+void TmainForm::refreshCheckins(const QString& number)
+{
+    fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
+    DBGrid2->layoutColumns(PanelWidths::checkins);
+}
+
+void TmainForm::refreshPayments(const QString& number)
+{
+    reopenFor(kelvraDMForm->ADOQ_xyjfW, number);
+    DBGrid3->layoutColumns(PanelWidths::payments);
+}
+
+void TmainForm::refreshReminders(const QString& number)
+{
+    reopenFor(kelvraDMForm->ADOQ_sjtxW, number);
+    DBGrid4->layoutColumns(PanelWidths::reminders);
+}
+
+void TmainForm::refreshLeave(const QString& number)
+{
+    reopenFor(kelvraDMForm->ADOQ_xyqjW, number);
+    DBGrid5->layoutColumns(PanelWidths::leave);
+}
+
+void TmainForm::fillActivity(const QString& number)
+{
+    refreshMoney(number);
+    refreshAttendanceCount(number);
+    refreshCourses(number);
+    refreshCheckins(number);
+    refreshPayments(number);
+    refreshReminders(number);
+    refreshLeave(number);
+
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.close();
+    q.setSql(QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh"));
+    q.clearParams();
+    q.setParam(QStringLiteral("xybh"), number);
+    q.open();
+    Memo2->setPlainText(q.isEmpty() ? QString() : q.asString(QStringLiteral("学习情况")));
+    q.close();
+}
+
+void TmainForm::Edit1KeyPress()
+{
+    const QString number = Edit1->text().trimmed();
+    if (number.isEmpty())
+        return;
+    Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    reopenFor(s, number);
+    if (s.isEmpty()) {
+        Messages::warning(QStringLiteral("学员编号不存在！"));
+        return;
+    }
+    fillFromStudentRow();
+    fillActivity(number);
+}
+
+void TmainForm::openPicker(const QString& filterText)
+{
+    Dataset& ds = kelvraDMForm->ADODS_cxxy;
+    ds.setFiltered(false);
+    ds.open();
+    applyPickerFilter(filterText);
+    DBGrid7->layoutColumns(PanelWidths::picker);
+    Edit4->blockSignals(true);
+    Edit4->clear();
+    Edit4->blockSignals(false);
+    Panel12->move(Edit1->geometry().left(), Edit1->geometry().bottom() + 4);
+    Panel12->show();
+    Panel12->raise();
+    Edit4->setFocus();
+}
+
+void TmainForm::applyPickerFilter(const QString& text)
+{
+    Dataset& ds = kelvraDMForm->ADODS_cxxy;
+    ds.setFiltered(false);
+    if (text.trimmed().isEmpty())
+        return;
+    ds.setFilter(StudentRules::numberOrNameFilter(text));
+    ds.setFiltered(true);
+}
+
+void TmainForm::SpeedButton1Click() { openPicker(Edit1->text()); }
+void TmainForm::BitBtn1Click() { openPicker(QString()); }
+void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
+
+void TmainForm::BitBtn18Click()
+{
+    Dataset& ds = kelvraDMForm->ADODS_cxxy;
+    ds.setFiltered(false);
+    ds.close();
+    Panel12->hide();
+}
+
+void TmainForm::BitBtn17Click()
+{
+    Dataset& picker = kelvraDMForm->ADODS_cxxy;
+    if (!picker.isOpen() || picker.isEmpty())
+        return;
+    const QString number = picker.asString(QStringLiteral("学员编号"));
+    clearPanelTexts();
+    Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    reopenFor(s, number);
+    if (!s.isEmpty())
+        fillFromStudentRow();
+    fillActivity(number);
+    BitBtn18Click();
+}
+
+void TmainForm::DBGrid7DblClick() { BitBtn17Click(); }
+
+void TmainForm::BitBtn15Click()
+{
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Params p{{QStringLiteral("xybh"), currentStudent()}, {QStringLiteral("xxqk"), Memo2->toPlainText().trimmed()}};
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        const bool exists = Values::asInt(db.scalar(
+                                QStringLiteral("select count(*) from [学员学习情况] where [学员编号]=:xybh"), p)) > 0;
+        if (exists)
+            db.exec(QStringLiteral("update [学员学习情况] set [学习情况]=:xxqk where [学员编号]=:xybh"), p);
+        else
+            db.exec(QStringLiteral("insert into [学员学习情况] ([学员编号],[学习情况]) values(:xybh,:xxqk)"), p);
+    });
+    Messages::warning(QStringLiteral("学习情况保存完毕！"));
+}
+
+void TmainForm::BitBtn16Click()
+{
+    TxyxxqkreportForm* r = xyxxqkreportForm;
+    const QList<QLabel*> from = {Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21, Label22};
+    const QList<ReportLabel*> to = {r->QRLabel17, r->QRLabel18, r->QRLabel19, r->QRLabel20, r->QRLabel21,
+                                    r->QRLabel22, r->QRLabel23, r->QRLabel24, r->QRLabel25, r->QRLabel26};
+    for (int i = 0; i < from.size(); ++i)
+        to[i]->setText(from[i]->text());
+    r->QRLabel27->setText(Memo1->toPlainText());
+    r->QRLabel28->setText(Memo2->toPlainText());
+    r->preview();
+}
+
+// Panel entries whose screens are not part of this build yet run their gate only.
+void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员")); }
+void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
+void TmainForm::BitBtn4Click() {}
+void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
+void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
+void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
+void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
+void TmainForm::BitBtn9Click() { PermissionGate(QStringLiteral("增加提醒")); }
+void TmainForm::BitBtn10Click() { PermissionGate(QStringLiteral("修改提醒")); }
+void TmainForm::BitBtn11Click() { PermissionGate(QStringLiteral("删除提醒")); }
+void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
+void TmainForm::BitBtn13Click() { PermissionGate(QStringLiteral("修改请假")); }
+void TmainForm::BitBtn14Click() { PermissionGate(QStringLiteral("删除请假")); }
+void TmainForm::DBGrid1DblClick() { BitBtn6Click(); }
+void TmainForm::DBGrid4DblClick() { BitBtn10Click(); }
+void TmainForm::DBGrid5DblClick() { BitBtn13Click(); }

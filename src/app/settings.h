@@ -1,0 +1,27 @@
+#pragma once
+// Installation settings: where the data lives and the database key. Read from
+// the command line, then the environment, then the defaults.
+#include <QString>
+#include <QStringList>
+
+struct InstallSettings {
+    QString exeDir;           // folder of the executable
+    QString dataDir;          // folder of kelv.qxd (default: exeDir/data)
+    QString key;              // database key
+    QString initialPassword;  // the superuser's password in a new database file
+    QString iniPath;          // configuration file (default: exeDir/<exe name>.INI)
+
+    QString databasePath() const;
+    QString manualPath() const;      // readme.htm beside the executable
+    QString backupDir() const;       // exeDir/backup
+
+    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE;
+    // KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD, KELV_INI.
+    static InstallSettings fromArguments(const QStringList& args);
+    static QString defaultKey() { return QStringLiteral("pb35nd94sgke"); }
+    static QString defaultInitialPassword() { return QStringLiteral("0472"); }
+};
+
+// The settings the running system was started with.
+const InstallSettings& installSettings();
+void setInstallSettings(const InstallSettings& s);

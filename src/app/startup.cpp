@@ -1,0 +1,86 @@
+#include "startup.h"
+
+#include "app/forms.h"
+#include "app/inputmethod.h"
+#include "app/login.h"
+#include "app/splash.h"
+#include "data/kelvradm.h"
+#include "data/schema.h"
+#include "platform/messages.h"
+#include "reports/mypreview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace Startup {
+
+namespace {
+void openDatabase(const InstallSettings& s)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.close();
+    const QString path = s.databasePath();
+    if (!QFileInfo::exists(path)) {
+        if (!QDir().mkpath(s.dataDir))
+            throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(s.dataDir));
+        db.create(path, s.key);
+        try {
+            Schema::create(db, s.initialPassword);
+        } catch (...) {
+            // Leave no half-made file behind.
+            db.close();
+            QFile::remove(path);
+            throw;
+        }
+        return;
+    }
+    db.open(path, s.key);
+    try {
+        Schema::verify(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+} // namespace
+
+bool start(const InstallSettings& settings)
+{
+    setInstallSettings(settings);
+    QApplication::setApplicationName(QStringLiteral("朔岚培训学校管理系统"));
+
+    splashForm = new TsplashForm;
+    splashForm->show();
+    QApplication::processEvents();
+
+    kelvraDMForm = new TkelvraDMForm;
+    try {
+        openDatabase(settings);
+    } catch (const DbError& e) {
+        Messages::error(e.text());
+        shutdown();
+        return false;
+    }
+
+    installReportPreview();
+    createForms();
+
+    const QSettings ini(settings.iniPath, QSettings::IniFormat);
+    ApplyInputMethod(ini.value(QStringLiteral("kelvo/Input"), QString()).toString());
+
+    LoginForm->show();
+    LoginForm->Edit1->setFocus();
+    return true;
+}
+
+void shutdown()
+{
+    destroyForms();
+    closeSplash();
+    delete kelvraDMForm;
+    kelvraDMForm = nullptr;
+}
+
+} // namespace Startup

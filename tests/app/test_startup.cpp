@@ -1,0 +1,89 @@
+#include "app/forms.h"
+#include "app/inputmethod.h"
+#include "app/login.h"
+#include "app/main.h"
+#include "app/startup.h"
+#include "data/kelvradm.h"
+#include "support/system.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+using harness::SystemFixture;
+
+namespace {
+QByteArray digest(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+} // namespace
+
+TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
+{
+    SystemFixture sys;
+    ASSERT_FALSE(QFile::exists(sys.settings.databasePath()));
+    ASSERT_TRUE(sys.start());
+    EXPECT_TRUE(QFile::exists(sys.settings.databasePath()));
+    EXPECT_TRUE(LoginForm->isVisible());
+    EXPECT_EQ(mainForm->windowTitle(), "朔岚培训学校管理系统1.0版");
+    sys.db().exec("update [用户信息] set [用户名称]='第二次'");
+    Startup::shutdown();
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    EXPECT_EQ(Values::asString(sys.db().scalar("select [用户名称] from [用户信息]")), "第二次");
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
+TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    Startup::shutdown();
+    const QString path = sys.settings.databasePath();
+    const QByteArray before = digest(path);
+
+    sys.settings.key = "not-the-key";
+    EXPECT_FALSE(Startup::start(sys.settings));
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_TRUE(sys.messages.lastText().contains(path));
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(LoginForm, nullptr);
+    EXPECT_EQ(kelvraDMForm, nullptr);
+    EXPECT_EQ(digest(path), before);
+
+    // Damage the file in the middle of its first page.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek(100);
+    f.write(QByteArray(200, 'x'));
+    f.close();
+    const QByteArray damaged = digest(path);
+    sys.messages.clear();
+    sys.settings.key = "fixture-key";
+    EXPECT_FALSE(Startup::start(sys.settings));
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_TRUE(sys.messages.lastText().contains(path));
+    EXPECT_EQ(digest(path), damaged);
+}
+
+TEST(Startup, InputMethodNameIsReadFromTheIniFile)
+{
+    SystemFixture sys;
+    {
+        QSettings ini(sys.settings.iniPath, QSettings::IniFormat);
+        ini.setValue("kelvo/Input", "中文 - 拼音");
+    }
+    ASSERT_TRUE(sys.start());
+    EXPECT_EQ(preferredInputMethod(), "中文 - 拼音");
+    EXPECT_EQ(inputMethodOf(mainForm->Edit1), "中文 - 拼音");
+    EXPECT_EQ(inputMethodOf(mainForm->Memo2), "中文 - 拼音");
+    Startup::shutdown();
+
+    SystemFixture none;
+    ASSERT_TRUE(none.start());
+    EXPECT_TRUE(preferredInputMethod().isEmpty());
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Starts the whole system on a temporary data folder, as a user gets it.
+#include "app/settings.h"
+#include "support/harness.h"
+
+#include <QTemporaryDir>
+#include <memory>
+
+class Database;
+
+namespace harness {
+
+class SystemFixture {
+public:
+    SystemFixture();
+    ~SystemFixture();
+    SystemFixture(const SystemFixture&) = delete;
+    SystemFixture& operator=(const SystemFixture&) = delete;
+
+    // Settings for a start; start() uses them.
+    InstallSettings settings;
+    bool start();
+    // Picks the operator in the login list, types the password, presses 用户登陆.
+    void login(const QString& name = QStringLiteral("超级用户"), const QString& password = QStringLiteral("0472"));
+    Database& db();
+    // An operator with the given rights (function name -> granted); other
+    // functions get no row at all.
+    void addOperator(const QString& name, const QString& password, const QMap<QString, bool>& rights = {});
+    // Type text into a line edit as a user would (Chinese included).
+    static void type(class QLineEdit* edit, const QString& text);
+
+    MessageRecorder messages;
+    QTemporaryDir dir;
+
+private:
+    bool m_started = false;
+};
+
+} // namespace harness
