@@ -236,12 +236,12 @@ constexpr double kEpsilon = 1e-6;
 struct RunningSum {
     const ReportSum* element = nullptr;
     int field = -1;
-    bool money = true;
-    Money money_{};
+    bool isMoney = true;
+    Money money;
     qint64 integer = 0;
 
-    QVariant value() const { return money ? QVariant::fromValue(money_) : QVariant(integer); }
-    QString text() const { return money ? money_.toString() : QString::number(integer); }
+    QVariant value() const { return isMoney ? QVariant::fromValue(money) : QVariant(integer); }
+    QString text() const { return isMoney ? money.toString() : QString::number(integer); }
 };
 
 struct PendingPageNumber {
@@ -258,9 +258,8 @@ public:
         const QMarginsF m = report.margins();
         m_left = m.left();
         m_top = m.top();
-        m_pageBottom = size.height() - m.bottom();
         m_footer = report.band(BandKind::PageFooter);
-        m_bottom = m_pageBottom - (m_footer ? m_footer->height() : 0.0);
+        m_bottom = size.height() - m.bottom() - (m_footer ? m_footer->height() : 0.0);
         m_source = report.dataSource();
 
         for (BandKind k : {BandKind::Title, BandKind::ColumnHeader, BandKind::Detail,
@@ -276,7 +275,7 @@ public:
                 if (m_source) {
                     s.field = m_source->fieldIndex(s.element->fieldName());
                     if (s.field >= 0)
-                        s.money = m_source->fieldKind(s.field) == FieldKind::Money;
+                        s.isMoney = m_source->fieldKind(s.field) == FieldKind::Money;
                 }
                 m_sums.push_back(s);
             }
@@ -352,8 +351,8 @@ private:
             if (s.field < 0)
                 continue;
             const QVariant v = m_source->valueAt(row, s.field);
-            if (s.money)
-                s.money_ += Values::asMoney(v);
+            if (s.isMoney)
+                s.money += Values::asMoney(v);
             else
                 s.integer += Values::asInt(v);
         }
@@ -433,7 +432,7 @@ private:
     ReportDocument& m_doc;
     const TableSource* m_source = nullptr;
     const ReportBand* m_footer = nullptr;
-    double m_left = 0, m_top = 0, m_bottom = 0, m_pageBottom = 0, m_y = 0;
+    double m_left = 0, m_top = 0, m_bottom = 0, m_y = 0;  // m_bottom: where the footer starts
     bool m_bodyOnPage = false;
     bool m_titleOnPage = false;
     std::vector<RunningSum> m_sums;

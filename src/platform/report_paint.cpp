@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <cmath>
 
 namespace {
 
@@ -37,11 +38,13 @@ void ReportDocument::paintPage(QPainter& painter, int index, double pixelsPerMm)
         return;
     painter.save();
     painter.scale(pixelsPerMm / kUnitsPerMm, pixelsPerMm / kUnitsPerMm);
-    // Rules stay visible at small zooms: never thinner than one device pixel.
-    const double onePixel = kUnitsPerMm / pixelsPerMm;
+    // Rules are a whole number of device pixels, at least one, so they stay
+    // visible when small and keep one thickness everywhere on the page.
     auto pen = [&](double widthMm) {
-        return QPen(Qt::black, qMax(widthMm * kUnitsPerMm, onePixel), Qt::SolidLine,
-                    Qt::SquareCap, Qt::MiterJoin);
+        QPen p(Qt::black, qMax(1.0, std::round(widthMm * pixelsPerMm)), Qt::SolidLine,
+               Qt::SquareCap, Qt::MiterJoin);
+        p.setCosmetic(true);
+        return p;
     };
 
     for (const ReportItem& it : pages[size_t(index)].items) {
