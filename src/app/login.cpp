@@ -1,6 +1,7 @@
 #include "login.h"
 
 #include "app/forms.h"
+#include "app/main.h"
 #include "app/operators.h"
 #include "app/settings.h"
 #include "data/kelvradm.h"

@@ -12,6 +12,7 @@
 #include "platform/messages.h"
 #include "platform/modal.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QMenuBar>

@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QMenuBar>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 using harness::SystemFixture;

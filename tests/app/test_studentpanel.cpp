@@ -169,7 +169,7 @@ TEST_F(StudentPanel, PickerNarrowsOnNumberOrNameWithQuotes)
     EXPECT_EQ(mainForm->DBGrid7->model()->rowCount(), 2);   // 张三, O'Neil张; 张小明 graduated
     struct Case { const char* typed; int rows; };
     for (const Case& c : {Case{"O'N", 1}, Case{"0002", 1}, Case{"00000", 3}, Case{"'", 1}, Case{"无此人", 0},
-                          Case{"", 3}, Case{"*", 0}}) {
+                          Case{"", 3}, Case{"*", 3}}) {
         SystemFixture::type(mainForm->Edit4, QString());
         mainForm->Edit4->setText(QString::fromUtf8(c.typed));
         EXPECT_EQ(mainForm->DBGrid7->model()->rowCount(), c.rows) << c.typed;

@@ -7,6 +7,7 @@
 #include <memory>
 
 class Database;
+class QLineEdit;
 
 namespace harness {
 
@@ -27,7 +28,7 @@ public:
     // functions get no row at all.
     void addOperator(const QString& name, const QString& password, const QMap<QString, bool>& rights = {});
     // Type text into a line edit as a user would (Chinese included).
-    static void type(class QLineEdit* edit, const QString& text);
+    static void type(QLineEdit* edit, const QString& text);
 
     MessageRecorder messages;
     QTemporaryDir dir;
