@@ -125,12 +125,12 @@ void TmainForm::buildToolBar()
     };
     add(ToolButton1, "ToolButton1", QStringLiteral("意向学员"), QStyle::SP_FileDialogContentsView, &TmainForm::ToolButton1Click);
     add(ToolButton2, "ToolButton2", QStringLiteral("软件帮助"), QStyle::SP_DialogHelpButton, &TmainForm::N7Click);
-    add(ToolButton3, "ToolButton3", QStringLiteral("门禁管理"), QStyle::SP_DriveNetIcon, &TmainForm::ToolButton3Click);
+    add(ToolButton3, "ToolButton3", QStringLiteral("门禁管理"), QStyle::SP_DialogApplyButton, &TmainForm::ToolButton3Click);
     add(ToolButton5, "ToolButton5", QStringLiteral("批量上课登记"), QStyle::SP_FileDialogListView, &TmainForm::ToolButton5Click);
     add(ToolButton4, "ToolButton4", QStringLiteral("每日提醒"), QStyle::SP_MessageBoxInformation, &TmainForm::ToolButton4Click);
     ToolBar1->addSeparator();
     add(ToolButton6, "ToolButton6", QStringLiteral("更改密码"), QStyle::SP_DialogResetButton, &TmainForm::ToolButton6Click);
-    add(ToolButton7, "ToolButton7", QStringLiteral("用户信息"), QStyle::SP_ComputerIcon, &TmainForm::ToolButton7Click);
+    add(ToolButton7, "ToolButton7", QStringLiteral("用户信息"), QStyle::SP_FileDialogDetailedView, &TmainForm::ToolButton7Click);
     add(ToolButton9, "ToolButton9", QStringLiteral("重新登陆"), QStyle::SP_BrowserReload, &TmainForm::ToolButton9Click);
     add(ToolButton10, "ToolButton10", QStringLiteral("退出系统"), QStyle::SP_DialogCloseButton, &TmainForm::N8Click);
 }

@@ -8,7 +8,9 @@
 #include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QSplitter>
@@ -287,16 +289,27 @@ void TmainForm::buildPicker(QWidget* over)
     // Enter in the search box selects; Esc closes.
     connect(Edit4, &QLineEdit::returnPressed, this, &TmainForm::BitBtn17Click);
     Panel12->installEventFilter(this);
+    Edit4->installEventFilter(this);
     over->installEventFilter(this);
     Panel12->hide();
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Panel12 && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        BitBtn18Click();
-        return true;
+    if ((watched == Panel12 || watched == Edit4) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            BitBtn18Click();
+            return true;
+        }
+        // The arrows move through the list while typing in the search box.
+        if (watched == Edit4
+            && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
+                || key->key() == Qt::Key_PageDown)) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(DBGrid7, &copy);
+            return true;
+        }
     }
     if (Panel12 && watched == Panel12->parentWidget()
         && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {

@@ -228,3 +228,16 @@ TEST_F(StudentPanel, StudyRecordSheetCarriesThePanelTexts)
                           "13800000000；0571-8888", "杭州市西湖区", "喜欢音乐", "进步很快"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
 }
+
+TEST_F(StudentPanel, PickerIsUsableFromTheKeyboard)
+{
+    mainForm->BitBtn1->click();
+    QTest::keyClick(mainForm->Edit4, Qt::Key_Down);
+    QTest::keyClick(mainForm->Edit4, Qt::Key_Return);
+    EXPECT_FALSE(mainForm->Panel12->isVisible());
+    EXPECT_EQ(mainForm->Label13->text(), "000002");
+    mainForm->BitBtn1->click();
+    QTest::keyClick(mainForm->Edit4, Qt::Key_Escape);
+    EXPECT_FALSE(mainForm->Panel12->isVisible());
+    EXPECT_EQ(mainForm->Label13->text(), "000002");
+}
