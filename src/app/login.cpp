@@ -127,7 +127,8 @@ void TLoginForm::BitBtn1Click()
 
 void TLoginForm::BitBtn2Click() { close(); }
 
-void TLoginForm::reject() { close(); }
+// Esc does not end the program; the close box and 关闭系统 do.
+void TLoginForm::reject() {}
 
 void TLoginForm::closeEvent(QCloseEvent* e)
 {

@@ -45,17 +45,17 @@ void Dataset::open()
 {
     if (m_open)
         return;
-    load();
+    const bool filterOn = m_filtered && !m_filterText.trimmed().isEmpty();
+    try {
+        load();
+        if (filterOn && !m_filterInEngine)
+            m_filter = filter::Filter::parse(m_filterText, filterColumns());
+    } catch (const filter::FilterError&) {
+        m_filtered = false;
+        throw;
+    }
     m_open = true;
     m_state = State::Browse;
-    if (m_filtered && !m_filterText.isEmpty()) {
-        try {
-            setFilter(m_filterText);
-        } catch (...) {
-            m_filtered = false;
-            throw;
-        }
-    }
     applyFilter();
 }
 
@@ -135,9 +135,33 @@ void Dataset::load()
     }
     const int offset = m_table.isEmpty() ? 0 : 1;
 
+    Params params = m_params;
+    if (m_filterInEngine && m_filtered && !m_filterText.trimmed().isEmpty()) {
+        m_filter = filter::Filter::parse(m_filterText, filterColumns());
+        if (const auto sql = m_filter.toSql(); sql && !sql->where.isEmpty()) {
+            // The filter's placeholders become named parameters of our own.
+            QString where;
+            int k = 0;
+            bool quoted = false;
+            for (const QChar c : sql->where) {
+                if (c == QLatin1Char('\''))
+                    quoted = !quoted;
+                if (c == QLatin1Char('?') && !quoted) {
+                    const QString name = QStringLiteral("kelv_f%1").arg(k);
+                    where += QLatin1Char(':') + name;
+                    params.insert(name, sql->binds.value(k));
+                    ++k;
+                } else {
+                    where += c;
+                }
+            }
+            readSql = QStringLiteral("select * from (%1) where %2").arg(readSql, where);
+        }
+    }
+
     sqlite3_stmt* stmt = m_db.prepare(readSql);
     StatementScope scope(stmt);
-    m_db.bind(stmt, m_params);
+    m_db.bind(stmt, params);
     int rc;
     bool first = true;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -194,18 +218,34 @@ void Dataset::applyFilter()
     emit sourceReset();
 }
 
+QList<filter::Column> Dataset::filterColumns() const
+{
+    QList<filter::Column> cols;
+    for (const Field& f : std::as_const(m_fields))
+        cols.append({f.name, f.kind});
+    return cols;
+}
+
+void Dataset::reload()
+{
+    load();
+    m_state = State::Browse;
+    applyFilter();
+}
+
 void Dataset::setFilter(const QString& text)
 {
     if (m_open) {
-        QList<filter::Column> cols;
-        for (const Field& f : std::as_const(m_fields))
-            cols.append({f.name, f.kind});
-        filter::Filter parsed = text.trimmed().isEmpty() ? filter::Filter() : filter::Filter::parse(text, cols);
+        filter::Filter parsed = text.trimmed().isEmpty() ? filter::Filter() : filter::Filter::parse(text, filterColumns());
         m_filter = parsed;
     }
     m_filterText = text;
-    if (m_open && m_filtered)
-        applyFilter();
+    if (m_open && m_filtered) {
+        if (m_filterInEngine)
+            reload();
+        else
+            applyFilter();
+    }
 }
 
 void Dataset::setFiltered(bool on)
@@ -216,8 +256,20 @@ void Dataset::setFiltered(bool on)
     if (m_open) {
         if (on && m_filter.isEmpty() && !m_filterText.trimmed().isEmpty())
             setFilter(m_filterText);
-        applyFilter();
+        if (m_filterInEngine)
+            reload();
+        else
+            applyFilter();
     }
+}
+
+void Dataset::setFilterInEngine(bool on)
+{
+    if (on == m_filterInEngine)
+        return;
+    m_filterInEngine = on;
+    if (m_open && m_filtered && !m_filterText.trimmed().isEmpty())
+        reload();
 }
 
 void Dataset::moveTo(int cur)

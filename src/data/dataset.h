@@ -58,6 +58,10 @@ public:
     QString filterText() const { return m_filterText; }
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
+    // For large tables: the filter becomes part of the select's WHERE clause,
+    // so only matching rows are loaded (same rows, same order).
+    void setFilterInEngine(bool on);
+    bool filterInEngine() const { return m_filterInEngine; }
 
     // Row editing: edit() or append(), setValue(), then post() or cancel().
     bool isEditable() const { return !m_table.isEmpty(); }
@@ -92,6 +96,8 @@ private:
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
     void load();
+    void reload();
+    QList<filter::Column> filterColumns() const;
     void applyFilter();
     QVector<QVariant> readRow(qint64 rowid);
     void moveTo(int cur);
@@ -114,6 +120,7 @@ private:
     QString m_filterText;
     filter::Filter m_filter;
     bool m_filtered = false;
+    bool m_filterInEngine = false;
 
     State m_state = State::Browse;
     QVector<QVariant> m_buffer;

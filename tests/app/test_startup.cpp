@@ -8,6 +8,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -86,4 +88,11 @@ TEST(Startup, InputMethodNameIsReadFromTheIniFile)
     SystemFixture none;
     ASSERT_TRUE(none.start());
     EXPECT_TRUE(preferredInputMethod().isEmpty());
+}
+
+TEST(Startup, StandardButtonsReadChinese)
+{
+    QMessageBox box(QMessageBox::Question, "提示信息", "您确定退出本系统吗？", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "确定");
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "取消");
 }

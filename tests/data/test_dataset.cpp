@@ -140,3 +140,52 @@ TEST(Dataset, FilterNarrowsAndSignalsTheGrid)
     ds.setFiltered(false);
     EXPECT_EQ(ds.recordCount(), 4);
 }
+
+TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
+{
+    TempDatabase t;
+    const QString ins = "insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[实收金额],[备注]) "
+                        "values (:a,:b,:c,:d,:d,:e)";
+    for (int i = 0; i < 60; ++i)
+        t.db.exec(ins, {{"a", QString("%1").arg(i % 7, 6, 10, QChar('0'))},
+                        {"b", i % 3 ? QString("张%1").arg(i) : QString("O'李%1").arg(i)},
+                        {"c", QDateTime(QDate(2026, 1 + i % 12, 1 + i % 27), QTime(i % 24, 0))},
+                        {"d", QVariant::fromValue(Money::fromCents(i * 1234 - 20000))},
+                        {"e", i % 5 ? QVariant(QString("备注%1").arg(i)) : QVariant()}});
+    const QString sql = "select [交费日期] as [交费时间],[学员编号],[学员姓名],[实收金额] as [实付金额],[备注] "
+                        "from [学员交费记录] order by [交费日期] DESC";
+    const char* filters[] = {
+        "[学员编号]='000003'",
+        "[学员姓名] like '*O''李*' or [实付金额]<0",
+        "[交费时间]>='2026-03-01' and [交费时间]<='2026-06-30 23:59:59'",
+        "([备注] like '备注1*' and [实付金额]>=100.5) or [学员编号]<>'000001'",
+    };
+    for (const char* f : filters) {
+        Dataset client(t.db, "client", sql), engine(t.db, "engine", sql);
+        engine.setFilterInEngine(true);
+        for (Dataset* d : {&client, &engine}) {
+            d->setFilter(QString::fromUtf8(f));
+            d->setFiltered(true);
+            d->open();
+        }
+        ASSERT_GT(client.recordCount(), 0) << f;
+        ASSERT_EQ(engine.recordCount(), client.recordCount()) << f;
+        for (int r = 0; r < client.recordCount(); ++r)
+            for (int c = 0; c < client.fieldCount(); ++c)
+                ASSERT_EQ(engine.valueAt(r, c), client.valueAt(r, c)) << f << " row " << r;
+    }
+    // Changing the filter of an open dataset reloads from the engine; rows stay editable.
+    Dataset ds(t.db, "ds", "select * from [学员交费记录] order by [交费日期]");
+    ds.setFilterInEngine(true);
+    ds.open();
+    ds.setFilter("[学员编号]='000002'");
+    ds.setFiltered(true);
+    EXPECT_EQ(ds.recordCount(), Values::asInt(t.db.scalar("select count(*) from [学员交费记录] where [学员编号]='000002'")));
+    ds.first();
+    ds.edit();
+    ds.setValue("备注", "改");
+    ds.post();
+    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [学员交费记录] where [备注]='改'")), 1);
+    EXPECT_THROW(ds.setFilter("[学员编号]="), filter::FilterError);
+    EXPECT_EQ(ds.filterText(), "[学员编号]='000002'");
+}
