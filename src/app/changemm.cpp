@@ -4,9 +4,6 @@
 #include "app/operators.h"
 #include "platform/messages.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 TchangemmForm::TchangemmForm(QWidget* parent)
     : QDialog(parent)
@@ -22,24 +19,9 @@ TchangemmForm::TchangemmForm(QWidget* parent)
                                  "QLineEdit { color: black; }"));
     BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
     BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    for (QPushButton* b : {BitBtn1, BitBtn2}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("原密码："), Edit1);
-    form->addRow(QStringLiteral("新密码："), Edit2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addLayout(buttons);
-    resize(300, 130);
+    Operators::layOutDialog(this, QStringLiteral("原密码："), Edit1, QStringLiteral("新密码："), Edit2, BitBtn1, BitBtn2);
     EnterMovesFocus::install({Edit1, Edit2});
     connect(BitBtn1, &QPushButton::clicked, this, &TchangemmForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TchangemmForm::prepare(const QString& operatorName)

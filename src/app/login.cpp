@@ -18,9 +18,7 @@
 QStringList operatorNames()
 {
     Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.close();
-    ds.setSql(QStringLiteral("select [操作人员] from [操作人员]"));
-    ds.open();
+    ds.openSql(QStringLiteral("select [操作人员] from [操作人员]"));
     QStringList names;
     for (ds.first(); !ds.eof(); ds.next())
         names << ds.asString(QStringLiteral("操作人员"));
@@ -95,28 +93,14 @@ void TLoginForm::ComboBox1Select()
 void TLoginForm::BitBtn1Click()
 {
     OperatorName = ComboBox1->currentText();
-    switch (Operators::verify(OperatorName, Edit1->text())) {
-    case Operators::Check::NoSuchPerson:
-        Messages::error(QStringLiteral("查无此人！"));
-        ComboBox1->setCurrentIndex(-1);
-        ComboBox1->setFocus();
+    if (!Operators::checkLogin(OperatorName, ComboBox1, Edit1))
         return;
-    case Operators::Check::WrongPassword:
-        Messages::error(QStringLiteral("您输入的密码不对，不能登陆！"));
-        Edit1->clear();
-        Edit1->setFocus();
-        return;
-    case Operators::Check::Ok:
-        break;
-    }
     Edit1->clear();
     closeSplash();
     hide();
 
     Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.close();
-    ds.setSql(QStringLiteral("select * from [用户信息]"));
-    ds.open();
+    ds.openSql(QStringLiteral("select * from [用户信息]"));
     SchoolName = ds.asString(QStringLiteral("用户名称"));
     ds.close();
     mainForm->setWindowTitle(QStringLiteral("朔岚培训学校管理系统2.5版     用户名称：") + SchoolName);

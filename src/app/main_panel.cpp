@@ -363,11 +363,7 @@ void TmainForm::fillFromStudentRow()
 void TmainForm::refreshMoney(const QString& number)
 {
     Dataset& q = kelvraDMForm->ADOQ_change;
-    q.close();
-    q.setSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"));
-    q.clearParams();
-    q.setParam(QStringLiteral("xybh"), number);
-    q.open();
+    q.openSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
     const Money due = Values::asMoney(q.value(0));
     const Money paid = Values::asMoney(q.value(1));
     const Money owing = Values::asMoney(q.value(2));
@@ -380,11 +376,7 @@ void TmainForm::refreshMoney(const QString& number)
 void TmainForm::refreshAttendanceCount(const QString& number)
 {
     Dataset& q = kelvraDMForm->ADOQ_change;
-    q.close();
-    q.setSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"));
-    q.clearParams();
-    q.setParam(QStringLiteral("xybh"), number);
-    q.open();
+    q.openSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
     const qint64 n = Values::asInt(q.value(0));
     q.close();
     Label19->setText(QString::number(n) + QStringLiteral("次"));
@@ -431,11 +423,7 @@ void TmainForm::fillActivity(const QString& number)
     refreshLeave(number);
 
     Dataset& q = kelvraDMForm->ADOQ_change;
-    q.close();
-    q.setSql(QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh"));
-    q.clearParams();
-    q.setParam(QStringLiteral("xybh"), number);
-    q.open();
+    q.openSql(QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
     Memo2->setPlainText(q.isEmpty() ? QString() : q.asString(QStringLiteral("学习情况")));
     q.close();
 }

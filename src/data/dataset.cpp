@@ -84,6 +84,20 @@ void Dataset::reopen(const Params& params)
     open();
 }
 
+void Dataset::openSql(const QString& sql, const Params& params)
+{
+    setSql(sql);
+    m_params = params;
+    open();
+}
+
+int Dataset::execSql(const QString& sql, const Params& params)
+{
+    setSql(sql);
+    m_params = params;
+    return exec();
+}
+
 int Dataset::exec()
 {
     return m_db.exec(m_sql, m_params);

@@ -29,6 +29,10 @@ public:
     bool isOpen() const { return m_open; }
     // close, set the parameters, open
     void reopen(const Params& params);
+    // close, replace the SQL text and the parameters, then open (a select)
+    // or run it (any other statement) - how the general query is used.
+    void openSql(const QString& sql, const Params& params = {});
+    int execSql(const QString& sql, const Params& params = {});
     // Runs the SQL text as a statement that returns no rows.
     int exec();
 
