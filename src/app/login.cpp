@@ -5,8 +5,6 @@
 #include "app/operators.h"
 #include "app/settings.h"
 #include "data/kelvradm.h"
-#include "platform/messages.h"
-#include "platform/modal.h"
 
 #include <QApplication>
 #include <QCloseEvent>
