@@ -10,11 +10,13 @@ int main(int argc, char** argv)
     const bool hasDisplay = !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                             || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     if (!hasDisplay) {
-        std::fputs("朔岚培训学校管理系统需要图形界面，但没有找到显示器（DISPLAY 未设置）。\n"
-                   "请在桌面环境中运行，或者在没有显示器的机器上用：xvfb-run -a ./kelv\n"
-                   "The system needs a graphical display and none was found (DISPLAY is not set).\n"
-                   "Run it on a desktop, or without one as: xvfb-run -a ./kelv\n",
-                   stderr);
+        const char* self = argc > 0 ? argv[0] : "kelv";
+        std::fprintf(stderr,
+                     "朔岚培训学校管理系统需要图形界面，但没有找到显示器（DISPLAY 未设置）。\n"
+                     "请在桌面环境中运行，或者在没有显示器的机器上用：xvfb-run -a %s\n"
+                     "The system needs a graphical display and none was found (DISPLAY is not set).\n"
+                     "Run it on a desktop, or without one as: xvfb-run -a %s\n",
+                     self, self);
         return 2;
     }
     KelvApplication app(argc, argv);
