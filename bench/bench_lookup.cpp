@@ -28,7 +28,7 @@ namespace {
 
 const QString kKey = QStringLiteral("bench-key");
 // Bump when the generator changes, so a kept file is rebuilt.
-constexpr int kGeneratorVersion = 1;
+constexpr int kGeneratorVersion = 2;
 
 int studentCount()
 {
@@ -261,7 +261,7 @@ BENCHMARK(BM_Leave)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StudyRecord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelReads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PanelEnter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickerOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PickerFilter)->Unit(benchmark::kMillisecond);
 
 } // namespace

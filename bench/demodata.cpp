@@ -77,7 +77,7 @@ struct Lists {
     QStringList routes = words("无 报纸 门头广告 互联网 服务介绍 其它");
     QStringList studentRemarks = words("家长接送 周末班 平时班 转介绍学员 老学员续报 对钢琴很感兴趣 "
                                        "准备参加考级 性格内向，需多鼓励 住得较远，注意天气变化 兄弟姐妹同在本校");
-    QStringList leaveReasons = words("生病 感冒发烧 外出旅游 期末考试复习 家中有事 春节回老家 学校组织活动 "
+    QStringList leaveReasons = words("生病 感冒发烧 外出旅游 期末考试复习 家中有事 回老家探亲 学校组织活动 "
                                      "腿部受伤 陪同家长出差");
     QStringList prospectRemarks = words("咨询钢琴一对一课程 想报暑期奥数班 询问英语口语试听时间 家长咨询美术班学费 "
                                         "路过门店咨询 朋友介绍，想学书法 询问周末舞蹈班 电话咨询计算机课程");
@@ -460,6 +460,7 @@ private:
             l.note = m_rng.pick(m_l.leaveReasons);
             leaves.push_back(l);
         }
+        std::stable_sort(leaves.begin(), leaves.end(), [](const Leave& x, const Leave& y) { return x.start < y.start; });
 
         // Enrolments: the first course(s) at registration, the rest added later,
         // each group paid in one payment.
