@@ -58,11 +58,15 @@ int main(int argc, char** argv)
     mainForm->resize(1280, 800);
     save(mainForm, out, QStringLiteral("main"));
 
-    QElapsedTimer t;
-    t.start();
-    mainForm->Edit1->setText(student);
-    mainForm->Edit1KeyPress();
-    std::printf("lookup of %s took %lld ms\n", qPrintable(student), static_cast<long long>(t.elapsed()));
+    // The first lookup reads cold pages; the second shows the usual time.
+    for (const char* pass : {"first", "second"}) {
+        QElapsedTimer t;
+        t.start();
+        mainForm->Edit1->setText(student);
+        mainForm->Edit1KeyPress();
+        QApplication::processEvents();
+        std::printf("%s lookup of %s took %lld ms\n", pass, qPrintable(student), static_cast<long long>(t.elapsed()));
+    }
     if (mainForm->DBGrid1->model()->rowCount() > 0)
         mainForm->DBGrid1->selectRow(0);
     save(mainForm, out, QStringLiteral("panel"));

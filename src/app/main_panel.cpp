@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QScopeGuard>
 #include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -60,6 +61,8 @@ QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
 void fillCheckinHistory(Dataset& scratch, const QString& studentNumber)
 {
     Dataset& history = kelvraDMForm->ADOQ_xyskW;
+    scratch.beginUpdate();
+    const auto done = qScopeGuard([&] { scratch.endUpdate(); });
     scratch.database().transaction([&] {
         if (!scratch.isOpen())
             scratch.open();

@@ -56,6 +56,9 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
         throw DbError(QStringLiteral("数据库文件 %1 无法打开：%2").arg(path, QString::number(rc)), rc);
     }
     sqlite3_extended_result_codes(db, 0);
+    // A bigger page cache than the default 2 MB: lookups on a large school
+    // keep their indexes in memory.
+    sqlite3_exec(db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);
     m_db = db;
     m_path = path;
 }

@@ -73,7 +73,7 @@ void Dataset::close()
     m_state = State::Browse;
     m_cur = 0;
     m_eof = m_bof = true;
-    emit sourceReset();
+    notifyReset();
 }
 
 void Dataset::reopen(const Params& params)
@@ -129,22 +129,31 @@ void Dataset::load()
     }
 
     // Rows of one table can be written back: read their rowid alongside.
+    // The rewrite depends on the SQL text only, so it is worked out once.
     QString readSql = m_sql;
     if (oneTable) {
-        static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpression from(
-            QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto h = head.match(m_sql);
-        const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
-        if (h.hasMatch() && f.hasMatch()) {
-            const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
-            const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
-            readSql = rowid + m_sql.mid(h.capturedEnd());
-            m_rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4")
-                           .arg(rowid, list, table, kRowidParam);
-            m_table = table;
+        if (m_rewrite.sql != m_sql) {
+            m_rewrite = {m_sql, {}, {}, {}};
+            static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpression from(
+                QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
+                QRegularExpression::CaseInsensitiveOption);
+            const auto h = head.match(m_sql);
+            const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
+            if (h.hasMatch() && f.hasMatch()) {
+                const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
+                const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
+                m_rewrite.table = table;
+                m_rewrite.readSql = rowid + m_sql.mid(h.capturedEnd());
+                m_rewrite.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4")
+                                       .arg(rowid, list, table, kRowidParam);
+            }
+        }
+        if (!m_rewrite.table.isEmpty()) {
+            readSql = m_rewrite.readSql;
+            m_rowSql = m_rewrite.rowSql;
+            m_table = m_rewrite.table;
         }
     }
     const int offset = m_table.isEmpty() ? 0 : 1;
@@ -229,7 +238,7 @@ void Dataset::applyFilter()
     m_cur = 0;
     m_bof = true;
     m_eof = m_view.isEmpty();
-    emit sourceReset();
+    notifyReset();
 }
 
 QList<filter::Column> Dataset::filterColumns() const
@@ -290,8 +299,12 @@ void Dataset::moveTo(int cur)
 {
     const int old = currentRow();
     m_cur = cur;
-    if (currentRow() != old)
-        emit currentRowChanged(currentRow());
+    if (currentRow() != old) {
+        if (m_quiet)
+            m_resetPending = true;
+        else
+            emit currentRowChanged(currentRow());
+    }
 }
 
 void Dataset::first()
@@ -447,7 +460,10 @@ void Dataset::post()
             m_rows[idx] = readRow(rowid);
         }
         m_state = State::Browse;
-        emit rowChanged(m_cur);
+        if (m_quiet)
+            m_resetPending = true;
+        else
+            emit rowChanged(m_cur);
         return;
     }
     QString sql;
@@ -467,7 +483,24 @@ void Dataset::post()
     m_state = State::Browse;
     m_cur = int(m_view.size()) - 1;
     m_eof = m_bof = false;
-    emit sourceReset();
+    notifyReset();
+}
+
+void Dataset::notifyReset()
+{
+    if (m_quiet)
+        m_resetPending = true;
+    else
+        emit sourceReset();
+}
+
+void Dataset::endUpdate()
+{
+    if (m_quiet > 0 && --m_quiet == 0 && m_resetPending) {
+        m_resetPending = false;
+        emit sourceReset();
+        emit currentRowChanged(currentRow());
+    }
 }
 
 void Dataset::cancel()
@@ -493,7 +526,7 @@ void Dataset::deleteCurrent()
     if (m_cur >= m_view.size())
         m_cur = qMax(0, int(m_view.size()) - 1);
     m_eof = m_bof = m_view.isEmpty();
-    emit sourceReset();
+    notifyReset();
 }
 
 void Dataset::emptyTable()
@@ -507,5 +540,5 @@ void Dataset::emptyTable()
     m_cur = 0;
     m_eof = m_bof = true;
     m_state = State::Browse;
-    emit sourceReset();
+    notifyReset();
 }

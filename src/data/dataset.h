@@ -79,6 +79,11 @@ public:
     // Deletes every row of the dataset's table, in one transaction.
     void emptyTable();
 
+    // Between these, grids are not told of each change; endUpdate() tells
+    // them once. For refilling a work table row by row.
+    void beginUpdate() { ++m_quiet; }
+    void endUpdate();
+
     // TableSource
     int fieldCount() const override { return int(m_fields.size()); }
     QString fieldName(int field) const override { return m_fields.value(field).name; }
@@ -105,6 +110,7 @@ private:
     void applyFilter();
     QVector<QVariant> readRow(qint64 rowid);
     void moveTo(int cur);
+    void notifyReset();
 
     Database& m_db;
     QString m_name;
@@ -115,6 +121,9 @@ private:
     QList<Field> m_fields;
     QString m_table;                   // base table when the rows can be written back
     QString m_rowSql;                  // select of one row by rowid
+    struct Rewrite {
+        QString sql, table, readSql, rowSql;
+    } m_rewrite;                       // the write-back form of m_sql
     QVector<QVector<QVariant>> m_rows; // all rows; element 0 of each is the rowid when editable
     QVector<int> m_view;               // visible rows (indices into m_rows)
     int m_cur = 0;
@@ -126,6 +135,8 @@ private:
     bool m_filtered = false;
     bool m_filterInEngine = false;
 
+    int m_quiet = 0;
+    bool m_resetPending = false;
     State m_state = State::Browse;
     QVector<QVariant> m_buffer;
     QVector<bool> m_changed;

@@ -12,19 +12,43 @@ QString toStoredDate(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
 
+namespace {
+// Reads `n` digits at `at`; -1 when any of them is not a digit.
+int digits(const QString& t, int at, int n)
+{
+    int v = 0;
+    for (int i = at; i < at + n; ++i) {
+        const char16_t c = t.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + (c - u'0');
+    }
+    return v;
+}
+} // namespace
+
 QDateTime parseDateTime(const QString& text)
 {
+    // Hand-parsed: this runs for every date of every row read, and
+    // QDateTime::fromString is some twenty times slower.
     const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, QLatin1String(kStoredFormat));
-    if (dt.isValid())
-        return dt;
-    dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-ddThh:mm:ss"));
-    if (dt.isValid())
-        return dt;
-    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid())
+    if (t.size() != 10 && t.size() != 19)
+        return {};
+    if (t.at(4) != QLatin1Char('-') || t.at(7) != QLatin1Char('-'))
+        return {};
+    const QDate d(digits(t, 0, 4), digits(t, 5, 2), digits(t, 8, 2));
+    if (!d.isValid() || digits(t, 0, 4) < 0)
+        return {};
+    if (t.size() == 10)
         return QDateTime(d, QTime(0, 0));
-    return {};
+    const QChar sep = t.at(10);
+    if ((sep != QLatin1Char(' ') && sep != QLatin1Char('T')) || t.at(13) != QLatin1Char(':')
+        || t.at(16) != QLatin1Char(':'))
+        return {};
+    const int h = digits(t, 11, 2), m = digits(t, 14, 2), s = digits(t, 17, 2);
+    if (h < 0 || m < 0 || s < 0 || !QTime::isValid(h, m, s))
+        return {};
+    return QDateTime(d, QTime(h, m, s));
 }
 
 QString asString(const QVariant& v)

@@ -189,3 +189,27 @@ TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
     EXPECT_THROW(ds.setFilter("[学员编号]="), filter::FilterError);
     EXPECT_EQ(ds.filterText(), "[学员编号]='000002'");
 }
+
+TEST(Dataset, BatchedUpdatesTellTheGridOnce)
+{
+    TempDatabase t;
+    Dataset ds(t.db, "ds", "select * from [临时上课登记]");
+    ds.open();
+    QSignalSpy reset(&ds, &TableSource::sourceReset);
+    QSignalSpy changed(&ds, &TableSource::rowChanged);
+    ds.beginUpdate();
+    for (int i = 1; i <= 50; ++i) {
+        ds.append();
+        ds.setValue(0, i);
+        ds.post();
+    }
+    ds.first();
+    ds.edit();
+    ds.setValue(1, "x");
+    ds.post();
+    EXPECT_EQ(reset.count(), 0);
+    ds.endUpdate();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(ds.recordCount(), 50);
+}

@@ -59,3 +59,13 @@ TEST(Values, DisplaysByKind)
     EXPECT_EQ(Values::parseDateTime("2005-12-31"), QDateTime(QDate(2005, 12, 31), QTime(0, 0)));
     EXPECT_FALSE(Values::parseDateTime("2005-13-31").isValid());
 }
+
+TEST(Values, ParsesOnlyTheStoredForms)
+{
+    EXPECT_EQ(Values::parseDateTime("2005-12-31 23:59:59"), QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59)));
+    EXPECT_EQ(Values::parseDateTime(" 2024-02-29 "), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
+    EXPECT_EQ(Values::parseDateTime("2024-02-29T08:00:00"), QDateTime(QDate(2024, 2, 29), QTime(8, 0)));
+    for (const char* bad : {"", "2023-02-29", "2005-1-31", "2005-12-31 24:00:00", "2005-12-31 08:60:00",
+                            "20a5-12-31", "2005/12/31", "2005-12-31 08:00", "2005-12-31x08:00:00", "-005-12-31"})
+        EXPECT_FALSE(Values::parseDateTime(bad).isValid()) << bad;
+}
