@@ -6,7 +6,6 @@
 #include "data/kelvradm.h"
 #include "support/system.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,14 +14,6 @@
 
 using harness::SystemFixture;
 
-namespace {
-QByteArray digest(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-} // namespace
 
 TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
 {
@@ -46,7 +37,7 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     ASSERT_TRUE(sys.start());
     Startup::shutdown();
     const QString path = sys.settings.databasePath();
-    const QByteArray before = digest(path);
+    const QByteArray before = harness::fileDigest(path);
 
     sys.settings.key = "not-the-key";
     EXPECT_FALSE(Startup::start(sys.settings));
@@ -55,7 +46,7 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
     EXPECT_EQ(LoginForm, nullptr);
     EXPECT_EQ(kelvraDMForm, nullptr);
-    EXPECT_EQ(digest(path), before);
+    EXPECT_EQ(harness::fileDigest(path), before);
 
     // Damage the file in the middle of its first page.
     QFile f(path);
@@ -63,13 +54,13 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     f.seek(100);
     f.write(QByteArray(200, 'x'));
     f.close();
-    const QByteArray damaged = digest(path);
+    const QByteArray damaged = harness::fileDigest(path);
     sys.messages.clear();
     sys.settings.key = "fixture-key";
     EXPECT_FALSE(Startup::start(sys.settings));
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(path));
-    EXPECT_EQ(digest(path), damaged);
+    EXPECT_EQ(harness::fileDigest(path), damaged);
 }
 
 TEST(Startup, InputMethodNameIsReadFromTheIniFile)

@@ -1,22 +1,14 @@
 #include "data/database.h"
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "support/harness.h"
 #include "support/tempdb.h"
 
 #include <QFile>
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using harness::TempDatabase;
 
-namespace {
-QByteArray fileHash(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-} // namespace
 
 TEST(Database, FileIsEncryptedAndNeedsTheKey)
 {
@@ -27,7 +19,7 @@ TEST(Database, FileIsEncryptedAndNeedsTheKey)
     EXPECT_FALSE(f.read(16).startsWith("SQLite format 3"));
     f.close();
 
-    const QByteArray before = fileHash(t.path);
+    const QByteArray before = harness::fileDigest(t.path);
     Database other;
     try {
         other.open(t.path, QStringLiteral("wrong"));
@@ -36,7 +28,7 @@ TEST(Database, FileIsEncryptedAndNeedsTheKey)
         EXPECT_TRUE(e.text().contains(t.path));
     }
     EXPECT_FALSE(other.isOpen());
-    EXPECT_EQ(fileHash(t.path), before);
+    EXPECT_EQ(harness::fileDigest(t.path), before);
 
     other.open(t.path, QString::fromLatin1(harness::kTestKey));
     EXPECT_EQ(Values::asInt(other.scalar(QStringLiteral("select count(*) from [操作权限集合表]"))), 30);

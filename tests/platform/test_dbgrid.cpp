@@ -7,46 +7,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "support/memorytable.h"
+
 namespace {
 
-struct Field {
-    QString name;
-    FieldKind kind;
-};
-
-class FakeSource : public TableSource {
-public:
-    QList<Field> fields;
-    QList<QVariantList> rows;
-    int current = -1;
-
-    int fieldCount() const override { return int(fields.size()); }
-    QString fieldName(int f) const override { return fields[f].name; }
-    FieldKind fieldKind(int f) const override { return fields[f].kind; }
-    int rowCount() const override { return int(rows.size()); }
-    QVariant valueAt(int r, int f) const override { return rows[r][f]; }
-    int currentRow() const override { return current; }
-    void setCurrentRow(int r) override
-    {
-        if (r == current)
-            return;
-        current = r;
-        emit currentRowChanged(r);
-    }
-
-    void reload(QList<Field> f, QList<QVariantList> r, int cur)
-    {
-        fields = std::move(f);
-        rows = std::move(r);
-        current = cur;
-        emit sourceReset();
-    }
-    void setValue(int r, int f, const QVariant& v)
-    {
-        rows[r][f] = v;
-        emit rowChanged(r);
-    }
-};
+using Field = harness::MemoryField;
+using FakeSource = harness::MemoryTable;
 
 const QList<Field> kFields = {
     {"编号", FieldKind::Integer}, {"姓名", FieldKind::Text},     {"学费", FieldKind::Money},

@@ -6,26 +6,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "support/memorytable.h"
+
 namespace {
 
-class MemorySource : public TableSource {
-public:
-    struct Field { QString name; FieldKind kind; };
-    MemorySource(QList<Field> fields, QList<QVariantList> rows)
-        : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
-    int fieldCount() const override { return int(m_fields.size()); }
-    QString fieldName(int f) const override { return m_fields[f].name; }
-    FieldKind fieldKind(int f) const override { return m_fields[f].kind; }
-    int rowCount() const override { return int(m_rows.size()); }
-    QVariant valueAt(int row, int f) const override { return m_rows[row][f]; }
-    int currentRow() const override { return m_current; }
-    void setCurrentRow(int row) override { m_current = row; }
-
-private:
-    QList<Field> m_fields;
-    QList<QVariantList> m_rows;
-    int m_current = -1;
-};
+using MemorySource = harness::MemoryTable;
 
 // Row i (1-based) pays an awkward amount, some of them negative, so a sum
 // done in floating point would drift.

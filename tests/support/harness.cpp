@@ -2,11 +2,21 @@
 
 #include "app/appsetup.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace harness {
 
 void prepareApplication() { AppSetup::prepare(); }
+
+QByteArray fileDigest(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
 
 MessageRecorder::MessageRecorder()
 {

@@ -15,6 +15,9 @@ namespace harness {
 // Fonts, locale and translations as the program sets them up.
 void prepareApplication();
 
+// SHA-256 of a file's bytes, to show a file was left exactly as it was.
+QByteArray fileDigest(const QString& path);
+
 // Records every message box; questions are answered from a script
 // (front first), OK/Yes when the script is empty.
 class MessageRecorder {
