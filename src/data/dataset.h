@@ -1,7 +1,7 @@
 #pragma once
 // A client-side dataset: the rows of one select, held in memory, with
 // navigation, a filter, and row editing written back to its table.
-// The spec's queries (ADOQ_) and datasets (ADODS_) are both this class.
+// The data module's queries (ADOQ_) and datasets (ADODS_) are both this class.
 #include "data/database.h"
 #include "data/filter.h"
 #include "platform/tablesource.h"
