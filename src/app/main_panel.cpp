@@ -46,13 +46,8 @@ DBGrid* grid(QWidget* parent, const char* name)
     return g;
 }
 
-// Close, set :xybh, open.
-void reopenFor(Dataset& ds, const QString& number)
-{
-    ds.close();
-    ds.setParam(QStringLiteral("xybh"), number);
-    ds.open();
-}
+// Every per-student query is reopened the same way: on :xybh.
+void reopenFor(Dataset& ds, const QString& number) { ds.reopen({{QStringLiteral("xybh"), number}}); }
 
 QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
 

@@ -12,10 +12,7 @@ bool PermissionGate(const QString& functionName)
     if (who == Schema::superuserName())
         return true;
     Dataset& q = kelvraDMForm->ADOQ_findgzqx;
-    q.close();
-    q.setParam(QStringLiteral("czry"), who);
-    q.setParam(QStringLiteral("gnmc"), functionName);
-    q.open();
+    q.reopen({{QStringLiteral("czry"), who}, {QStringLiteral("gnmc"), functionName}});
     const bool granted = !q.isEmpty() && q.asBool(QStringLiteral("操作权限"));
     q.close();
     if (granted)

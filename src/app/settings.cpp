@@ -26,7 +26,6 @@ QString pick(const QStringList& args, const QString& option, const char* env, co
 
 QString InstallSettings::databasePath() const { return QDir(dataDir).filePath(QStringLiteral("kelv.qxd")); }
 QString InstallSettings::manualPath() const { return QDir(exeDir).filePath(QStringLiteral("readme.htm")); }
-QString InstallSettings::backupDir() const { return QDir(exeDir).filePath(QStringLiteral("backup")); }
 
 InstallSettings InstallSettings::fromArguments(const QStringList& args)
 {

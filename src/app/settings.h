@@ -13,7 +13,6 @@ struct InstallSettings {
 
     QString databasePath() const;
     QString manualPath() const;      // readme.htm beside the executable
-    QString backupDir() const;       // exeDir/backup
 
     // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE;
     // KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD, KELV_INI.

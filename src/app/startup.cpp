@@ -49,7 +49,6 @@ void openDatabase(const InstallSettings& s)
 bool start(const InstallSettings& settings)
 {
     setInstallSettings(settings);
-    QApplication::setApplicationName(QStringLiteral("朔岚培训学校管理系统"));
 
     splashForm = new TsplashForm;
     splashForm->show();
