@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
+#include "fees/payments.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "students/studentrules.h"
@@ -346,15 +347,10 @@ void TmainForm::fillFromStudentRow()
 
 void TmainForm::refreshMoney(const QString& number)
 {
-    Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
-    const Money due = Values::asMoney(q.value(0));
-    const Money paid = Values::asMoney(q.value(1));
-    const Money owing = Values::asMoney(q.value(2));
-    q.close();
-    Label20->setText(yuan(owing));
-    Label23->setText(QStringLiteral("优惠后应收") + yuan(due) + QStringLiteral("，实际收款") + yuan(paid) +
-                     QStringLiteral("，欠款") + yuan(owing));
+    const Payments::Figures f = Payments::figures(number);
+    Label20->setText(yuan(f.debt));
+    Label23->setText(QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received) +
+                     QStringLiteral("，欠款") + yuan(f.debt));
 }
 
 void TmainForm::refreshAttendanceCount(const QString& number)

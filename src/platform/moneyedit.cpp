@@ -49,7 +49,8 @@ Money MoneyEdit::value() const
     return *m;
 }
 
-void MoneyEdit::setValue(Money m) { setText(m.toString()); }
+// Zero shows as an empty box.
+void MoneyEdit::setValue(Money m) { setText(m.isZero() ? QString() : m.toString()); }
 
 void MoneyEdit::reformat()
 {

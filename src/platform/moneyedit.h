@@ -1,6 +1,6 @@
 #pragma once
-// The amount box of every money field: two decimals shown, only money typed
-// (digits, one point, at most two decimals, a leading minus).
+// The amount box of every money field: two decimals shown, empty for zero,
+// only money typed (digits, one point, at most two decimals, a leading minus).
 #include "platform/money.h"
 
 #include <QLineEdit>
