@@ -7,6 +7,9 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "fees/xyjf.h"
+#include "fees/xyjfhzreport.h"
+#include "fees/xyqfhzreport.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

@@ -10,10 +10,13 @@ class QObject;
 #define KELV_FORMS(X)                  \
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
+    X(TxyjfForm, xyjfForm)             \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TxyjfhzreportForm, xyjfhzreportForm) \
+    X(TxyqfhzreportForm, xyqfhzreportForm) \
     X(TxyxxqkreportForm, xyxxqkreportForm)
 
 #define KELV_DECLARE_FORM(T, g) \

@@ -8,6 +8,7 @@
 #include "app/relogin.h"
 #include "app/settings.h"
 #include "data/kelvradm.h"
+#include "fees/xyjf.h"
 #include "platform/desktop.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
@@ -238,13 +239,18 @@ void TmainForm::clickOutlookItem(int group, int item)
 // Entries whose screens are not part of this build yet: the gate only.
 void TmainForm::N9Click() {}
 
-void TmainForm::N10Click() {}
+void TmainForm::N10Click()
+{
+    xyjfForm->prepare();
+    Modal::run(xyjfForm);
+}
 
 void TmainForm::N11Click() {}
 
 void TmainForm::N12Click() {}
 
-void TmainForm::N13Click() {}
+// The statistics entry opens the same screen; only its gate differs.
+void TmainForm::N13Click() { N10Click(); }
 
 void TmainForm::N14Click() {}
 
