@@ -10,6 +10,8 @@
 #include "fees/xyjf.h"
 #include "fees/xyjfhzreport.h"
 #include "fees/xyqfhzreport.h"
+#include "prospects/yxxy.h"
+#include "prospects/yxxys.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

@@ -11,6 +11,8 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TxyjfForm, xyjfForm)             \
+    X(TyxxyForm, yxxyForm)             \
+    X(TyxxysForm, yxxysForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \

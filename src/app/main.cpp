@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "data/kelvradm.h"
 #include "fees/xyjf.h"
+#include "prospects/yxxy.h"
 #include "platform/desktop.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
@@ -272,7 +273,11 @@ void TmainForm::N22Click() {}
 
 void TmainForm::N23Click() {}
 
-void TmainForm::ToolButton1Click() {}
+void TmainForm::ToolButton1Click()
+{
+    yxxyForm->prepare();
+    Modal::run(yxxyForm);
+}
 
 void TmainForm::ToolButton3Click() {}
 
