@@ -1,0 +1,98 @@
+// The fee screens on the demo school (bench/benchschool.h): the arrears
+// rebuild for today, this month and all time, and a whole query of the
+// payment records screen (its list, the rebuild, the arrears list).
+#include "benchschool.h"
+
+#include "data/kelvradm.h"
+#include "fees/arrears.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+// The day the demo school has reached.
+const QDate kToday(2025, 6, 30);
+
+// The rules reach the data module through its global, as in the program.
+struct School {
+    TkelvraDMForm dm;
+    School()
+    {
+        kelvraDMForm = &dm;
+        BenchSchool::open(dm.mainADOC, BenchSchool::studentCount());
+    }
+};
+
+School& school()
+{
+    static School s;
+    return s;
+}
+
+Arrears::Period period(int which)
+{
+    switch (which) {
+    case 0: return Arrears::day(kToday);
+    case 1: return Arrears::monthToDate(kToday);
+    default: return Arrears::between(QDate(1990, 1, 1), kToday);
+    }
+}
+
+void BM_ArrearsRebuild(benchmark::State& state)
+{
+    School& s = school();
+    const Arrears::Period p = period(int(state.range(0)));
+    for (auto _ : state)
+        Arrears::rebuild(p);
+    state.counters["owing"] = benchmark::Counter(double(
+        s.dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员欠费记录] where [欠款金额]<>0")).toLongLong()));
+}
+
+// 查询 as the screen runs it: the period's records (filtered in the engine
+// when a number is typed), the rebuild, the students with a balance.
+void BM_PaymentRecordsQuery(benchmark::State& state)
+{
+    School& s = school();
+    const Arrears::Period p = period(int(state.range(0)));
+    const QString typed = state.range(1) ? QStringLiteral("01") : QString();
+    Dataset& records = s.dm.ADOQ_xyjfjl;
+    Dataset& arrears = s.dm.ADODS_xyqfjl;
+    records.setFilterInEngine(true);
+    arrears.setFilterInEngine(true);
+    for (auto _ : state) {
+        records.close();
+        records.setFilter(Arrears::recordsFilter(typed));
+        records.setFiltered(!records.filterText().isEmpty());
+        records.reopen(p.params());
+        Arrears::rebuild(p);
+        arrears.close();
+        arrears.setFilter(Arrears::arrearsFilter(typed));
+        arrears.setFiltered(true);
+        arrears.open();
+    }
+    state.counters["records"] = benchmark::Counter(double(records.recordCount()));
+    state.counters["owing"] = benchmark::Counter(double(arrears.recordCount()));
+    records.close();
+    arrears.close();
+}
+
+BENCHMARK(BM_ArrearsRebuild)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentRecordsQuery)
+    ->ArgNames({"today/month/all", "number"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    school();   // build or open before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
