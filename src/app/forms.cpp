@@ -9,6 +9,7 @@
 #include "data/kelvradm.h"
 #include "fees/xyjf.h"
 #include "fees/xyjfhzreport.h"
+#include "fees/xypljf.h"
 #include "fees/xyqfhzreport.h"
 #include "prospects/yxxy.h"
 #include "prospects/yxxys.h"

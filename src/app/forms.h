@@ -12,6 +12,7 @@ class QObject;
     X(TmainForm, mainForm)             \
     X(TxyjfForm, xyjfForm)             \
     X(TyxxyForm, yxxyForm)             \
+    X(TxypljfForm, xypljfForm)         \
     X(TyxxysForm, yxxysForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \

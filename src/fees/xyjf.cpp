@@ -4,11 +4,13 @@
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "fees/xyjfhzreport.h"
+#include "fees/xypljf.h"
 #include "fees/xyqfhzreport.h"
 #include "platform/clock.h"
 #include "platform/exporter.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -204,6 +206,8 @@ void TxyjfForm::SpeedButton3Click()
 {
     if (!PermissionGate(QStringLiteral("学员交费")))
         return;
+    xypljfForm->prepare();
+    Modal::run(xypljfForm);
 }
 
 void TxyjfForm::SpeedButton4Click()

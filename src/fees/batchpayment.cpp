@@ -1,0 +1,54 @@
+#include "batchpayment.h"
+
+#include "data/kelvradm.h"
+
+namespace BatchPayment {
+
+namespace {
+void reopenList()
+{
+    Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
+    list.close();
+    list.open();
+    list.first();
+}
+} // namespace
+
+void listStudents(const QString& courseName)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    kelvraDMForm->ADODS_tmpjfmd.close();
+    const QString insert = QStringLiteral(
+        "insert into [临时交费名单] ([是否交费],[学员编号],[学员姓名],[入学时间],[备注信息]) "
+        "select 0,s.[学员编号],s.[学员姓名],s.[入学时间],s.[备注信息] from [学员基本信息] s where s.[学员状态]='正常'");
+    const QString order = QStringLiteral(" order by s.[学员编号]");
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [临时交费名单]"));
+        if (courseName.isEmpty())
+            db.exec(insert + order);
+        else
+            db.exec(insert + QStringLiteral(" and exists (select 1 from [学员课程] k where k.[课程名称]=:kcmc "
+                                            "and k.[学员编号]=s.[学员编号])") + order,
+                    {{QStringLiteral("kcmc"), courseName}});
+    });
+    reopenList();
+}
+
+void tickAll(bool on)
+{
+    kelvraDMForm->mainADOC.exec(QStringLiteral("update [临时交费名单] set [是否交费]=:sfjf"), {{QStringLiteral("sfjf"), on}});
+    reopenList();
+}
+
+QList<Student> tickedStudents()
+{
+    QList<Student> out;
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(QStringLiteral("select [学员编号],[学员姓名] from [临时交费名单] where [是否交费]<>0 order by rowid"));
+    for (q.first(); !q.eof(); q.next())
+        out.append({q.asString(QStringLiteral("学员编号")), q.asString(QStringLiteral("学员姓名"))});
+    q.close();
+    return out;
+}
+
+} // namespace BatchPayment
