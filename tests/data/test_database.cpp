@@ -1,4 +1,5 @@
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "support/harness.h"
@@ -152,4 +153,150 @@ TEST(Schema, VerifyRefusesAFileOfAnotherShape)
     db.create(dir.filePath("x.qxd"), "k");
     db.exec("create table [学员基本信息] ([学员编号] TEXT)");
     EXPECT_THROW(Schema::verify(db), DbError);
+}
+
+namespace {
+qint64 count(Database& db, const QString& sql, const Params& p = {})
+{
+    return Values::asInt(db.scalar(sql, p));
+}
+} // namespace
+
+TEST(Database, DateTextsCompareAndStoreAsDates)
+{
+    TempDatabase t;
+    // Rows around one day: the evening before, midnight, noon, the last second, the next midnight.
+    for (const char* when : {"2026-11-30 23:59:59", "2026-12-01 00:00:00", "2026-12-01 12:00:00",
+                             "2026-12-01 23:59:59", "2026-12-02 00:00:00"})
+        t.db.exec("insert into [学员交费记录] ([学员编号],[交费日期]) values ('1', :d)",
+                  {{"d", QDateTime::fromString(QString::fromLatin1(when), "yyyy-MM-dd hh:mm:ss")}});
+
+    struct Case {
+        const char* op;
+        const char* value;
+        int rows;
+    };
+    const Case cases[] = {
+        {"=", "2026-12-01", 1},           {"<", "2026-12-01", 1},
+        {"<=", "2026-12-01", 2},          {">=", "2026-12-01", 4},
+        {"=", "2026-12-01 00:00:00", 1},  {"<=", "2026-12-01 00:00:00", 2},
+        {"=", "2026-12-01 23:59:59", 1},  {"<", "2026-12-01 23:59:59", 3},
+        {"<=", "2026-12-01 23:59:59", 4}, {">=", "2026-12-01 23:59:59", 2},
+        {"=", "2026-12-1", 1},            {">=", "2026/12/01 12:00", 3},
+    };
+    // The same comparison written the ways statements write it.
+    const char* forms[] = {
+        "select count(*) from [学员交费记录] where [交费日期]%1:d",
+        "select count(*) from [学员交费记录] where [学员交费记录].[交费日期] %1 :d and [学员编号]='1'",
+        "select count(*) from [学员交费记录] t where t.[交费日期]%1:d",
+        "select count(*) from [学员交费记录] where [交费日期]%1'%2'",
+        "select count(*) from [学员交费记录] as t where [t].[交费日期] %1 '%2' order by 1",
+        "select count(*) from (select [交费日期] as [交费时间] from [学员交费记录]) where [交费时间]%1:d",
+    };
+    for (const Case& c : cases) {
+        for (const char* form : forms) {
+            const QString sql = QString::fromUtf8(form)
+                                    .replace("%1", QString::fromLatin1(c.op))
+                                    .replace("%2", QString::fromLatin1(c.value));
+            SCOPED_TRACE(sql.toStdString());
+            EXPECT_EQ(count(t.db, sql, {{"d", QString::fromLatin1(c.value)}}), c.rows);
+        }
+    }
+
+    // A parameter on the left, between, in (...)
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where :d <= [交费日期]", {{"d", "2026-12-01"}}), 4);
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [交费日期] between :a and :b",
+                    {{"a", "2026-12-01"}, {"b", "2026-12-01 23:59:59"}}),
+              3);
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [交费日期] not between '2026-12-01' and '2026-12-02'"), 1);
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [交费日期] in ('2026-12-01', :d)", {{"d", "2026-12-02"}}), 2);
+    // The data module's payment-records query with the date texts screens pass.
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [交费日期]>=:time1 and [交费日期]<=:time2",
+                    {{"time1", "2026-12-01"}, {"time2", "2026-12-01 23:59:59"}}),
+              3);
+
+    // Written into date/time columns: stored in the one form, however given.
+    t.db.exec("insert into [学员请假] ([学员编号],[请假日期],[开始日期],[结束日期],[备注]) values ('9', :q, '2026-12-03', :e, :bz)",
+              {{"q", "2026-12-01"}, {"e", "2026-12-05 23:59:59"}, {"bz", "2026-12-01"}});
+    t.db.exec("update [学员请假] set [开始日期]=:s where [学员编号]='9'", {{"s", "2026-12-4"}});
+    EXPECT_EQ(Values::asString(t.db.scalar("select [请假日期]||'|'||[开始日期]||'|'||[结束日期] from [学员请假]")),
+              "2026-12-01 00:00:00|2026-12-04 00:00:00|2026-12-05 23:59:59");
+    // Text columns keep what was typed, dates or not.
+    t.db.exec("insert into [学员统计] ([统计项目],[学员人数]) values (:xm, 3)", {{"xm", "2026-12-01"}});
+    t.db.exec("insert into [学员统计] ([统计项目],[学员人数]) values ('2026-12-02', 4)");
+    EXPECT_EQ(Values::asString(t.db.scalar("select group_concat([统计项目]) from [学员统计]")), "2026-12-01,2026-12-02");
+    EXPECT_EQ(Values::asString(t.db.scalar("select [备注] from [学员请假]")), "2026-12-01");
+    EXPECT_EQ(count(t.db, "select [学员人数] from [学员统计] where [统计项目]=:tjxm", {{"tjxm", "2026-12-01"}}), 3);
+    // A text that is no date goes as it is (and matches nothing).
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [交费日期]=:d", {{"d", "十二月"}}), 0);
+}
+
+TEST(Database, MoneyIsExactCentsOnEveryPath)
+{
+    TempDatabase t;
+    const QString ins = "insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values (:xybh,:je,:je)";
+    struct Case {
+        const char* name;
+        QVariant amount;
+        qint64 cents;
+    };
+    const Case cases[] = {
+        {"double", 12.5, 1250},
+        {"text", QString("12.5"), 1250},
+        {"text with cents", QString("12.50"), 1250},
+        {"Money", QVariant::fromValue(Money::fromCents(1250)), 1250},
+        {"double sum", 0.1 + 0.2, 30},
+        {"double off a cent", 19.999999, 2000},
+        {"negative double", -37.5, -3750},
+        {"whole yuan", 100, 10000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.db.exec("delete from [学员交费记录]");
+        t.db.exec(ins, {{"xybh", "a"}, {"je", c.amount}});
+        t.db.exec(ins, {{"xybh", "b"}, {"je", QVariant::fromValue(Money::fromCents(c.cents))}});
+        // Stored as integer cents, read back as Money.
+        EXPECT_EQ(Values::asString(t.db.scalar("select group_concat(typeof([应付金额])) from [学员交费记录]")),
+                  "integer,integer");
+        const QVariant back = t.db.scalar("select [应付金额] from [学员交费记录] where [学员编号]='a'");
+        EXPECT_EQ(back.metaType(), QMetaType::fromType<Money>());
+        EXPECT_EQ(Values::asMoney(back), Money::fromCents(c.cents));
+        // Compared as cents, however given.
+        EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [应付金额]=:je", {{"je", c.amount}}), 2);
+        // A sum is exact cents and reads as money.
+        const QVariant sum = t.db.scalar("select sum([应付金额]) from [学员交费记录]");
+        EXPECT_EQ(sum.metaType(), QMetaType::fromType<Money>());
+        EXPECT_EQ(Values::asMoney(sum), Money::fromCents(2 * c.cents));
+    }
+
+    // Sums and differences of money columns, numbers written in the text, set col=expr.
+    t.db.exec("delete from [学员交费记录]");
+    t.db.exec(ins, {{"xybh", "a"}, {"je", 12.5}});
+    t.db.exec(ins, {{"xybh", "a"}, {"je", QString("12.50")}});
+    t.db.exec("insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values ('a', 0.1, -12.5)");
+    EXPECT_EQ(Values::asMoney(t.db.scalar("select sum([应付金额]) from [学员交费记录]")), Money::fromCents(2510));
+    EXPECT_EQ(Values::asMoney(t.db.scalar("select sum([应付金额])-sum([实收金额]) from [学员交费记录] where [学员编号]=:x",
+                                          {{"x", "a"}})),
+              Money::fromCents(1260));
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [应付金额]>=12.5"), 2);
+    t.db.exec("update [学员交费记录] set [欠费金额]=[应付金额]-:yh where [实收金额]<0", {{"yh", 0.05}});
+    EXPECT_EQ(Values::asMoney(t.db.scalar("select [欠费金额] from [学员交费记录] where [实收金额]<0")), Money::fromCents(5));
+    // Arithmetic that leaves a fraction of a cent still reads as whole cents.
+    EXPECT_EQ(Values::asMoney(t.db.scalar("select max([应付金额]*0.333) from [学员交费记录]")), Money::fromCents(416));
+
+    // A dataset: the sum column is money; a money field set from a double or text stores cents.
+    Dataset sums(t.db, "sums", "select sum([应付金额]) as [合计], count(*) as [笔数] from [学员交费记录]");
+    sums.open();
+    EXPECT_EQ(sums.fieldKind(0), FieldKind::Money);
+    EXPECT_EQ(sums.fieldKind(1), FieldKind::Integer);
+    EXPECT_EQ(sums.asMoney("合计"), Money::fromCents(2510));
+    Dataset rows(t.db, "rows", "select * from [学员交费记录] where [学员编号]='a'");
+    rows.open();
+    rows.first();
+    rows.edit();
+    rows.setValue("优惠金额", 2.675);
+    rows.setValue("欠费金额", QString("-3.5"));
+    rows.post();
+    EXPECT_EQ(Values::asString(t.db.scalar("select [优惠金额]||'/'||[欠费金额] from [学员交费记录] where rowid=1")),
+              "268/-350");
 }
