@@ -5,7 +5,11 @@
 #include "support/harness.h"
 #include "support/tempdb.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using harness::TempDatabase;
@@ -299,4 +303,179 @@ TEST(Database, MoneyIsExactCentsOnEveryPath)
     rows.post();
     EXPECT_EQ(Values::asString(t.db.scalar("select [优惠金额]||'/'||[欠费金额] from [学员交费记录] where rowid=1")),
               "268/-350");
+}
+
+TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const QString ins = "insert into [学员学习情况] ([学员编号],[学习情况]) values (:x,'')";
+    auto stored = [&] {
+        return Values::asString(
+            db.scalar("select group_concat([学员编号]) from (select [学员编号] from [学员学习情况] order by rowid)"));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a nested part that fails is undone alone", [&] {
+             db.transaction([&] {
+                 db.exec(ins, {{"x", "outer"}});
+                 EXPECT_THROW(db.transaction([&] {
+                     db.exec(ins, {{"x", "inner"}});
+                     throw DbError("停");
+                 }),
+                              DbError);
+                 EXPECT_TRUE(db.inTransaction());
+             });
+         }, "outer"},
+        {"a nested part is undone with the outer one", [&] {
+             EXPECT_THROW(db.transaction([&] {
+                 db.transaction([&] { db.exec(ins, {{"x", "inner"}}); });
+                 db.exec("insert into [没有这个表] values (1)");
+             }),
+                          DbError);
+         }, ""},
+        {"a nested part is committed with the outer one, not before", [&] {
+             Database other;
+             other.open(t.path, QString::fromLatin1(harness::kTestKey));
+             db.transaction([&] {
+                 db.transaction([&] { db.exec(ins, {{"x", "inner"}}); });
+                 EXPECT_EQ(Values::asInt(other.scalar("select count(*) from [学员学习情况]")), 0);
+             });
+             EXPECT_EQ(Values::asInt(other.scalar("select count(*) from [学员学习情况]")), 1);
+         }, "inner"},
+        {"a refused commit rolls back and the next one starts cleanly", [&] {
+             Database reader;
+             reader.open(t.path, QString::fromLatin1(harness::kTestKey));
+             sqlite3_stmt* s = reader.prepare("select * from [操作权限集合表]");
+             {
+                 StatementScope scope(s);
+                 ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // a shared lock until reset
+                 try {
+                     db.transaction([&] { db.exec(ins, {{"x", "refused"}}); });
+                     ADD_FAILURE() << "committed under a reader's lock";
+                 } catch (const DbError& e) {
+                     EXPECT_EQ(e.statement(), "COMMIT");
+                     EXPECT_TRUE(e.text().contains("database is locked")) << e.text().toStdString();
+                 }
+                 EXPECT_FALSE(db.inTransaction());
+             }
+             db.transaction([&] { db.exec(ins, {{"x", "next"}}); });
+             db.exec(ins, {{"x", "alone"}});
+             // Nothing is left open to be lost when the file is closed.
+             db.close();
+             db.open(t.path, QString::fromLatin1(harness::kTestKey));
+         }, "next,alone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec("delete from [学员学习情况]");
+        c.act();
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(stored(), c.after);
+    }
+}
+
+TEST(Database, FailingEachStatementInTurn)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const QString ins = "insert into [学员课程] ([学员编号],[课程编号]) values (:x,:k)";
+    auto write = [&](Database& d) {
+        d.exec(ins, {{"x", "1001"}, {"k", "K1"}});
+        d.exec(ins, {{"x", "1001"}, {"k", "K2"}});
+        d.exec("update [课程设置] set [有效次数]=[有效次数]-1");
+    };
+    // The counter and the injected failure.
+    const qint64 start = db.statementsRun();
+    write(db);
+    EXPECT_EQ(db.statementsRun() - start, 3);
+    db.failNthStatement(2);
+    EXPECT_TRUE(db.failurePending());
+    try {
+        write(db);
+        ADD_FAILURE() << "no failure";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.text(), "数据库操作失败：disk I/O error");
+        EXPECT_EQ(e.statement(), ins);
+    }
+    EXPECT_FALSE(db.failurePending());
+    EXPECT_EQ(Values::asInt(db.scalar("select count(*) from [学员课程]")), 3);
+
+    // One transaction: every failure leaves the file as it was; the last run does the work.
+    int checks = 0;
+    EXPECT_EQ(harness::failEachStatement(db, [&] { db.transaction([&] { write(db); }); }, [&] { ++checks; }), 5);
+    EXPECT_EQ(checks, 5);   // BEGIN, three statements, COMMIT
+    EXPECT_EQ(Values::asInt(db.scalar("select count(*) from [学员课程]")), 5);
+    // Statement by statement: the helper names what was left half done.
+    EXPECT_NONFATAL_FAILURE(harness::failEachStatement(db, [&] {
+        db.exec(ins, {{"x", "1002"}, {"k", "K1"}});
+        db.exec(ins, {{"x", "1002"}, {"k", "K2"}});
+    }),
+                            "statement 2 of the write failed and left changes in: sqlite_sequence 学员课程");
+}
+
+TEST(Database, EngineErrorsReadInWords)
+{
+    QTemporaryDir dir;
+    TempDatabase t;
+    for (int i = 0; i < 400; ++i)
+        t.db.exec("insert into [学员基本信息] ([学员编号],[学员姓名],[备注信息]) values (:a,'某人',:b)",
+                  {{"a", QString::number(i)}, {"b", QString(200, QChar(u'备'))}});
+    t.db.close();
+    QFile src(t.path);
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray whole = src.readAll();
+    src.close();
+
+    const QString truncated = dir.filePath("truncated.qxd");
+    const QString damaged = dir.filePath("damaged.qxd");
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(truncated, whole.left(1500));
+    QByteArray broken = whole;
+    for (int i = 0; i < 1024; ++i)   // a page deep inside the file
+        broken[int(whole.size() / 2) + i] = char(i * 7);
+    write(damaged, broken);
+
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        QStringList says;
+        QString statement;
+    };
+    Database db;
+    const QString key = QString::fromLatin1(harness::kTestKey);
+    const Case cases[] = {
+        {"a truncated file at start", [&] { db.open(truncated, key); }, {truncated, "备份"}, {}},
+        {"a damaged page during work", [&] {
+             db.open(damaged, key);
+             db.scalar("select count(*) from [学员基本信息] where [备注信息] like '%x%'");
+         }, {damaged, "备份"}, "select count(*) from [学员基本信息] where [备注信息] like '%x%'"},
+        {"a statement the engine refuses", [&] {
+             db.open(t.path, key);
+             db.exec("delete from [没有这个表] where [学员编号]=:x", {{"x", 1}});
+         }, {"no such table: 没有这个表"}, "delete from [没有这个表] where [学员编号]=:x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            for (const QString& s : c.says)
+                EXPECT_TRUE(e.text().contains(s)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QRegularExpression("：\\d+$"))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains("select") || e.text().contains("delete")) << e.text().toStdString();
+            EXPECT_EQ(e.statement(), c.statement);
+        }
+        db.close();
+    }
 }
