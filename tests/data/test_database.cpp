@@ -225,6 +225,11 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
     t.db.exec("update [学员请假] set [开始日期]=:s where [学员编号]='9'", {{"s", "2026-12-4"}});
     EXPECT_EQ(Values::asString(t.db.scalar("select [请假日期]||'|'||[开始日期]||'|'||[结束日期] from [学员请假]")),
               "2026-12-01 00:00:00|2026-12-04 00:00:00|2026-12-05 23:59:59");
+    // An insert from a select, and one without a column list.
+    t.db.exec("insert into [学员最近上课] ([学员编号],[最后一次上课]) select [学员编号], '2026-12-06' from [学员请假]");
+    t.db.exec("insert into [学员最近上课] values ('8', '', :d, '', '', '')", {{"d", "2026-12-07"}});
+    EXPECT_EQ(Values::asString(t.db.scalar("select group_concat([最后一次上课]) from [学员最近上课]")),
+              "2026-12-06 00:00:00,2026-12-07 00:00:00");
     // Text columns keep what was typed, dates or not.
     t.db.exec("insert into [学员统计] ([统计项目],[学员人数]) values (:xm, 3)", {{"xm", "2026-12-01"}});
     t.db.exec("insert into [学员统计] ([统计项目],[学员人数]) values ('2026-12-02', 4)");
