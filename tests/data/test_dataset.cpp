@@ -163,6 +163,7 @@ TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
         "[学员姓名] like '*O''李*' or [实付金额]<0",
         "[交费时间]>='2026-03-01' and [交费时间]<='2026-06-30 23:59:59'",
         "([备注] like '备注1*' and [实付金额]>=100.5) or [学员编号]<>'000001'",
+        "[实付金额]>=100.5 and [实付金额]<=400",
     };
     for (const char* f : filters) {
         Dataset client(t.db, "client", sql), engine(t.db, "engine", sql);
