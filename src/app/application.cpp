@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "platform/formkit.h"
 #include "platform/messages.h"
 
 #include <exception>
@@ -9,7 +10,7 @@ bool KelvApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        Messages::show(applicationName(), QString::fromUtf8(e.what()), MsgIcon::Error);
+        Kit::showError(e);
     } catch (...) {
         Messages::show(applicationName(), QStringLiteral("发生未知错误。"), MsgIcon::Error);
     }

@@ -10,21 +10,23 @@
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
+#include <functional>
 
-TLoginForm* LoginForm = nullptr;
-TmainForm* mainForm = nullptr;
+#define KELV_DEFINE_FORM(T, g) T* g = nullptr;
+KELV_FORMS(KELV_DEFINE_FORM)
+#undef KELV_DEFINE_FORM
+
 TsplashForm* splashForm = nullptr;
-TbqxxForm* bqxxForm = nullptr;
-TxtjsForm* xtjsForm = nullptr;
-TchangemmForm* changemmForm = nullptr;
-TreloginForm* reloginForm = nullptr;
-TxyxxqkreportForm* xyxxqkreportForm = nullptr;
 
 namespace {
-// Created forms in creation order, freed in reverse.
-QList<QObject*>& created()
+struct Created {
+    QObject* form;
+    std::function<void()> clearGlobal;
+};
+
+QList<Created>& created()
 {
-    static QList<QObject*> list;
+    static QList<Created> list;
     return list;
 }
 
@@ -32,34 +34,34 @@ template <class T>
 void make(T*& global)
 {
     global = new T;
-    created().append(global);
+    created().append({global, [&global] { global = nullptr; }});
 }
 } // namespace
 
 void createForms()
 {
-    make(LoginForm);
-    make(mainForm);
-    make(bqxxForm);
-    make(xtjsForm);
-    make(changemmForm);
-    make(reloginForm);
-    make(xyxxqkreportForm);
+#define KELV_MAKE_FORM(T, g) make(g);
+    KELV_FORMS(KELV_MAKE_FORM)
+#undef KELV_MAKE_FORM
 }
 
 void destroyForms()
 {
     auto& list = created();
-    while (!list.isEmpty())
-        delete list.takeLast();
-    LoginForm = nullptr;
-    mainForm = nullptr;
-    bqxxForm = nullptr;
-    xtjsForm = nullptr;
-    changemmForm = nullptr;
-    reloginForm = nullptr;
-    xyxxqkreportForm = nullptr;
+    while (!list.isEmpty()) {
+        const Created c = list.takeLast();
+        c.clearGlobal();
+        delete c.form;
+    }
     closeSplash();
+}
+
+QList<QObject*> allForms()
+{
+    QList<QObject*> out;
+    for (const Created& c : std::as_const(created()))
+        out.append(c.form);
+    return out;
 }
 
 void closeSplash()

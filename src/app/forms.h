@@ -1,27 +1,37 @@
 #pragma once
-// Every form of the system, created once at start and reached through its
-// global. Forms are created in createForms(), in the system's fixed order.
-class TLoginForm;
-class TmainForm;
-class TsplashForm;
-class TbqxxForm;
-class TxtjsForm;
-class TchangemmForm;
-class TreloginForm;
-class TxyxxqkreportForm;
+// Every form of the system, created once at start, in this order, and reached
+// through its global (the class name without the leading T). A new screen adds
+// one line here, in its place in the creation order, and includes its header
+// in forms.cpp; the registry creates, lists, frees and nulls it.
+#include <QList>
 
-extern TLoginForm* LoginForm;
-extern TmainForm* mainForm;
+class QObject;
+
+#define KELV_FORMS(X)                  \
+    X(TLoginForm, LoginForm)           \
+    X(TmainForm, mainForm)             \
+    X(TbqxxForm, bqxxForm)             \
+    X(TxtjsForm, xtjsForm)             \
+    X(TchangemmForm, changemmForm)     \
+    X(TreloginForm, reloginForm)       \
+    X(TxyxxqkreportForm, xyxxqkreportForm)
+
+#define KELV_DECLARE_FORM(T, g) \
+    class T;                    \
+    extern T* g;
+KELV_FORMS(KELV_DECLARE_FORM)
+#undef KELV_DECLARE_FORM
+
+class TsplashForm;
+// The splash window lives only until the first successful login.
 extern TsplashForm* splashForm;
-extern TbqxxForm* bqxxForm;
-extern TxtjsForm* xtjsForm;
-extern TchangemmForm* changemmForm;
-extern TreloginForm* reloginForm;
-extern TxyxxqkreportForm* xyxxqkreportForm;
 
 // Creates every form, hidden, in order; the login window first.
 void createForms();
+// Frees them in reverse order and nulls their globals.
 void destroyForms();
+// The created forms in creation order.
+QList<QObject*> allForms();
 
 // Hides and frees the splash window (after a successful login).
 void closeSplash();

@@ -1,7 +1,7 @@
 #include "inputmethod.h"
 
 #include "app/forms.h"
-#include "app/main.h"
+#include "platform/formkit.h"
 
 #include <QWidget>
 
@@ -11,22 +11,15 @@ QString& preferred()
     static QString name;
     return name;
 }
-
-void setOn(QWidget* form, const QStringList& boxes, const QString& name)
-{
-    if (!form)
-        return;
-    for (const QString& b : boxes)
-        if (QWidget* w = form->findChild<QWidget*>(b))
-            w->setProperty("inputMethod", name);
-}
 } // namespace
 
 void ApplyInputMethod(const QString& name)
 {
     preferred() = name;
-    // Text boxes that take Chinese text; forms are added here as they are built.
-    setOn(mainForm, {QStringLiteral("Edit1"), QStringLiteral("Edit4"), QStringLiteral("Memo2")}, name);
+    // Each screen marks its own boxes that take Chinese text (Kit::takesChinese).
+    for (QObject* form : allForms())
+        for (QWidget* box : Kit::chineseBoxes(qobject_cast<QWidget*>(form)))
+            box->setProperty("inputMethod", name);
 }
 
 QString preferredInputMethod() { return preferred(); }

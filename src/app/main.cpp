@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "data/kelvradm.h"
 #include "platform/desktop.h"
+#include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
 
@@ -34,6 +35,7 @@ TmainForm::TmainForm(QWidget* parent)
     f.setPixelSize(12);
     setFont(f);
 
+    buildActions();
     buildMenu();
     buildToolBar();
 
@@ -67,45 +69,106 @@ TmainForm::TmainForm(QWidget* parent)
 void TmainForm::setStatusPanel(int index, const QString& text) { m_status.value(index)->setText(text); }
 QString TmainForm::statusPanel(int index) const { return m_status.value(index)->text(); }
 
+namespace {
+// One entry of the main window: its action is shared by the menu, the toolbar
+// and the outlook bar. The gate (when named) runs before the handler.
+struct Entry {
+    QAction* TmainForm::*member;
+    const char* name;
+    QString text;
+    QString gate;
+    void (TmainForm::*handler)();
+    QStyle::StandardPixmap icon;
+    QString toolText = {};   // the toolbar's caption where it differs
+};
+
+QString s(const char16_t* t) { return QString::fromUtf16(t); }
+
+const QList<Entry>& entries()
+{
+    using M = TmainForm;
+    static const QList<Entry> list = {
+        {&M::N9, "N9", s(u"学员基本信息"), s(u"学员基本信息"), &M::N9Click, QStyle::SP_FileDialogDetailedView},
+        {&M::N10, "N10", s(u"学员交费管理"), s(u"学员交费管理"), &M::N10Click, QStyle::SP_DialogSaveButton},
+        {&M::N11, "N11", s(u"学员事件提醒"), s(u"学员事件提醒"), &M::N11Click, QStyle::SP_MessageBoxInformation},
+        {&M::N12, "N12", s(u"学员请假管理"), s(u"学员请假管理"), &M::N12Click, QStyle::SP_FileDialogInfoView},
+        {&M::N13, "N13", s(u"学员交费统计"), s(u"学员交费统计"), &M::N13Click, QStyle::SP_FileDialogListView},
+        {&M::N14, "N14", s(u"学员情况统计"), s(u"学员情况统计"), &M::N14Click, QStyle::SP_FileDialogContentsView},
+        {&M::N15, "N15", s(u"学员课程统计"), s(u"学员课程统计"), &M::N15Click, QStyle::SP_FileDialogDetailedView},
+        {&M::N16, "N16", s(u"学员上课统计"), s(u"学员上课统计"), &M::N16Click, QStyle::SP_FileDialogInfoView},
+        {&M::N17, "N17", s(u"课程设置"), s(u"课程设置"), &M::N17Click, QStyle::SP_FileDialogNewFolder},
+        {&M::N18, "N18", s(u"其它设置"), s(u"其它设置"), &M::N18Click, QStyle::SP_ComputerIcon},
+        {&M::N19, "N19", s(u"操作权限"), s(u"操作权限"), &M::N19Click, QStyle::SP_DialogApplyButton},
+        {&M::N20, "N20", s(u"数据备份"), s(u"数据备份"), &M::N20Click, QStyle::SP_DriveHDIcon},
+        {&M::N21, "N21", s(u"数据恢复"), s(u"数据恢复"), &M::N21Click, QStyle::SP_BrowserReload},
+        {&M::N22, "N22", s(u"数据压缩"), s(u"数据压缩"), &M::N22Click, QStyle::SP_DriveFDIcon},
+        {&M::N23, "N23", s(u"数据清理"), s(u"数据清理"), &M::N23Click, QStyle::SP_TrashIcon},
+        {&M::N24, "N24", s(u"版权信息"), {}, &M::N24Click, QStyle::SP_MessageBoxInformation},
+        {&M::N26, "N26", s(u"系统介绍"), {}, &M::N26Click, QStyle::SP_DialogHelpButton},
+        {&M::N6, "N6", s(u"设置输入法"), {}, &M::N6Click, QStyle::SP_ComputerIcon},
+        {&M::N7, "N7", s(u"操作手册"), {}, &M::N7Click, QStyle::SP_DialogHelpButton, s(u"软件帮助")},
+        {&M::N8, "N8", s(u"退出系统"), {}, &M::N8Click, QStyle::SP_DialogCloseButton},
+        {&M::ToolButton1, "ToolButton1", s(u"意向学员"), s(u"意向学员"), &M::ToolButton1Click, QStyle::SP_FileDialogContentsView},
+        {&M::ToolButton3, "ToolButton3", s(u"门禁管理"), s(u"门禁管理"), &M::ToolButton3Click, QStyle::SP_DialogApplyButton},
+        {&M::ToolButton5, "ToolButton5", s(u"批量上课登记"), s(u"批量上课登记"), &M::ToolButton5Click, QStyle::SP_FileDialogListView},
+        {&M::ToolButton4, "ToolButton4", s(u"每日提醒"), {}, &M::ToolButton4Click, QStyle::SP_MessageBoxInformation},
+        {&M::ToolButton6, "ToolButton6", s(u"更改密码"), {}, &M::ToolButton6Click, QStyle::SP_DialogResetButton},
+        {&M::ToolButton7, "ToolButton7", s(u"用户信息"), {}, &M::ToolButton7Click, QStyle::SP_FileDialogDetailedView},
+        {&M::ToolButton9, "ToolButton9", s(u"重新登陆"), {}, &M::ToolButton9Click, QStyle::SP_BrowserReload},
+    };
+    return list;
+}
+
+// The menu's groups, which the outlook bar shows too, then the menu bar's own items.
+struct Group {
+    QString title;
+    QList<QAction* TmainForm::*> items;
+};
+const QList<Group>& groups()
+{
+    using M = TmainForm;
+    static const QList<Group> list = {
+        {s(u"学员管理"), {&M::N9, &M::N10, &M::N11, &M::N12}},
+        {s(u"统计报表"), {&M::N13, &M::N14, &M::N15, &M::N16}},
+        {s(u"基本设置"), {&M::N17, &M::N18}},
+        {s(u"系统维护"), {&M::N19, &M::N20, &M::N21, &M::N22, &M::N23}},
+        {s(u"关于系统"), {&M::N24, &M::N26}},
+    };
+    return list;
+}
+} // namespace
+
+void TmainForm::buildActions()
+{
+    for (const Entry& e : entries()) {
+        auto* a = new QAction(icon(e.icon), e.text, this);
+        a->setObjectName(QString::fromLatin1(e.name));
+        if (!e.toolText.isEmpty())
+            a->setIconText(e.toolText);
+        connect(a, &QAction::triggered, this, [this, gate = e.gate, handler = e.handler] {
+            Kit::guarded([&] {
+                if (gate.isEmpty() || PermissionGate(gate))
+                    (this->*handler)();
+            });
+        });
+        this->*e.member = a;
+    }
+    // The toolbar's manual and exit buttons are the menu's entries.
+    ToolButton2 = N7;
+    ToolButton10 = N8;
+}
+
 void TmainForm::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto add = [this](QMenu* m, QAction*& a, const char* name, const QString& text, void (TmainForm::*slot)()) {
-        a = m->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    QMenu* m1 = bar->addMenu(QStringLiteral("学员管理"));
-    add(m1, N9, "N9", QStringLiteral("学员基本信息"), &TmainForm::N9Click);
-    add(m1, N10, "N10", QStringLiteral("学员交费管理"), &TmainForm::N10Click);
-    add(m1, N11, "N11", QStringLiteral("学员事件提醒"), &TmainForm::N11Click);
-    add(m1, N12, "N12", QStringLiteral("学员请假管理"), &TmainForm::N12Click);
-    QMenu* m2 = bar->addMenu(QStringLiteral("统计报表"));
-    add(m2, N13, "N13", QStringLiteral("学员交费统计"), &TmainForm::N13Click);
-    add(m2, N14, "N14", QStringLiteral("学员情况统计"), &TmainForm::N14Click);
-    add(m2, N15, "N15", QStringLiteral("学员课程统计"), &TmainForm::N15Click);
-    add(m2, N16, "N16", QStringLiteral("学员上课统计"), &TmainForm::N16Click);
-    QMenu* m3 = bar->addMenu(QStringLiteral("基本设置"));
-    add(m3, N17, "N17", QStringLiteral("课程设置"), &TmainForm::N17Click);
-    add(m3, N18, "N18", QStringLiteral("其它设置"), &TmainForm::N18Click);
-    QMenu* m4 = bar->addMenu(QStringLiteral("系统维护"));
-    add(m4, N19, "N19", QStringLiteral("操作权限"), &TmainForm::N19Click);
-    add(m4, N20, "N20", QStringLiteral("数据备份"), &TmainForm::N20Click);
-    add(m4, N21, "N21", QStringLiteral("数据恢复"), &TmainForm::N21Click);
-    add(m4, N22, "N22", QStringLiteral("数据压缩"), &TmainForm::N22Click);
-    add(m4, N23, "N23", QStringLiteral("数据清理"), &TmainForm::N23Click);
-    QMenu* m5 = bar->addMenu(QStringLiteral("关于系统"));
-    add(m5, N24, "N24", QStringLiteral("版权信息"), &TmainForm::N24Click);
-    add(m5, N26, "N26", QStringLiteral("系统介绍"), &TmainForm::N26Click);
-    auto top = [&](QAction*& a, const char* name, const QString& text, void (TmainForm::*slot)()) {
-        a = bar->addAction(text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-    };
-    top(N6, "N6", QStringLiteral("设置输入法"), &TmainForm::N6Click);
-    top(N7, "N7", QStringLiteral("操作手册"), &TmainForm::N7Click);
-    top(N8, "N8", QStringLiteral("退出系统"), &TmainForm::N8Click);
+    for (const Group& g : groups()) {
+        QMenu* m = bar->addMenu(g.title);
+        for (QAction* TmainForm::*item : g.items)
+            m->addAction(this->*item);
+    }
+    for (QAction* a : {N6, N7, N8})
+        bar->addAction(a);
 }
 
 void TmainForm::buildToolBar()
@@ -115,24 +178,23 @@ void TmainForm::buildToolBar()
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setIconSize(QSize(32, 32));
-    auto add = [this](QAction*& a, const char* name, const QString& text, QStyle::StandardPixmap p,
-                      void (TmainForm::*slot)()) {
-        a = ToolBar1->addAction(icon(p), text);
-        a->setObjectName(QString::fromLatin1(name));
-        connect(a, &QAction::triggered, this, slot);
-        if (QWidget* w = ToolBar1->widgetForAction(a))
-            w->setMinimumSize(79, 59);
+    const QList<QPair<QAction*, const char*>> tools = {
+        {ToolButton1, "ToolButton1"}, {ToolButton2, "ToolButton2"}, {ToolButton3, "ToolButton3"},
+        {ToolButton5, "ToolButton5"}, {ToolButton4, "ToolButton4"}, {nullptr, nullptr},
+        {ToolButton6, "ToolButton6"}, {ToolButton7, "ToolButton7"}, {ToolButton9, "ToolButton9"},
+        {ToolButton10, "ToolButton10"},
     };
-    add(ToolButton1, "ToolButton1", QStringLiteral("意向学员"), QStyle::SP_FileDialogContentsView, &TmainForm::ToolButton1Click);
-    add(ToolButton2, "ToolButton2", QStringLiteral("软件帮助"), QStyle::SP_DialogHelpButton, &TmainForm::N7Click);
-    add(ToolButton3, "ToolButton3", QStringLiteral("门禁管理"), QStyle::SP_DialogApplyButton, &TmainForm::ToolButton3Click);
-    add(ToolButton5, "ToolButton5", QStringLiteral("批量上课登记"), QStyle::SP_FileDialogListView, &TmainForm::ToolButton5Click);
-    add(ToolButton4, "ToolButton4", QStringLiteral("每日提醒"), QStyle::SP_MessageBoxInformation, &TmainForm::ToolButton4Click);
-    ToolBar1->addSeparator();
-    add(ToolButton6, "ToolButton6", QStringLiteral("更改密码"), QStyle::SP_DialogResetButton, &TmainForm::ToolButton6Click);
-    add(ToolButton7, "ToolButton7", QStringLiteral("用户信息"), QStyle::SP_FileDialogDetailedView, &TmainForm::ToolButton7Click);
-    add(ToolButton9, "ToolButton9", QStringLiteral("重新登陆"), QStyle::SP_BrowserReload, &TmainForm::ToolButton9Click);
-    add(ToolButton10, "ToolButton10", QStringLiteral("退出系统"), QStyle::SP_DialogCloseButton, &TmainForm::N8Click);
+    for (const auto& [a, name] : tools) {
+        if (!a) {
+            ToolBar1->addSeparator();
+            continue;
+        }
+        ToolBar1->addAction(a);
+        if (QWidget* w = ToolBar1->widgetForAction(a)) {
+            w->setObjectName(QString::fromLatin1(name));
+            w->setMinimumSize(79, 59);
+        }
+    }
 }
 
 void TmainForm::buildOutlookBar()
@@ -140,32 +202,7 @@ void TmainForm::buildOutlookBar()
     fcOutlookBar1 = new QToolBox(this);
     fcOutlookBar1->setObjectName(QStringLiteral("fcOutlookBar1"));
     fcOutlookBar1->setMinimumWidth(120);
-    struct Item { QString text; QStyle::StandardPixmap pix; void (TmainForm::*slot)(); };
-    const QList<QPair<QString, QList<Item>>> groups = {
-        {QStringLiteral("学员管理"),
-         {{QStringLiteral("学员基本信息"), QStyle::SP_FileDialogDetailedView, &TmainForm::N9Click},
-          {QStringLiteral("学员交费管理"), QStyle::SP_DialogSaveButton, &TmainForm::N10Click},
-          {QStringLiteral("学员事件提醒"), QStyle::SP_MessageBoxInformation, &TmainForm::N11Click},
-          {QStringLiteral("学员请假管理"), QStyle::SP_FileDialogInfoView, &TmainForm::N12Click}}},
-        {QStringLiteral("统计报表"),
-         {{QStringLiteral("学员交费统计"), QStyle::SP_FileDialogListView, &TmainForm::N13Click},
-          {QStringLiteral("学员情况统计"), QStyle::SP_FileDialogContentsView, &TmainForm::N14Click},
-          {QStringLiteral("学员课程统计"), QStyle::SP_FileDialogDetailedView, &TmainForm::N15Click},
-          {QStringLiteral("学员上课统计"), QStyle::SP_FileDialogInfoView, &TmainForm::N16Click}}},
-        {QStringLiteral("基本设置"),
-         {{QStringLiteral("课程设置"), QStyle::SP_FileDialogNewFolder, &TmainForm::N17Click},
-          {QStringLiteral("其它设置"), QStyle::SP_ComputerIcon, &TmainForm::N18Click}}},
-        {QStringLiteral("系统维护"),
-         {{QStringLiteral("操作权限"), QStyle::SP_DialogApplyButton, &TmainForm::N19Click},
-          {QStringLiteral("数据备份"), QStyle::SP_DriveHDIcon, &TmainForm::N20Click},
-          {QStringLiteral("数据恢复"), QStyle::SP_BrowserReload, &TmainForm::N21Click},
-          {QStringLiteral("数据压缩"), QStyle::SP_DriveFDIcon, &TmainForm::N22Click},
-          {QStringLiteral("数据清理"), QStyle::SP_TrashIcon, &TmainForm::N23Click}}},
-        {QStringLiteral("关于系统"),
-         {{QStringLiteral("版权信息"), QStyle::SP_MessageBoxInformation, &TmainForm::N24Click},
-          {QStringLiteral("系统介绍"), QStyle::SP_DialogHelpButton, &TmainForm::N26Click}}},
-    };
-    for (int g = 0; g < groups.size(); ++g) {
+    for (int g = 0; g < groups().size(); ++g) {
         auto* list = new QListWidget(fcOutlookBar1);
         list->setObjectName(QStringLiteral("fcOutlookBar1OutlookList%1").arg(g + 1));
         list->setViewMode(QListView::IconMode);
@@ -175,49 +212,70 @@ void TmainForm::buildOutlookBar()
         list->setGridSize(QSize(110, 64));
         list->setWrapping(false);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #5a7fb0; color: white; }"));
-        QList<std::function<void()>> handlers;
-        for (const Item& it : groups[g].second) {
-            auto* item = new QListWidgetItem(icon(it.pix), it.text, list);
+        QList<QAction*> actions;
+        for (QAction* TmainForm::*member : groups()[g].items) {
+            QAction* a = this->*member;
+            auto* item = new QListWidgetItem(a->icon(), a->text(), list);
             item->setTextAlignment(Qt::AlignHCenter);
-            handlers.append([this, slot = it.slot] { (this->*slot)(); });
+            actions.append(a);
         }
-        m_outlookHandlers.append(handlers);
+        m_outlookActions.append(actions);
         connect(list, &QListWidget::itemClicked, this, [this, g, list](QListWidgetItem* item) {
             clickOutlookItem(g, list->row(item));
         });
-        fcOutlookBar1->addItem(list, groups[g].first);
+        fcOutlookBar1->addItem(list, groups()[g].title);
         outlookLists.append(list);
     }
 }
 
 void TmainForm::clickOutlookItem(int group, int item)
 {
-    if (group < 0 || group >= m_outlookHandlers.size() || item < 0 || item >= m_outlookHandlers[group].size())
+    if (group < 0 || group >= m_outlookActions.size() || item < 0 || item >= m_outlookActions[group].size())
         return;
-    m_outlookHandlers[group][item]();
+    m_outlookActions[group][item]->trigger();
 }
 
-// Entries whose screens are not part of this build yet run their gate only.
-void TmainForm::N9Click() { PermissionGate(QStringLiteral("学员基本信息")); }
-void TmainForm::N10Click() { PermissionGate(QStringLiteral("学员交费管理")); }
-void TmainForm::N11Click() { PermissionGate(QStringLiteral("学员事件提醒")); }
-void TmainForm::N12Click() { PermissionGate(QStringLiteral("学员请假管理")); }
-void TmainForm::N13Click() { PermissionGate(QStringLiteral("学员交费统计")); }
-void TmainForm::N14Click() { PermissionGate(QStringLiteral("学员情况统计")); }
-void TmainForm::N15Click() { PermissionGate(QStringLiteral("学员课程统计")); }
-void TmainForm::N16Click() { PermissionGate(QStringLiteral("学员上课统计")); }
-void TmainForm::N17Click() { PermissionGate(QStringLiteral("课程设置")); }
-void TmainForm::N18Click() { PermissionGate(QStringLiteral("其它设置")); }
-void TmainForm::N19Click() { PermissionGate(QStringLiteral("操作权限")); }
-void TmainForm::N20Click() { PermissionGate(QStringLiteral("数据备份")); }
-void TmainForm::N21Click() { PermissionGate(QStringLiteral("数据恢复")); }
-void TmainForm::N22Click() { PermissionGate(QStringLiteral("数据压缩")); }
-void TmainForm::N23Click() { PermissionGate(QStringLiteral("数据清理")); }
-void TmainForm::ToolButton1Click() { PermissionGate(QStringLiteral("意向学员")); }
-void TmainForm::ToolButton3Click() { PermissionGate(QStringLiteral("门禁管理")); }
-void TmainForm::ToolButton5Click() { PermissionGate(QStringLiteral("批量上课登记")); }
+// Entries whose screens are not part of this build yet: the gate only.
+void TmainForm::N9Click() {}
+
+void TmainForm::N10Click() {}
+
+void TmainForm::N11Click() {}
+
+void TmainForm::N12Click() {}
+
+void TmainForm::N13Click() {}
+
+void TmainForm::N14Click() {}
+
+void TmainForm::N15Click() {}
+
+void TmainForm::N16Click() {}
+
+void TmainForm::N17Click() {}
+
+void TmainForm::N18Click() {}
+
+void TmainForm::N19Click() {}
+
+void TmainForm::N20Click() {}
+
+void TmainForm::N21Click() {}
+
+void TmainForm::N22Click() {}
+
+void TmainForm::N23Click() {}
+
+void TmainForm::ToolButton1Click() {}
+
+void TmainForm::ToolButton3Click() {}
+
+void TmainForm::ToolButton5Click() {}
+
 void TmainForm::ToolButton4Click() {}
+
 void TmainForm::ToolButton7Click() {}
+
 void TmainForm::N6Click() {}
 
 void TmainForm::N24Click() { Modal::run(bqxxForm); }

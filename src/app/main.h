@@ -69,7 +69,8 @@ public:
     QPushButton *BitBtn17, *BitBtn18;
 
 public slots:
-    // entries of the menu, toolbar and outlook bar
+    // Entries of the menu, toolbar and outlook bar: each runs after its
+    // entry's gate has let the operator through.
     void N9Click();
     void N10Click();
     void N11Click();
@@ -130,6 +131,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildActions();
     void buildMenu();
     void buildToolBar();
     void buildOutlookBar();
@@ -144,7 +146,7 @@ private:
     bool askToLeave();
 
     QList<QLabel*> m_status;
-    QList<QList<std::function<void()>>> m_outlookHandlers;
+    QList<QList<QAction*>> m_outlookActions;
 };
 
 // Column widths of the panel grids, by position; 0 hides the key column.

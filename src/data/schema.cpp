@@ -97,7 +97,7 @@ const QList<Table>& tables()
 const QList<QPair<QString, QString>>& functions()
 {
     static const QList<QPair<QString, QString>> all = [] {
-        const QList<QPair<const char*, QStringList>> groups = {
+        const QList<QPair<const char*, QList<const char*>>> groups = {
             {"学员管理", {"学员基本信息", "学员交费管理", "学员事件提醒", "学员请假管理"}},
             {"统计报表", {"学员交费统计", "学员情况统计", "学员课程统计", "学员上课统计"}},
             {"基本设置", {"课程设置", "其它设置"}},
@@ -108,8 +108,8 @@ const QList<QPair<QString, QString>>& functions()
         };
         QList<QPair<QString, QString>> list;
         for (const auto& g : groups)
-            for (const QString& f : g.second)
-                list.append({QString::fromUtf8(g.first), f});
+            for (const char* f : g.second)
+                list.append({QString::fromUtf8(g.first), QString::fromUtf8(f)});
         return list;
     }();
     return all;

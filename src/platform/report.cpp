@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include <QPrinter>
 
 // ---------------------------------------------------------------------------
 // Document pages
@@ -210,20 +209,6 @@ void Report::preview()
     const ReportDocument doc = render();
     if (previewHook())
         previewHook()(*this, doc);
-}
-
-bool Report::print() { return print(render()); }
-
-bool Report::print(const ReportDocument& document)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    if (!m_printer.outputFileName.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_printer.outputFileName);
-    } else if (!m_printer.printerName.isEmpty()) {
-        printer.setPrinterName(m_printer.printerName);
-    }
-    return document.print(printer, m_printer);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // the pages of its run; the operator zooms, pages, sets up the printer and
 // prints from here.
 #include "platform/report.h"
-#include "platform/report_preview.h"
+#include "platform/reportpreview.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -45,7 +45,7 @@ TEST_F(MainWindow, MenuToolbarAndOutlookBarHoldEveryEntry)
     EXPECT_EQ(menus.join(','), "学员管理,统计报表,基本设置,系统维护,关于系统,设置输入法,操作手册,退出系统");
     QStringList tools;
     for (QAction* a : mainForm->ToolBar1->actions())
-        tools << (a->isSeparator() ? QStringLiteral("|") : a->text());
+        tools << (a->isSeparator() ? QStringLiteral("|") : a->iconText());
     EXPECT_EQ(tools.join(','), "意向学员,软件帮助,门禁管理,批量上课登记,每日提醒,|,更改密码,用户信息,重新登陆,退出系统");
     QStringList groups;
     for (int i = 0; i < mainForm->fcOutlookBar1->count(); ++i) {

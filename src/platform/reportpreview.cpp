@@ -1,4 +1,4 @@
-#include "report_preview.h"
+#include "reportpreview.h"
 
 #include <QPainter>
 #include <QScrollBar>

@@ -4,6 +4,8 @@
 #include "app/forms.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
+#include "fees/payments.h"
+#include "platform/formkit.h"
 #include "platform/messages.h"
 #include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
@@ -22,29 +24,13 @@ namespace {
 
 QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
 {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
-    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel* l = Kit::valueLabel(parent, name, colour);
     l->setMinimumWidth(90);
     return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-DBGrid* grid(QWidget* parent, const char* name)
-{
-    auto* g = new DBGrid(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    g->setVariant(GridVariant::A);
-    return g;
-}
+using Kit::button;
+using Kit::grid;
 
 // Every per-student query is reopened the same way: on :xybh.
 void reopenFor(Dataset& ds, const QString& number) { ds.reopen({{QStringLiteral("xybh"), number}}); }
@@ -237,8 +223,8 @@ QWidget* TmainForm::buildStudentPanel()
     DBGrid4->setSource(&kelvraDMForm->ADOQ_sjtxW);
     DBGrid5->setSource(&kelvraDMForm->ADOQ_xyqjW);
 
-    connect(Edit1, &QLineEdit::returnPressed, this, &TmainForm::Edit1KeyPress);
-    connect(SpeedButton1, &QToolButton::clicked, this, &TmainForm::SpeedButton1Click);
+    Kit::on(Edit1, &QLineEdit::returnPressed, this, &TmainForm::Edit1KeyPress);
+    Kit::on(SpeedButton1, &QToolButton::clicked, this, &TmainForm::SpeedButton1Click);
     const QList<QPair<QPushButton*, void (TmainForm::*)()>> clicks = {
         {BitBtn1, &TmainForm::BitBtn1Click},   {BitBtn2, &TmainForm::BitBtn2Click},
         {BitBtn3, &TmainForm::BitBtn3Click},   {BitBtn4, &TmainForm::BitBtn4Click},
@@ -250,12 +236,13 @@ QWidget* TmainForm::buildStudentPanel()
         {BitBtn15, &TmainForm::BitBtn15Click}, {BitBtn16, &TmainForm::BitBtn16Click},
     };
     for (const auto& c : clicks)
-        connect(c.first, &QPushButton::clicked, this, c.second);
-    connect(DBGrid1, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid1DblClick);
-    connect(DBGrid4, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid4DblClick);
-    connect(DBGrid5, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid5DblClick);
+        Kit::onClick(c.first, this, c.second);
+    Kit::on(DBGrid1, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid1DblClick);
+    Kit::on(DBGrid4, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid4DblClick);
+    Kit::on(DBGrid5, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid5DblClick);
 
     buildPicker(panel);
+    Kit::takesChinese({Edit1, Edit4, Memo2});
     return panel;
 }
 
@@ -280,12 +267,12 @@ void TmainForm::buildPicker(QWidget* over)
     auto* l = new QVBoxLayout(Panel12);
     l->addWidget(DBGrid7, 1);
     l->addLayout(row);
-    connect(Edit4, &QLineEdit::textChanged, this, &TmainForm::Edit4Change);
-    connect(BitBtn17, &QPushButton::clicked, this, &TmainForm::BitBtn17Click);
-    connect(BitBtn18, &QPushButton::clicked, this, &TmainForm::BitBtn18Click);
-    connect(DBGrid7, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid7DblClick);
+    Kit::on(Edit4, &QLineEdit::textChanged, this, &TmainForm::Edit4Change);
+    Kit::onClick(BitBtn17, this, &TmainForm::BitBtn17Click);
+    Kit::onClick(BitBtn18, this, &TmainForm::BitBtn18Click);
+    Kit::on(DBGrid7, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid7DblClick);
     // Enter in the search box selects; Esc closes.
-    connect(Edit4, &QLineEdit::returnPressed, this, &TmainForm::BitBtn17Click);
+    Kit::on(Edit4, &QLineEdit::returnPressed, this, &TmainForm::BitBtn17Click);
     Panel12->installEventFilter(this);
     Edit4->installEventFilter(this);
     over->installEventFilter(this);
@@ -360,15 +347,10 @@ void TmainForm::fillFromStudentRow()
 
 void TmainForm::refreshMoney(const QString& number)
 {
-    Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
-    const Money due = Values::asMoney(q.value(0));
-    const Money paid = Values::asMoney(q.value(1));
-    const Money owing = Values::asMoney(q.value(2));
-    q.close();
-    Label20->setText(yuan(owing));
-    Label23->setText(QStringLiteral("优惠后应收") + yuan(due) + QStringLiteral("，实际收款") + yuan(paid) +
-                     QStringLiteral("，欠款") + yuan(owing));
+    const Payments::Figures f = Payments::figures(number);
+    Label20->setText(yuan(f.debt));
+    Label23->setText(QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received) +
+                     QStringLiteral("，欠款") + yuan(f.debt));
 }
 
 void TmainForm::refreshAttendanceCount(const QString& number)
@@ -468,7 +450,9 @@ void TmainForm::applyPickerFilter(const QString& text)
 }
 
 void TmainForm::SpeedButton1Click() { openPicker(Edit1->text()); }
+
 void TmainForm::BitBtn1Click() { openPicker(QString()); }
+
 void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
 
 void TmainForm::BitBtn18Click()
@@ -531,18 +515,33 @@ void TmainForm::BitBtn16Click()
 
 // Panel entries whose screens are not part of this build yet run their gate only.
 void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员")); }
+
 void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
+
 void TmainForm::BitBtn4Click() {}
+
 void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
+
 void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
+
 void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
+
 void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
+
 void TmainForm::BitBtn9Click() { PermissionGate(QStringLiteral("增加提醒")); }
+
 void TmainForm::BitBtn10Click() { PermissionGate(QStringLiteral("修改提醒")); }
+
 void TmainForm::BitBtn11Click() { PermissionGate(QStringLiteral("删除提醒")); }
+
 void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
+
 void TmainForm::BitBtn13Click() { PermissionGate(QStringLiteral("修改请假")); }
+
 void TmainForm::BitBtn14Click() { PermissionGate(QStringLiteral("删除请假")); }
+
 void TmainForm::DBGrid1DblClick() { BitBtn6Click(); }
+
 void TmainForm::DBGrid4DblClick() { BitBtn10Click(); }
+
 void TmainForm::DBGrid5DblClick() { BitBtn13Click(); }

@@ -150,3 +150,17 @@ bool ReportDocument::writePdf(const QString& fileName) const
     }
     return p.end();
 }
+
+bool Report::print() { return print(render()); }
+
+bool Report::print(const ReportDocument& document)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_printer.outputFileName.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_printer.outputFileName);
+    } else if (!m_printer.printerName.isEmpty()) {
+        printer.setPrinterName(m_printer.printerName);
+    }
+    return document.print(printer, m_printer);
+}

@@ -1,0 +1,134 @@
+#include "formkit.h"
+
+#include "platform/messages.h"
+#include "platform/moneyedit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+
+namespace Kit {
+
+namespace {
+constexpr const char* kChineseProperty = "kelvTakesChinese";
+
+template <class W>
+W* named(W* w, const char* name)
+{
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+} // namespace
+
+void showError(const std::exception& e)
+{
+    Messages::show(QApplication::applicationName(), QString::fromUtf8(e.what()), MsgIcon::Error);
+}
+
+void guarded(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        showError(e);
+    }
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = named(new QPushButton(text, parent), name);
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
+
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
+{
+    auto* e = named(new QLineEdit(parent), name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxLength)
+{
+    QLineEdit* e = lineEdit(parent, name, maxLength);
+    static const QRegularExpression digits(QStringLiteral("^\\d*$"));
+    e->setValidator(new QRegularExpressionValidator(digits, e));
+    return e;
+}
+
+QDateEdit* dateEdit(QWidget* parent, const char* name)
+{
+    auto* d = named(new QDateEdit(parent), name);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    d->setCalendarPopup(true);
+    d->setMinimumWidth(100);
+    return d;
+}
+
+MoneyEdit* moneyEdit(QWidget* parent, const char* name) { return named(new MoneyEdit(parent), name); }
+
+QPlainTextEdit* memo(QWidget* parent, const char* name)
+{
+    auto* m = named(new QPlainTextEdit(parent), name);
+    m->setTabChangesFocus(true);
+    return m;
+}
+
+QComboBox* comboBox(QWidget* parent, const char* name, const QStringList& items, bool editable)
+{
+    auto* c = named(new QComboBox(parent), name);
+    c->setEditable(editable);
+    c->addItems(items);
+    return c;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text)
+{
+    return named(new QCheckBox(text, parent), name);
+}
+
+QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
+{
+    auto* l = named(new QLabel(parent), name);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+DBGrid* grid(QWidget* parent, const char* name, TableSource* source, const QList<int>& widths, GridVariant variant)
+{
+    auto* g = named(new DBGrid(parent), name);
+    g->setVariant(variant);
+    if (!widths.isEmpty())
+        g->layoutColumns(widths);
+    if (source)
+        g->setSource(source);
+    return g;
+}
+
+void takesChinese(const QList<QWidget*>& boxes)
+{
+    for (QWidget* b : boxes)
+        b->setProperty(kChineseProperty, true);
+}
+
+QList<QWidget*> chineseBoxes(const QWidget* form)
+{
+    QList<QWidget*> out;
+    if (!form)
+        return out;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->property(kChineseProperty).toBool())
+            out.append(w);
+    return out;
+}
+
+} // namespace Kit
