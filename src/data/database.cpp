@@ -80,8 +80,8 @@ std::optional<qint64> cents(const QVariant& v)
             return std::nullopt;
         return Money::fromDouble(d).cents();
     }
-    if (isInteger(v))
-        return v.toLongLong() * 100;
+    if (isInteger(v))   // a whole number is the stored cents, as Values::asMoney reads it
+        return v.toLongLong();
     if (isText(v))
         if (const auto m = Money::parse(v.toString()))
             return m->cents();

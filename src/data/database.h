@@ -7,9 +7,11 @@
 // comparison, between, in (...), set col=..., an insert's column list), a
 // date text "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" becomes the stored
 // "yyyy-MM-dd hh:mm:ss" (a date alone is midnight); where it meets a money
-// column, an amount in yuan (double, integer, text "12.5", or a number written
-// in the statement) becomes whole cents, rounded once, here. A Money value is
-// always its cents. Elsewhere (text columns) values stay as given.
+// column, an amount in yuan given as a floating value or as text ("12.5",
+// also a quoted '12.5' in the statement) becomes whole cents, rounded once,
+// here. A Money value is always its cents; a whole number, given or written
+// in the statement, is taken as the stored cents. Elsewhere (text columns)
+// values stay as given.
 #include "platform/values.h"
 
 #include <QHash>

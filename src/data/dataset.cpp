@@ -417,14 +417,7 @@ void Dataset::setValue(int field, const QVariant& v)
     QVariant stored;
     if (v.isValid() && !v.isNull()) {
         switch (m_fields[field].kind) {
-        case FieldKind::Money: {
-            // A whole number given for money is yuan, as in a statement.
-            const int id = v.metaType().id();
-            const bool whole = id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::UInt
-                || id == QMetaType::ULongLong || id == QMetaType::Long;
-            stored = QVariant::fromValue(whole ? Money::fromYuan(v.toLongLong()) : Values::asMoney(v));
-            break;
-        }
+        case FieldKind::Money: stored = QVariant::fromValue(Values::asMoney(v)); break;
         case FieldKind::DateTime: {
             const QDateTime dt = Values::asDateTime(v);
             if (!dt.isValid())

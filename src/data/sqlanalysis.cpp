@@ -492,9 +492,9 @@ private:
         }
     }
 
-    // A money operand: its amounts (parameters, numbers, quoted numbers) are
-    // yuan and become cents, except a factor after * or / and the arguments
-    // of a function.
+    // A money operand: its parameters are amounts (bound as cents) and a
+    // quoted number is yuan, except a factor after * or / and the arguments
+    // of a function. A bare number is left as written: it is cents already.
     void assignMoney(int b, int e)
     {
         QList<bool> functionParen;   // per open parenthesis: does it belong to a function?
@@ -522,7 +522,7 @@ private:
                 continue;
             }
             if (isValue(k)) {
-                if (!inFunction && !isOp(k - 1, "*") && !isOp(k - 1, "/"))
+                if (!isType(k, Tok::Number) && !inFunction && !isOp(k - 1, "*") && !isOp(k - 1, "/"))
                     amounts.append(k);
                 continue;
             }

@@ -24,8 +24,8 @@ using ColumnsOf = std::function<QList<TableColumn>(const QString& table)>;
 
 struct Result {
     // The text to prepare: quoted dates beside a date/time column in the
-    // stored form, numbers beside a money column in cents. Otherwise the
-    // statement as written.
+    // stored form, quoted amounts ('12.5') beside a money column as cents.
+    // Otherwise the statement as written (a number is already cents).
     QString sql;
     // Parameter name (without the colon) -> kind of the column it meets. A
     // parameter that meets columns of different kinds is left out.

@@ -257,7 +257,7 @@ TEST(Database, MoneyIsExactCentsOnEveryPath)
         {"double sum", 0.1 + 0.2, 30},
         {"double off a cent", 19.999999, 2000},
         {"negative double", -37.5, -3750},
-        {"whole yuan", 100, 10000},
+        {"a whole number is cents", 1250, 1250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,16 +278,17 @@ TEST(Database, MoneyIsExactCentsOnEveryPath)
         EXPECT_EQ(Values::asMoney(sum), Money::fromCents(2 * c.cents));
     }
 
-    // Sums and differences of money columns, numbers written in the text, set col=expr.
+    // Sums and differences of money columns, amounts written in the text, set col=expr.
     t.db.exec("delete from [学员交费记录]");
     t.db.exec(ins, {{"xybh", "a"}, {"je", 12.5}});
     t.db.exec(ins, {{"xybh", "a"}, {"je", QString("12.50")}});
-    t.db.exec("insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values ('a', 0.1, -12.5)");
+    t.db.exec("insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values ('a', '0.1', -1250)");
     EXPECT_EQ(Values::asMoney(t.db.scalar("select sum([应付金额]) from [学员交费记录]")), Money::fromCents(2510));
     EXPECT_EQ(Values::asMoney(t.db.scalar("select sum([应付金额])-sum([实收金额]) from [学员交费记录] where [学员编号]=:x",
                                           {{"x", "a"}})),
               Money::fromCents(1260));
-    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [应付金额]>=12.5"), 2);
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [应付金额]>='12.5'"), 2);
+    EXPECT_EQ(count(t.db, "select count(*) from [学员交费记录] where [应付金额]>=1250"), 2);
     t.db.exec("update [学员交费记录] set [欠费金额]=[应付金额]-:yh where [实收金额]<0", {{"yh", 0.05}});
     EXPECT_EQ(Values::asMoney(t.db.scalar("select [欠费金额] from [学员交费记录] where [实收金额]<0")), Money::fromCents(5));
     // Arithmetic that leaves a fraction of a cent still reads as whole cents.
