@@ -721,8 +721,7 @@ void Dataset::rolledBack()
         return;
     }
     if (!m_view.isEmpty() && cur > 0) {
-        m_cur = qMin(cur, int(m_view.size()) - 1);
         m_bof = m_eof = false;
-        emit currentRowChanged(m_cur);
+        moveTo(qMin(cur, int(m_view.size()) - 1));
     }
 }
