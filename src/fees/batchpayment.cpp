@@ -17,11 +17,12 @@ void reopenList()
 void listStudents(const QString& courseName)
 {
     Database& db = kelvraDMForm->mainADOC;
-    kelvraDMForm->ADODS_tmpjfmd.close();
     const QString insert = QStringLiteral(
         "insert into [临时交费名单] ([是否交费],[学员编号],[学员姓名],[入学时间],[备注信息]) "
         "select 0,s.[学员编号],s.[学员姓名],s.[入学时间],s.[备注信息] from [学员基本信息] s where s.[学员状态]='正常'");
     const QString order = QStringLiteral(" order by s.[学员编号]");
+    // The list is read back inside the transaction: a failure anywhere
+    // leaves the table, and the list showing it, as they were.
     db.transaction([&] {
         db.exec(QStringLiteral("delete from [临时交费名单]"));
         if (courseName.isEmpty())
@@ -30,14 +31,17 @@ void listStudents(const QString& courseName)
             db.exec(insert + QStringLiteral(" and exists (select 1 from [学员课程] k where k.[课程名称]=:kcmc "
                                             "and k.[学员编号]=s.[学员编号])") + order,
                     {{QStringLiteral("kcmc"), courseName}});
+        reopenList();
     });
-    reopenList();
 }
 
 void tickAll(bool on)
 {
-    kelvraDMForm->mainADOC.exec(QStringLiteral("update [临时交费名单] set [是否交费]=:sfjf"), {{QStringLiteral("sfjf"), on}});
-    reopenList();
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        db.exec(QStringLiteral("update [临时交费名单] set [是否交费]=:sfjf"), {{QStringLiteral("sfjf"), on}});
+        reopenList();
+    });
 }
 
 QList<Student> tickedStudents()

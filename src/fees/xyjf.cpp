@@ -137,19 +137,22 @@ void TxyjfForm::prepare()
 
 void TxyjfForm::showPeriod(const Arrears::Period& period, const QString& typed)
 {
-    Dataset& records = kelvraDMForm->ADOQ_xyjfjl;
-    records.close();
-    records.setFilter(Arrears::recordsFilter(typed));
-    records.setFiltered(!records.filterText().isEmpty());
-    records.reopen(period.params());
+    // Both lists are read inside the rebuild's transaction: a failure
+    // anywhere leaves the arrears table as it was and the lists reloaded.
+    kelvraDMForm->mainADOC.transaction([&] {
+        Dataset& records = kelvraDMForm->ADOQ_xyjfjl;
+        records.close();
+        records.setFilter(Arrears::recordsFilter(typed));
+        records.setFiltered(!records.filterText().isEmpty());
+        records.reopen(period.params());
 
-    // The arrears list keeps its rows until the rebuild has succeeded.
-    Arrears::rebuild(period);
-    Dataset& arrears = kelvraDMForm->ADODS_xyqfjl;
-    arrears.close();
-    arrears.setFilter(Arrears::arrearsFilter(typed));
-    arrears.setFiltered(true);
-    arrears.open();
+        Arrears::rebuild(period);
+        Dataset& arrears = kelvraDMForm->ADODS_xyqfjl;
+        arrears.close();
+        arrears.setFilter(Arrears::arrearsFilter(typed));
+        arrears.setFiltered(true);
+        arrears.open();
+    });
     m_period = period;
 }
 

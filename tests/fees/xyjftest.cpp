@@ -222,6 +222,24 @@ TEST_F(PaymentRecordsScreen, ABadCustomDateLeavesBothListsAsTheyWere)
     });
 }
 
+TEST_F(PaymentRecordsScreen, AFailedQueryLeavesTheArrearsTableAsItWas)
+{
+    usualDay();
+    withScreen([&](TxyjfForm* f) {
+        // Two months back the arrears differ from today's: 0101 owes 0.
+        f->RadioButton3->click();
+        f->DateEdit1->setDate(today.addMonths(-2));
+        const int runs = harness::failEachStatement(sys.db(), [&] { f->BitBtn1->click(); }, [&] {
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+            sys.messages.clear();
+        });
+        EXPECT_GE(runs, 4);   // two lists, the delete and the insert at least
+        EXPECT_EQ(sys.messages.count(), 0);
+        EXPECT_EQ(f->shownPeriod().text, u"2026-10-21 至 2026-12-21"_s);
+        EXPECT_EQ(column(f->DBGrid2, 0), (QStringList{u"0002"_s, u"0202"_s}));
+    });
+}
+
 TEST_F(PaymentRecordsScreen, PrintsTheActiveTabsListWithItsTotals)
 {
     usualDay();

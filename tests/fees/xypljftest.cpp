@@ -87,7 +87,7 @@ protected:
         const auto found = f->TreeView1->findItems(node, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_EQ(found.size(), 1);
         f->TreeView1->setCurrentItem(found.first());
-        f->TreeView1Click();
+        emit f->TreeView1->itemClicked(found.first(), 0);
     }
 };
 
@@ -130,6 +130,16 @@ TEST_F(BatchPaymentScreens, TheTreeNarrowsTheActiveStudentsAndTicksAreSet)
     });
     EXPECT_EQ(modal.shown(), 2);
     EXPECT_FALSE(kelvraDMForm->ADODS_tmpjfmd.isOpen());
+}
+
+TEST_F(BatchPaymentScreens, AFailedListingLeavesTheListAsItWas)
+{
+    ModalScript modal;
+    withChooser(modal, [&](TxypljfForm* f) {
+        harness::failEachStatement(sys.db(), [&] { select(f, u"钢琴"_s); },
+                                   [&] { EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error); });
+        EXPECT_EQ(column(f->DBGrid1, 1), QStringList{u"0002"_s});
+    });
 }
 
 TEST_F(BatchPaymentScreens, WithNoActiveCourseTheRootIsNoCourse)
