@@ -283,6 +283,23 @@ TEST_F(PaymentRecordsScreen, PrintsTheActiveTabsListWithItsTotals)
     EXPECT_EQ(arrears.pages[0].named(u"QRDBText1"_s).size(), 3u);
 }
 
+TEST_F(PaymentRecordsScreen, AnEmptyDayStillPrintsBothLists)
+{
+    CapturedPreview captured;
+    withScreen([&](TxyjfForm* f) {
+        f->SpeedButton4->click();
+        f->PageControl1->setCurrentIndex(1);
+        f->SpeedButton4->click();
+    });
+    ASSERT_EQ(captured.documents.size(), 2u);
+    for (const ReportDocument& d : captured.documents) {
+        SCOPED_TRACE(d.title.toStdString());
+        EXPECT_EQ(d.pageCount(), 1);
+        EXPECT_TRUE(d.pages[0].texts().contains(u"2026-12-21 至 2026-12-21"_s));
+        EXPECT_EQ(d.sum(u"QRExpr4"_s).value<Money>(), Money());
+    }
+}
+
 TEST_F(PaymentRecordsScreen, ExportsTheActiveTabsList)
 {
     usualDay();
