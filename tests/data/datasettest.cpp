@@ -5,48 +5,50 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using harness::TempDatabase;
 
 namespace {
-void addCourse(Database& db, const char* no, const char* name, qint64 fee, const QVariant& start)
+void addCourse(Database& db, const QString& no, const QString& name, qint64 fee, const QVariant& start)
 {
-    db.exec(QStringLiteral("insert into [课程设置] ([课程编号],[课程名称],[开课时间],[有效次数],[学费],[课时],[课程状态],[选中课程]) "
-                           "values (:a,:b,:c,10,:d,20,'正常',0)"),
-            {{"a", no}, {"b", name}, {"c", start}, {"d", QVariant::fromValue(Money::fromCents(fee))}});
+    db.exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[有效次数],[学费],[课时],[课程状态],[选中课程]) "
+               "values (:a,:b,:c,10,:d,20,'正常',0)"_s,
+            {{u"a"_s, no}, {u"b"_s, name}, {u"c"_s, start}, {u"d"_s, QVariant::fromValue(Money::fromCents(fee))}});
 }
 } // namespace
 
 TEST(Dataset, ReadsKindsNavigatesAndReadsNullAsZero)
 {
     TempDatabase t;
-    addCourse(t.db, "K02", "钢琴", 150000, QDate(2005, 1, 1));
-    addCourse(t.db, "K01", "书法", 3750, QVariant());
-    Dataset ds(t.db, "ds", "select * from [课程设置] order by [课程编号]");
+    addCourse(t.db, u"K02"_s, u"钢琴"_s, 150000, QDate(2005, 1, 1));
+    addCourse(t.db, u"K01"_s, u"书法"_s, 3750, QVariant());
+    Dataset ds(t.db, u"ds"_s, u"select * from [课程设置] order by [课程编号]"_s);
     ds.open();
     ASSERT_EQ(ds.recordCount(), 2);
-    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("学费")), FieldKind::Money);
-    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("开课时间")), FieldKind::DateTime);
-    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("选中课程")), FieldKind::Bool);
-    EXPECT_EQ(ds.fieldKind(ds.fieldIndex("有效次数")), FieldKind::Integer);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex(u"学费"_s)), FieldKind::Money);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex(u"开课时间"_s)), FieldKind::DateTime);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex(u"选中课程"_s)), FieldKind::Bool);
+    EXPECT_EQ(ds.fieldKind(ds.fieldIndex(u"有效次数"_s)), FieldKind::Integer);
 
     QStringList seen;
     for (ds.first(); !ds.eof(); ds.next())
-        seen << ds.asString("课程编号");
-    EXPECT_EQ(seen.join(','), "K01,K02");
+        seen << ds.asString(u"课程编号"_s);
+    EXPECT_EQ(seen.join(u','), u"K01,K02"_s);
     ds.first();
-    EXPECT_EQ(ds.asMoney("学费"), Money::fromCents(3750));
-    EXPECT_TRUE(ds.isNull("开课时间"));
-    EXPECT_EQ(ds.asInt("开课时间"), 0);
-    EXPECT_FALSE(ds.asBool("选中课程"));
+    EXPECT_EQ(ds.asMoney(u"学费"_s), Money::fromCents(3750));
+    EXPECT_TRUE(ds.isNull(u"开课时间"_s));
+    EXPECT_EQ(ds.asInt(u"开课时间"_s), 0);
+    EXPECT_FALSE(ds.asBool(u"选中课程"_s));
     ds.next();
-    EXPECT_EQ(ds.asDateTime("开课时间"), QDateTime(QDate(2005, 1, 1), QTime(0, 0)));
-    EXPECT_THROW(ds.value("没有"), DbError);
+    EXPECT_EQ(ds.asDateTime(u"开课时间"_s), QDateTime(QDate(2005, 1, 1), QTime(0, 0)));
+    EXPECT_THROW(ds.value(u"没有"_s), DbError);
 }
 
 TEST(Dataset, EditAppendDeleteWriteBack)
 {
     TempDatabase t;
-    Dataset ds(t.db, "ds", "select * from [临时上课登记]");
+    Dataset ds(t.db, u"ds"_s, u"select * from [临时上课登记]"_s);
     ds.open();
     EXPECT_TRUE(ds.isEmpty());
     EXPECT_TRUE(ds.eof());
@@ -58,24 +60,24 @@ TEST(Dataset, EditAppendDeleteWriteBack)
         ds.post();
     }
     EXPECT_EQ(ds.recordCount(), 3);
-    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [临时上课登记]")), 3);
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [临时上课登记]"_s)), 3);
 
     ds.first();
     ds.next();
     ds.edit();
-    ds.setValue("课程名称", "改过");
+    ds.setValue(u"课程名称"_s, u"改过"_s);
     ds.post();
-    EXPECT_EQ(Values::asString(t.db.scalar("select [课程名称] from [临时上课登记] where [序号]=2")), "改过");
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select [课程名称] from [临时上课登记] where [序号]=2"_s)), u"改过"_s);
 
     ds.deleteCurrent();
     EXPECT_EQ(ds.recordCount(), 2);
-    EXPECT_EQ(ds.asInt("序号"), 3);
+    EXPECT_EQ(ds.asInt(u"序号"_s), 3);
     while (!ds.isEmpty())
         ds.deleteCurrent();
-    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [临时上课登记]")), 0);
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [临时上课登记]"_s)), 0);
 
     // An aggregate cannot be written back.
-    Dataset agg(t.db, "agg", "select count(*) from [临时上课登记]");
+    Dataset agg(t.db, u"agg"_s, u"select count(*) from [临时上课登记]"_s);
     agg.open();
     EXPECT_FALSE(agg.isEditable());
     EXPECT_THROW(agg.append(), DbError);
@@ -84,16 +86,16 @@ TEST(Dataset, EditAppendDeleteWriteBack)
 TEST(Dataset, AliasedColumnsWriteToTheirOrigin)
 {
     TempDatabase t;
-    t.db.exec("insert into [学员课程] ([学员编号],[课程编号],[有效次数]) values ('1','K1',5)");
-    Dataset ds(t.db, "ds",
-               "select [课程编号],[有效次数] as [次数],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]");
-    ds.reopen({{"xybh", "1"}});
+    t.db.exec(u"insert into [学员课程] ([学员编号],[课程编号],[有效次数]) values ('1','K1',5)"_s);
+    Dataset ds(t.db, u"ds"_s,
+               u"select [课程编号],[有效次数] as [次数],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]"_s);
+    ds.reopen({{u"xybh"_s, u"1"_s}});
     ASSERT_EQ(ds.recordCount(), 1);
     ds.edit();
-    ds.setValue("次数", 4);
+    ds.setValue(u"次数"_s, 4);
     ds.post();
-    EXPECT_EQ(Values::asInt(t.db.scalar("select [有效次数] from [学员课程]")), 4);
-    EXPECT_EQ(ds.asInt("次数"), 4);
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select [有效次数] from [学员课程]"_s)), 4);
+    EXPECT_EQ(ds.asInt(u"次数"_s), 4);
 }
 
 TEST(Dataset, SentinelGivesColumnsAndNoRows)
@@ -104,38 +106,38 @@ TEST(Dataset, SentinelGivesColumnsAndNoRows)
     for (Dataset* d : dm.components()) {
         if (d->sql().isEmpty())
             continue;
-        for (const char* p : {"xybh", "czry", "gnmc", "kcbh", "kcmc", "tjxm"})
+        for (const QString& p : {u"xybh"_s, u"czry"_s, u"gnmc"_s, u"kcbh"_s, u"kcmc"_s, u"tjxm"_s})
             d->setParam(p, sentinelStudent());
-        d->setParam("time1", QDate(2000, 1, 1));
-        d->setParam("time2", QDate(2000, 1, 1));
+        d->setParam(u"time1"_s, QDate(2000, 1, 1));
+        d->setParam(u"time2"_s, QDate(2000, 1, 1));
         EXPECT_NO_THROW(d->open()) << d->name().toStdString();
         EXPECT_GT(d->fieldCount(), 0) << d->name().toStdString();
     }
     dm.ADOQ_xykcW.close();
-    dm.ADOQ_xykcW.reopen({{"xybh", sentinelStudent()}});
+    dm.ADOQ_xykcW.reopen({{u"xybh"_s, sentinelStudent()}});
     EXPECT_EQ(dm.ADOQ_xykcW.recordCount(), 0);
     QStringList names;
     for (int i = 0; i < dm.ADOQ_xykcW.fieldCount(); ++i)
         names << dm.ADOQ_xykcW.fieldName(i);
-    EXPECT_EQ(names.join(','), "课程编号,课程名称,课时,开课时间,结束时间,次数,备注,编号");
+    EXPECT_EQ(names.join(u','), u"课程编号,课程名称,课时,开课时间,结束时间,次数,备注,编号"_s);
     EXPECT_EQ(dm.components().size(), 50);
 }
 
 TEST(Dataset, FilterNarrowsAndSignalsTheGrid)
 {
     TempDatabase t;
-    for (const char* n : {"张三", "李四", "张小明", "O'Brien"})
-        t.db.exec("insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:a,:b,'正常')",
-                  {{"a", QString::number(qHash(QString::fromUtf8(n)) % 10000)}, {"b", QString::fromUtf8(n)}});
-    Dataset ds(t.db, "ds", "select [学员编号],[学员姓名] from [学员基本信息] order by [学员编号]");
+    for (const QString& n : {u"张三"_s, u"李四"_s, u"张小明"_s, u"O'Brien"_s})
+        t.db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:a,:b,'正常')"_s,
+                  {{u"a"_s, QString::number(qHash(n) % 10000)}, {u"b"_s, n}});
+    Dataset ds(t.db, u"ds"_s, u"select [学员编号],[学员姓名] from [学员基本信息] order by [学员编号]"_s);
     ds.open();
     QSignalSpy reset(&ds, &TableSource::sourceReset);
-    ds.setFilter("[学员姓名] like '*张*'");
+    ds.setFilter(u"[学员姓名] like '*张*'"_s);
     EXPECT_EQ(ds.recordCount(), 4);   // not yet on
     ds.setFiltered(true);
     EXPECT_EQ(ds.recordCount(), 2);
     EXPECT_GE(reset.count(), 1);
-    ds.setFilter("[学员姓名] like '*O''B*'");
+    ds.setFilter(u"[学员姓名] like '*O''B*'"_s);
     EXPECT_EQ(ds.recordCount(), 1);
     ds.setFiltered(false);
     EXPECT_EQ(ds.recordCount(), 4);
@@ -144,56 +146,57 @@ TEST(Dataset, FilterNarrowsAndSignalsTheGrid)
 TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
 {
     TempDatabase t;
-    const QString ins = "insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[实收金额],[备注]) "
-                        "values (:a,:b,:c,:d,:d,:e)";
+    const QString ins = u"insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[实收金额],[备注]) "
+                        "values (:a,:b,:c,:d,:d,:e)"_s;
     for (int i = 0; i < 60; ++i)
-        t.db.exec(ins, {{"a", QString("%1").arg(i % 7, 6, 10, QChar('0'))},
-                        {"b", i % 3 ? QString("张%1").arg(i) : QString("O'李%1").arg(i)},
-                        {"c", QDateTime(QDate(2026, 1 + i % 12, 1 + i % 27), QTime(i % 24, 0))},
-                        {"d", QVariant::fromValue(Money::fromCents(i * 1234 - 20000))},
-                        {"e", i % 5 ? QVariant(QString("备注%1").arg(i)) : QVariant()}});
-    const QString sql = "select [交费日期] as [交费时间],[学员编号],[学员姓名],[实收金额] as [实付金额],[备注] "
-                        "from [学员交费记录] order by [交费日期] DESC";
-    const char* filters[] = {
-        "[学员编号]='000003'",
-        "[学员姓名] like '*O''李*' or [实付金额]<0",
-        "[交费时间]>='2026-03-01' and [交费时间]<='2026-06-30 23:59:59'",
-        "([备注] like '备注1*' and [实付金额]>=100.5) or [学员编号]<>'000001'",
+        t.db.exec(ins, {{u"a"_s, QString(u"%1"_s).arg(i % 7, 6, 10, QChar(u'0'))},
+                        {u"b"_s, i % 3 ? QString(u"张%1"_s).arg(i) : QString(u"O'李%1"_s).arg(i)},
+                        {u"c"_s, QDateTime(QDate(2026, 1 + i % 12, 1 + i % 27), QTime(i % 24, 0))},
+                        {u"d"_s, QVariant::fromValue(Money::fromCents(i * 1234 - 20000))},
+                        {u"e"_s, i % 5 ? QVariant(QString(u"备注%1"_s).arg(i)) : QVariant()}});
+    const QString sql = u"select [交费日期] as [交费时间],[学员编号],[学员姓名],[实收金额] as [实付金额],[备注] "
+                        "from [学员交费记录] order by [交费日期] DESC"_s;
+    const QString filters[] = {
+        u"[学员编号]='000003'"_s,
+        u"[学员姓名] like '*O''李*' or [实付金额]<0"_s,
+        u"[交费时间]>='2026-03-01' and [交费时间]<='2026-06-30 23:59:59'"_s,
+        u"([备注] like '备注1*' and [实付金额]>=100.5) or [学员编号]<>'000001'"_s,
     };
-    for (const char* f : filters) {
-        Dataset client(t.db, "client", sql), engine(t.db, "engine", sql);
+    for (const QString& f : filters) {
+        SCOPED_TRACE(f.toStdString());
+        Dataset client(t.db, u"client"_s, sql), engine(t.db, u"engine"_s, sql);
         engine.setFilterInEngine(true);
         for (Dataset* d : {&client, &engine}) {
-            d->setFilter(QString::fromUtf8(f));
+            d->setFilter(f);
             d->setFiltered(true);
             d->open();
         }
-        ASSERT_GT(client.recordCount(), 0) << f;
-        ASSERT_EQ(engine.recordCount(), client.recordCount()) << f;
+        ASSERT_GT(client.recordCount(), 0);
+        ASSERT_EQ(engine.recordCount(), client.recordCount());
         for (int r = 0; r < client.recordCount(); ++r)
             for (int c = 0; c < client.fieldCount(); ++c)
-                ASSERT_EQ(engine.valueAt(r, c), client.valueAt(r, c)) << f << " row " << r;
+                ASSERT_EQ(engine.valueAt(r, c), client.valueAt(r, c)) << "row " << r;
     }
     // Changing the filter of an open dataset reloads from the engine; rows stay editable.
-    Dataset ds(t.db, "ds", "select * from [学员交费记录] order by [交费日期]");
+    Dataset ds(t.db, u"ds"_s, u"select * from [学员交费记录] order by [交费日期]"_s);
     ds.setFilterInEngine(true);
     ds.open();
-    ds.setFilter("[学员编号]='000002'");
+    ds.setFilter(u"[学员编号]='000002'"_s);
     ds.setFiltered(true);
-    EXPECT_EQ(ds.recordCount(), Values::asInt(t.db.scalar("select count(*) from [学员交费记录] where [学员编号]='000002'")));
+    EXPECT_EQ(ds.recordCount(), Values::asInt(t.db.scalar(u"select count(*) from [学员交费记录] where [学员编号]='000002'"_s)));
     ds.first();
     ds.edit();
-    ds.setValue("备注", "改");
+    ds.setValue(u"备注"_s, u"改"_s);
     ds.post();
-    EXPECT_EQ(Values::asInt(t.db.scalar("select count(*) from [学员交费记录] where [备注]='改'")), 1);
-    EXPECT_THROW(ds.setFilter("[学员编号]="), filter::FilterError);
-    EXPECT_EQ(ds.filterText(), "[学员编号]='000002'");
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [学员交费记录] where [备注]='改'"_s)), 1);
+    EXPECT_THROW(ds.setFilter(u"[学员编号]="_s), filter::FilterError);
+    EXPECT_EQ(ds.filterText(), u"[学员编号]='000002'"_s);
 }
 
 TEST(Dataset, BatchedUpdatesTellTheGridOnce)
 {
     TempDatabase t;
-    Dataset ds(t.db, "ds", "select * from [临时上课登记]");
+    Dataset ds(t.db, u"ds"_s, u"select * from [临时上课登记]"_s);
     ds.open();
     QSignalSpy reset(&ds, &TableSource::sourceReset);
     QSignalSpy changed(&ds, &TableSource::rowChanged);
@@ -205,7 +208,7 @@ TEST(Dataset, BatchedUpdatesTellTheGridOnce)
     }
     ds.first();
     ds.edit();
-    ds.setValue(1, "x");
+    ds.setValue(1, u"x"_s);
     ds.post();
     EXPECT_EQ(reset.count(), 0);
     ds.endUpdate();
