@@ -152,3 +152,62 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
     EXPECT_TRUE(Passwords::verify(after, u"s3cret"_s));
     EXPECT_FALSE(Passwords::verify(after, u" s3cret "_s));
 }
+
+TEST_F(Login, PasswordBoxesShowAStarPerCharacter)
+{
+    for (QLineEdit* box : {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2}) {
+        SCOPED_TRACE(box->window()->objectName().toStdString() + "." + box->objectName().toStdString());
+        ASSERT_TRUE(harness::showActive(box->window()));
+        box->setText(u"0472 "_s);
+        EXPECT_EQ(box->displayText(), u"*****"_s);
+        box->clear();
+        if (box->window() != LoginForm)
+            box->window()->hide();
+    }
+}
+
+// Enter in a box moves to the next control; Enter on the focused button
+// presses it.
+TEST_F(Login, ReloginAndChangePasswordFromTheKeyboard)
+{
+    sys.addOperator(u"王老师"_s, u"abc"_s);
+    sys.login();
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        reloginForm->ComboBox1->setCurrentIndex(reloginForm->ComboBox1->findText(u"王老师"_s));
+        reloginForm->ComboBox1->setFocus();
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), reloginForm->Edit1);
+        QTest::keyClicks(reloginForm->Edit1, u"abc"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), reloginForm->BitBtn1);
+        EXPECT_EQ(LoginForm->OperatorName, u"超级用户"_s) << "not logged in before 登陆 is pressed";
+        enter();
+        d->hide();
+        return d->result();
+    });
+    mainForm->ToolButton9->trigger();
+    EXPECT_EQ(reloginForm->result(), QDialog::Accepted);
+    EXPECT_EQ(LoginForm->OperatorName, u"王老师"_s);
+
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit1);
+        QTest::keyClicks(changemmForm->Edit1, u"abc"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit2);
+        QTest::keyClicks(changemmForm->Edit2, u"xyz"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->BitBtn1);
+        EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"abc"_s));
+        enter();
+        d->hide();
+        return d->result();
+    });
+    mainForm->ToolButton6->trigger();
+    EXPECT_EQ(changemmForm->result(), QDialog::Accepted);
+    EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"xyz"_s));
+    EXPECT_EQ(sys.messages.count(), 0);
+}
