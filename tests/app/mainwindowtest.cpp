@@ -9,6 +9,8 @@
 #include "support/system.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QTest>
 #include <QMenuBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -169,4 +171,78 @@ TEST_F(MainWindow, ExitFromTheMenuClosesTheConnection)
     EXPECT_EQ(sys.messages.count(), 1);
     EXPECT_FALSE(kelvraDMForm->mainADOC.isOpen());
     EXPECT_FALSE(mainForm->isVisible());
+}
+
+TEST_F(MainWindow, EachOutlookItemRunsItsMenuTwin)
+{
+    sys.addOperator(u"王老师"_s, u"pw"_s);
+    loginAs(u"王老师"_s, u"pw"_s);
+    using M = TmainForm;
+    struct Case {
+        void (M::*item)();
+        QString refusal;   // the gate's message for the twin's function
+    };
+    const Case cases[] = {
+        {&M::fcOutlookBar1OutlookList1Items0Click, u"对不起，您无权进行学员基本信息操作！"_s},
+        {&M::fcOutlookBar1OutlookList1Items1Click, u"对不起，您无权进行学员交费管理操作！"_s},
+        {&M::fcOutlookBar1OutlookList1Items2Click, u"对不起，您无权进行学员事件提醒操作！"_s},
+        {&M::fcOutlookBar1OutlookList1Items3Click, u"对不起，您无权进行学员请假管理操作！"_s},
+        {&M::fcOutlookBar1OutlookList2Items0Click, u"对不起，您无权进行学员交费统计操作！"_s},
+        {&M::fcOutlookBar1OutlookList2Items1Click, u"对不起，您无权进行学员情况统计操作！"_s},
+        {&M::fcOutlookBar1OutlookList2Items2Click, u"对不起，您无权进行学员课程统计操作！"_s},
+        {&M::fcOutlookBar1OutlookList2Items3Click, u"对不起，您无权进行学员上课统计操作！"_s},
+        {&M::fcOutlookBar1OutlookList3Items0Click, u"对不起，您无权进行课程设置操作！"_s},
+        {&M::fcOutlookBar1OutlookList3Items1Click, u"对不起，您无权进行其它设置操作！"_s},
+        {&M::fcOutlookBar1OutlookList4Items0Click, u"对不起，您无权进行操作权限设置！"_s},
+        {&M::fcOutlookBar1OutlookList4Items1Click, u"对不起，您无权进行数据备份操作！"_s},
+        {&M::fcOutlookBar1OutlookList4Items2Click, u"对不起，您无权进行数据恢复操作！"_s},
+        {&M::fcOutlookBar1OutlookList4Items3Click, u"对不起，您无权进行数据压缩操作！"_s},
+        {&M::fcOutlookBar1OutlookList4Items4Click, u"对不起，您无权进行数据清理操作！"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusal.toStdString());
+        sys.messages.clear();
+        (mainForm->*c.item)();
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_EQ(sys.messages.lastText(), c.refusal);
+    }
+    harness::ModalScript modal;
+    modal.then([](QDialog* d) { EXPECT_EQ(d, bqxxForm); return 1; });
+    mainForm->fcOutlookBar1OutlookList5Items0Click();
+    modal.then([](QDialog* d) { EXPECT_EQ(d, xtjsForm); return 1; });
+    mainForm->fcOutlookBar1OutlookList5Items1Click();
+    EXPECT_EQ(modal.shown(), 2);
+
+    // A mouse click on the bar's item lands on the same handler.
+    sys.messages.clear();
+    mainForm->fcOutlookBar1->setCurrentIndex(2);
+    QListWidget* list = mainForm->outlookLists[2];
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行课程设置操作！"_s);
+}
+
+TEST_F(MainWindow, DoubleClickBelowTheRowsOfAPanelGridRunsItsHandler)
+{
+    sys.addOperator(u"王老师"_s, u"pw"_s);
+    loginAs(u"王老师"_s, u"pw"_s);
+    struct Case {
+        DBGrid* grid;
+        int tab;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {mainForm->DBGrid1, 0, u"对不起，您无权进行上课登记操作！"_s},
+        {mainForm->DBGrid4, 2, u"对不起，您无权进行修改提醒操作！"_s},
+        {mainForm->DBGrid5, 3, u"对不起，您无权进行修改请假操作！"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid->objectName().toStdString());
+        mainForm->PageControl1->setCurrentIndex(c.tab);
+        ASSERT_TRUE(c.grid->isVisible());
+        ASSERT_EQ(c.grid->model()->rowCount(), 0);
+        sys.messages.clear();
+        QTest::mouseDClick(c.grid->viewport(), Qt::LeftButton, {}, c.grid->viewport()->rect().center());
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_EQ(sys.messages.lastText(), c.refusal);
+    }
 }

@@ -2,10 +2,13 @@
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
+#include "reports/mypreview.h"
 #include "students/xyxxqkreport.h"
 #include "support/system.h"
 
 #include <QTest>
+#include <QScopeGuard>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -243,4 +246,58 @@ TEST_F(StudentPanel, PickerIsUsableFromTheKeyboard)
     QTest::keyClick(mainForm->Edit4, Qt::Key_Escape);
     EXPECT_FALSE(mainForm->Panel12->isVisible());
     EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
+}
+
+// The preview leaves the other windows usable and lets several be open at
+// once; 打印记录 returns only when its own preview is closed.
+TEST_F(StudentPanel, StudyRecordPreviewIsNotModalAndTheHandlerWaitsForIt)
+{
+    lookUp(u"000001"_s);
+    harness::RealDialogs real;
+    auto previews = [] {
+        QList<TVeskPreview*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TVeskPreview*>(w); p && p->isVisible())
+                out.append(p);
+        return out;
+    };
+    // Whatever fails, every preview is closed so that the handlers return.
+    auto closeAll = [&] {
+        for (TVeskPreview* p : previews())
+            p->reject();
+    };
+    QStringList steps;
+    QTimer::singleShot(0, [&] {
+        const auto guard = qScopeGuard(closeAll);
+        steps << u"first open"_s;
+        const auto open = previews();
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_FALSE(open[0]->isModal());
+        EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+        // The main window still works meanwhile.
+        lookUp(u"000002"_s);
+        EXPECT_EQ(mainForm->Label14->text(), u"李四"_s);
+        QTimer::singleShot(0, [&] {
+            steps << u"second open"_s;
+            const auto guard = qScopeGuard([&] {
+                for (TVeskPreview* p : previews())
+                    if (p != open[0])
+                        p->reject();
+            });
+            const auto both = previews();
+            EXPECT_EQ(both.size(), 2);
+            for (TVeskPreview* p : both)
+                if (p != open[0])
+                    p->BitBtn1->click();
+        });
+        mainForm->BitBtn16->click();
+        steps << u"second closed"_s;
+        ASSERT_EQ(previews().size(), 1);
+        open[0]->BitBtn1->click();
+    });
+    mainForm->BitBtn16->click();
+    steps << u"first closed"_s;
+    EXPECT_EQ(steps.join(u','), u"first open,second open,second closed,first closed"_s);
+    EXPECT_TRUE(previews().isEmpty());
+    EXPECT_EQ(sys.messages.count(), 0);
 }

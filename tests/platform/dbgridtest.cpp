@@ -220,6 +220,55 @@ TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
     EXPECT_EQ(clicks.size(), 1);
 }
 
+TEST(DBGrid, DoubleClickBelowTheRowsIsTheGridsDoubleClickToo)
+{
+    Shown s;
+    int any = 0;
+    QList<int> rows;
+    QObject::connect(&s.grid, &DBGrid::dblClick, [&] { ++any; });
+    QObject::connect(&s.grid, &DBGrid::rowDoubleClicked, [&](int row) { rows.append(row); });
+    const QPoint onRow = s.grid.visualRect(s.grid.model()->index(1, Name)).center();
+    const QPoint below(onRow.x(), s.grid.viewport()->height() - 5);
+    ASSERT_FALSE(s.grid.indexAt(below).isValid());
+
+    s.click(1, Name);
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_EQ(any, 1);
+    EXPECT_EQ(rows, QList<int>{1});
+
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(any, 2);
+    EXPECT_EQ(rows, QList<int>{1}) << "no row was double-clicked";
+
+    // An empty grid signals it as well.
+    s.src.reload(kFields, {}, -1);
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(any, 3);
+}
+
+TEST(DBGrid, IndicatorMarksTheCurrentRow)
+{
+    Shown s;
+    auto marks = [&] {
+        QStringList out;
+        for (int r = 0; r < s.grid.model()->rowCount(); ++r)
+            out << s.grid.model()->headerData(r, Qt::Vertical).toString();
+        return out.join(u'|');
+    };
+    QSignalSpy changed(s.grid.model(), &QAbstractItemModel::headerDataChanged);
+    s.src.setCurrentRow(-1);
+    EXPECT_EQ(marks(), u"||"_s);
+    s.src.setCurrentRow(0);
+    EXPECT_EQ(marks(), u"\u25B6||"_s);
+    s.click(2, Name);
+    EXPECT_EQ(marks(), u"||\u25B6"_s);
+    EXPECT_GE(changed.count(), 2);
+    s.src.reload(kFields, sampleRows(), 1);
+    EXPECT_EQ(marks(), u"|\u25B6|"_s);
+    s.src.setCurrentRow(-1);
+    EXPECT_EQ(marks(), u"||"_s);
+}
+
 TEST(DBGrid, DrawsSelectedCellGreenWithRedTextAndOrangeEdgesElsewhere)
 {
     for (GridVariant v : {GridVariant::A, GridVariant::B, GridVariant::C}) {
