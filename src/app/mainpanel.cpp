@@ -290,7 +290,7 @@ void TmainForm::resetStudentPanel()
         reopenFor(*ds, sentinelStudent());
     dm.ADODS_tmpskdj.close();
     dm.ADODS_tmpskdj.open();
-    dm.ADODS_tmpskdj.emptyTable();
+    dm.ADODS_tmpskdj.emptyWorkTable();
 }
 
 void TmainForm::fillFromStudentRow()

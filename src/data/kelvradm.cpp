@@ -6,6 +6,9 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("kelvraDMForm"));
+    // The rights grid sends its changes in one batch (on switching operator
+    // or closing the screen).
+    ADOQ_czqx.setBatchUpdates(true);
 }
 
 TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }

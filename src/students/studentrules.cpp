@@ -69,7 +69,7 @@ void fillCheckinHistory(Dataset& scratch, const QString& number)
     scratch.database().transaction([&] {
         if (!scratch.isOpen())
             scratch.open();
-        scratch.emptyTable();
+        scratch.emptyWorkTable();
         history.reopen(student(number));
         int n = 0;
         for (history.first(); !history.eof(); history.next()) {

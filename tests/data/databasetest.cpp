@@ -1,10 +1,15 @@
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/passwords.h"
 #include "data/schema.h"
 #include "support/harness.h"
 #include "support/tempdb.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -154,4 +159,329 @@ TEST(Schema, VerifyRefusesAFileOfAnotherShape)
     db.create(dir.filePath(u"x.qxd"_s), u"k"_s);
     db.exec(u"create table [学员基本信息] ([学员编号] TEXT)"_s);
     EXPECT_THROW(Schema::verify(db), DbError);
+}
+
+namespace {
+qint64 count(Database& db, const QString& sql, const Params& p = {})
+{
+    return Values::asInt(db.scalar(sql, p));
+}
+} // namespace
+
+TEST(Database, DateTextsCompareAndStoreAsDates)
+{
+    TempDatabase t;
+    // Rows around one day: the evening before, midnight, noon, the last second, the next midnight.
+    for (const QString& when : {u"2026-11-30 23:59:59"_s, u"2026-12-01 00:00:00"_s, u"2026-12-01 12:00:00"_s,
+                             u"2026-12-01 23:59:59"_s, u"2026-12-02 00:00:00"_s})
+        t.db.exec(u"insert into [学员交费记录] ([学员编号],[交费日期]) values ('1', :d)"_s,
+                  {{u"d"_s, QDateTime::fromString(when, u"yyyy-MM-dd hh:mm:ss"_s)}});
+
+    struct Case {
+        QString op;
+        QString value;
+        int rows;
+    };
+    const Case cases[] = {
+        {u"="_s, u"2026-12-01"_s, 1},           {u"<"_s, u"2026-12-01"_s, 1},
+        {u"<="_s, u"2026-12-01"_s, 2},          {u">="_s, u"2026-12-01"_s, 4},
+        {u"="_s, u"2026-12-01 00:00:00"_s, 1},  {u"<="_s, u"2026-12-01 00:00:00"_s, 2},
+        {u"="_s, u"2026-12-01 23:59:59"_s, 1},  {u"<"_s, u"2026-12-01 23:59:59"_s, 3},
+        {u"<="_s, u"2026-12-01 23:59:59"_s, 4}, {u">="_s, u"2026-12-01 23:59:59"_s, 2},
+        {u"="_s, u"2026-12-1"_s, 1},            {u">="_s, u"2026/12/01 12:00"_s, 3},
+    };
+    // The same comparison written the ways statements write it.
+    const QString forms[] = {
+        u"select count(*) from [学员交费记录] where [交费日期]%1:d"_s,
+        u"select count(*) from [学员交费记录] where [学员交费记录].[交费日期] %1 :d and [学员编号]='1'"_s,
+        u"select count(*) from [学员交费记录] t where t.[交费日期]%1:d"_s,
+        u"select count(*) from [学员交费记录] where [交费日期]%1'%2'"_s,
+        u"select count(*) from [学员交费记录] as t where [t].[交费日期] %1 '%2' order by 1"_s,
+        u"select count(*) from (select [交费日期] as [交费时间] from [学员交费记录]) where [交费时间]%1:d"_s,
+    };
+    for (const Case& c : cases) {
+        for (const QString& form : forms) {
+            const QString sql = QString(form).replace(u"%1"_s, c.op).replace(u"%2"_s, c.value);
+            SCOPED_TRACE(sql.toStdString());
+            EXPECT_EQ(count(t.db, sql, {{u"d"_s, c.value}}), c.rows);
+        }
+    }
+
+    // A parameter on the left, between, in (...)
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where :d <= [交费日期]"_s, {{u"d"_s, u"2026-12-01"_s}}), 4);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] between :a and :b"_s,
+                    {{u"a"_s, u"2026-12-01"_s}, {u"b"_s, u"2026-12-01 23:59:59"_s}}),
+              3);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] not between '2026-12-01' and '2026-12-02'"_s), 1);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] in ('2026-12-01', :d)"_s, {{u"d"_s, u"2026-12-02"_s}}), 2);
+    // The data module's payment-records query with the date texts screens pass.
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期]>=:time1 and [交费日期]<=:time2"_s,
+                    {{u"time1"_s, u"2026-12-01"_s}, {u"time2"_s, u"2026-12-01 23:59:59"_s}}),
+              3);
+
+    // Written into date/time columns: stored in the one form, however given.
+    t.db.exec(u"insert into [学员请假] ([学员编号],[请假日期],[开始日期],[结束日期],[备注]) values ('9', :q, '2026-12-03', :e, :bz)"_s,
+              {{u"q"_s, u"2026-12-01"_s}, {u"e"_s, u"2026-12-05 23:59:59"_s}, {u"bz"_s, u"2026-12-01"_s}});
+    t.db.exec(u"update [学员请假] set [开始日期]=:s where [学员编号]='9'"_s, {{u"s"_s, u"2026-12-4"_s}});
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select [请假日期]||'|'||[开始日期]||'|'||[结束日期] from [学员请假]"_s)),
+              u"2026-12-01 00:00:00|2026-12-04 00:00:00|2026-12-05 23:59:59"_s);
+    // An insert from a select, and one without a column list.
+    t.db.exec(u"insert into [学员最近上课] ([学员编号],[最后一次上课]) select [学员编号], '2026-12-06' from [学员请假]"_s);
+    t.db.exec(u"insert into [学员最近上课] values ('8', '', :d, '', '', '')"_s, {{u"d"_s, u"2026-12-07"_s}});
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat([最后一次上课]) from [学员最近上课]"_s)),
+              u"2026-12-06 00:00:00,2026-12-07 00:00:00"_s);
+    // Text columns keep what was typed, dates or not.
+    t.db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values (:xm, 3)"_s, {{u"xm"_s, u"2026-12-01"_s}});
+    t.db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('2026-12-02', 4)"_s);
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat([统计项目]) from [学员统计]"_s)), u"2026-12-01,2026-12-02"_s);
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select [备注] from [学员请假]"_s)), u"2026-12-01"_s);
+    EXPECT_EQ(count(t.db, u"select [学员人数] from [学员统计] where [统计项目]=:tjxm"_s, {{u"tjxm"_s, u"2026-12-01"_s}}), 3);
+    // A text that is no date goes as it is (and matches nothing).
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期]=:d"_s, {{u"d"_s, u"十二月"_s}}), 0);
+}
+
+TEST(Database, MoneyIsExactCentsOnEveryPath)
+{
+    TempDatabase t;
+    const QString ins = u"insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values (:xybh,:je,:je)"_s;
+    struct Case {
+        QString name;
+        QVariant amount;
+        qint64 cents;
+    };
+    const Case cases[] = {
+        {u"double"_s, 12.5, 1250},
+        {u"text"_s, QString(u"12.5"_s), 1250},
+        {u"text with cents"_s, QString(u"12.50"_s), 1250},
+        {u"Money"_s, QVariant::fromValue(Money::fromCents(1250)), 1250},
+        {u"double sum"_s, 0.1 + 0.2, 30},
+        {u"double off a cent"_s, 19.999999, 2000},
+        {u"negative double"_s, -37.5, -3750},
+        {u"a whole number is cents"_s, 1250, 1250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.db.exec(u"delete from [学员交费记录]"_s);
+        t.db.exec(ins, {{u"xybh"_s, u"a"_s}, {u"je"_s, c.amount}});
+        t.db.exec(ins, {{u"xybh"_s, u"b"_s}, {u"je"_s, QVariant::fromValue(Money::fromCents(c.cents))}});
+        // Stored as integer cents, read back as Money.
+        EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat(typeof([应付金额])) from [学员交费记录]"_s)),
+                  u"integer,integer"_s);
+        const QVariant back = t.db.scalar(u"select [应付金额] from [学员交费记录] where [学员编号]='a'"_s);
+        EXPECT_EQ(back.metaType(), QMetaType::fromType<Money>());
+        EXPECT_EQ(Values::asMoney(back), Money::fromCents(c.cents));
+        // Compared as cents, however given.
+        EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [应付金额]=:je"_s, {{u"je"_s, c.amount}}), 2);
+        // A sum is exact cents and reads as money.
+        const QVariant sum = t.db.scalar(u"select sum([应付金额]) from [学员交费记录]"_s);
+        EXPECT_EQ(sum.metaType(), QMetaType::fromType<Money>());
+        EXPECT_EQ(Values::asMoney(sum), Money::fromCents(2 * c.cents));
+    }
+
+    // Sums and differences of money columns, amounts written in the text, set col=expr.
+    t.db.exec(u"delete from [学员交费记录]"_s);
+    t.db.exec(ins, {{u"xybh"_s, u"a"_s}, {u"je"_s, 12.5}});
+    t.db.exec(ins, {{u"xybh"_s, u"a"_s}, {u"je"_s, QString(u"12.50"_s)}});
+    t.db.exec(u"insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values ('a', '0.1', -1250)"_s);
+    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select sum([应付金额]) from [学员交费记录]"_s)), Money::fromCents(2510));
+    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select sum([应付金额])-sum([实收金额]) from [学员交费记录] where [学员编号]=:x"_s,
+                                          {{u"x"_s, u"a"_s}})),
+              Money::fromCents(1260));
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [应付金额]>='12.5'"_s), 2);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [应付金额]>=1250"_s), 2);
+    t.db.exec(u"update [学员交费记录] set [欠费金额]=[应付金额]-:yh where [实收金额]<0"_s, {{u"yh"_s, 0.05}});
+    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select [欠费金额] from [学员交费记录] where [实收金额]<0"_s)), Money::fromCents(5));
+    // Arithmetic that leaves a fraction of a cent still reads as whole cents.
+    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select max([应付金额]*0.333) from [学员交费记录]"_s)), Money::fromCents(416));
+
+    // A dataset: the sum column is money; a money field set from a double or text stores cents.
+    Dataset sums(t.db, u"sums"_s, u"select sum([应付金额]) as [合计], count(*) as [笔数] from [学员交费记录]"_s);
+    sums.open();
+    EXPECT_EQ(sums.fieldKind(0), FieldKind::Money);
+    EXPECT_EQ(sums.fieldKind(1), FieldKind::Integer);
+    EXPECT_EQ(sums.asMoney(u"合计"_s), Money::fromCents(2510));
+    Dataset rows(t.db, u"rows"_s, u"select * from [学员交费记录] where [学员编号]='a'"_s);
+    rows.open();
+    rows.first();
+    rows.edit();
+    rows.setValue(u"优惠金额"_s, 2.675);
+    rows.setValue(u"欠费金额"_s, QString(u"-3.5"_s));
+    rows.post();
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select [优惠金额]||'/'||[欠费金额] from [学员交费记录] where rowid=1"_s)),
+              u"268/-350"_s);
+}
+
+TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const QString ins = u"insert into [学员学习情况] ([学员编号],[学习情况]) values (:x,'')"_s;
+    auto stored = [&] {
+        return Values::asString(
+            db.scalar(u"select group_concat([学员编号]) from (select [学员编号] from [学员学习情况] order by rowid)"_s));
+    };
+    struct Case {
+        QString what;
+        std::function<void()> act;
+        QString after;
+    };
+    const Case cases[] = {
+        {u"a nested part that fails is undone alone"_s, [&] {
+             db.transaction([&] {
+                 db.exec(ins, {{u"x"_s, u"outer"_s}});
+                 EXPECT_THROW(db.transaction([&] {
+                     db.exec(ins, {{u"x"_s, u"inner"_s}});
+                     throw DbError(u"停"_s);
+                 }),
+                              DbError);
+                 EXPECT_TRUE(db.inTransaction());
+             });
+         }, u"outer"_s},
+        {u"a nested part is undone with the outer one"_s, [&] {
+             EXPECT_THROW(db.transaction([&] {
+                 db.transaction([&] { db.exec(ins, {{u"x"_s, u"inner"_s}}); });
+                 db.exec(u"insert into [没有这个表] values (1)"_s);
+             }),
+                          DbError);
+         }, u""_s},
+        {u"a nested part is committed with the outer one, not before"_s, [&] {
+             Database other;
+             other.open(t.path, QString::fromLatin1(harness::kTestKey));
+             db.transaction([&] {
+                 db.transaction([&] { db.exec(ins, {{u"x"_s, u"inner"_s}}); });
+                 EXPECT_EQ(Values::asInt(other.scalar(u"select count(*) from [学员学习情况]"_s)), 0);
+             });
+             EXPECT_EQ(Values::asInt(other.scalar(u"select count(*) from [学员学习情况]"_s)), 1);
+         }, u"inner"_s},
+        {u"a refused commit rolls back and the next one starts cleanly"_s, [&] {
+             Database reader;
+             reader.open(t.path, QString::fromLatin1(harness::kTestKey));
+             sqlite3_stmt* s = reader.prepare(u"select * from [操作权限集合表]"_s);
+             {
+                 StatementScope scope(s);
+                 ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // a shared lock until reset
+                 try {
+                     db.transaction([&] { db.exec(ins, {{u"x"_s, u"refused"_s}}); });
+                     ADD_FAILURE() << "committed under a reader's lock";
+                 } catch (const DbError& e) {
+                     EXPECT_EQ(e.statement(), u"COMMIT"_s);
+                     EXPECT_TRUE(e.text().contains(u"database is locked"_s)) << e.text().toStdString();
+                 }
+                 EXPECT_FALSE(db.inTransaction());
+             }
+             db.transaction([&] { db.exec(ins, {{u"x"_s, u"next"_s}}); });
+             db.exec(ins, {{u"x"_s, u"alone"_s}});
+             // Nothing is left open to be lost when the file is closed.
+             db.close();
+             db.open(t.path, QString::fromLatin1(harness::kTestKey));
+         }, u"next,alone"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec(u"delete from [学员学习情况]"_s);
+        c.act();
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(stored(), c.after);
+    }
+}
+
+TEST(Database, FailingEachStatementInTurn)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const QString ins = u"insert into [学员课程] ([学员编号],[课程编号]) values (:x,:k)"_s;
+    auto write = [&](Database& d) {
+        d.exec(ins, {{u"x"_s, u"1001"_s}, {u"k"_s, u"K1"_s}});
+        d.exec(ins, {{u"x"_s, u"1001"_s}, {u"k"_s, u"K2"_s}});
+        d.exec(u"update [课程设置] set [有效次数]=[有效次数]-1"_s);
+    };
+    // The counter and the injected failure.
+    const qint64 start = db.statementsRun();
+    write(db);
+    EXPECT_EQ(db.statementsRun() - start, 3);
+    db.failNthStatement(2);
+    EXPECT_TRUE(db.failurePending());
+    try {
+        write(db);
+        ADD_FAILURE() << "no failure";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), SQLITE_IOERR);
+        EXPECT_EQ(e.text(), u"数据库操作失败：disk I/O error"_s);
+        EXPECT_EQ(e.statement(), ins);
+    }
+    EXPECT_FALSE(db.failurePending());
+    EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [学员课程]"_s)), 3);
+
+    // One transaction: every failure leaves the file as it was; the last run does the work.
+    int checks = 0;
+    EXPECT_EQ(harness::failEachStatement(db, [&] { db.transaction([&] { write(db); }); }, [&] { ++checks; }), 5);
+    EXPECT_EQ(checks, 5);   // BEGIN, three statements, COMMIT
+    EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [学员课程]"_s)), 5);
+    // Statement by statement: the helper names what was left half done.
+    EXPECT_NONFATAL_FAILURE(harness::failEachStatement(db, [&] {
+        db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K1"_s}});
+        db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K2"_s}});
+    }),
+                            "statement 2 of the write failed and left changes in: sqlite_sequence 学员课程");
+}
+
+TEST(Database, EngineErrorsReadInWords)
+{
+    QTemporaryDir dir;
+    TempDatabase t;
+    for (int i = 0; i < 400; ++i)
+        t.db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[备注信息]) values (:a,'某人',:b)"_s,
+                  {{u"a"_s, QString::number(i)}, {u"b"_s, QString(200, QChar(u'备'))}});
+    t.db.close();
+    QFile src(t.path);
+    ASSERT_TRUE(src.open(QIODevice::ReadOnly));
+    const QByteArray whole = src.readAll();
+    src.close();
+
+    const QString truncated = dir.filePath(u"truncated.qxd"_s);
+    const QString damaged = dir.filePath(u"damaged.qxd"_s);
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(truncated, whole.left(1500));
+    QByteArray broken = whole;
+    for (int i = 0; i < 1024; ++i)   // a page deep inside the file
+        broken[int(whole.size() / 2) + i] = char(i * 7);
+    write(damaged, broken);
+
+    struct Case {
+        QString what;
+        std::function<void()> act;
+        QStringList says;
+        QString statement;
+    };
+    Database db;
+    const QString key = QString::fromLatin1(harness::kTestKey);
+    const Case cases[] = {
+        {u"a truncated file at start"_s, [&] { db.open(truncated, key); }, {truncated, u"备份"_s}, {}},
+        {u"a damaged page during work"_s, [&] {
+             db.open(damaged, key);
+             db.scalar(u"select count(*) from [学员基本信息] where [备注信息] like '%x%'"_s);
+         }, {damaged, u"备份"_s}, u"select count(*) from [学员基本信息] where [备注信息] like '%x%'"_s},
+        {u"a statement the engine refuses"_s, [&] {
+             db.open(t.path, key);
+             db.exec(u"delete from [没有这个表] where [学员编号]=:x"_s, {{u"x"_s, 1}});
+         }, {u"no such table: 没有这个表"_s}, u"delete from [没有这个表] where [学员编号]=:x"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.act();
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            for (const QString& s : c.says)
+                EXPECT_TRUE(e.text().contains(s)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(QRegularExpression(u"：\\d+$"_s))) << e.text().toStdString();
+            EXPECT_FALSE(e.text().contains(u"select"_s) || e.text().contains(u"delete"_s)) << e.text().toStdString();
+            EXPECT_EQ(e.statement(), c.statement);
+        }
+        db.close();
+    }
 }

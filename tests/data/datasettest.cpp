@@ -1,6 +1,10 @@
 #include "data/dataset.h"
 #include "data/kelvradm.h"
+#include "platform/dbgrid.h"
+#include "support/harness.h"
 #include "support/tempdb.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -161,6 +165,7 @@ TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
         u"[学员姓名] like '*O''李*' or [实付金额]<0"_s,
         u"[交费时间]>='2026-03-01' and [交费时间]<='2026-06-30 23:59:59'"_s,
         u"([备注] like '备注1*' and [实付金额]>=100.5) or [学员编号]<>'000001'"_s,
+        u"[实付金额]>=100.5 and [实付金额]<=400"_s,
     };
     for (const QString& f : filters) {
         SCOPED_TRACE(f.toStdString());
@@ -215,4 +220,242 @@ TEST(Dataset, BatchedUpdatesTellTheGridOnce)
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(ds.recordCount(), 50);
+}
+
+namespace {
+qint64 rows(Database& db, const QString& table)
+{
+    return Values::asInt(db.scalar(QStringLiteral("select count(*) from [%1]").arg(table)));
+}
+} // namespace
+
+TEST(Dataset, EmptyingReachesOnlyAWholeWorkTable)
+{
+    TempDatabase t;
+    TkelvraDMForm dm;
+    dm.mainADOC.open(t.path, QString::fromLatin1(harness::kTestKey));
+    Database& db = dm.mainADOC;
+    auto fill = [&] {
+        for (const QString& sql : {u"delete from [学员课程]"_s, u"delete from [临时上课登记]"_s, u"delete from [临时批量登记]"_s,
+                                u"delete from [学员统计]"_s, u"delete from [课程设置]"_s})
+            db.exec(sql);
+        for (const QString& xybh : {u"1001"_s, u"1001"_s, u"1002"_s, u"1003"_s}) {
+            db.exec(u"insert into [学员课程] ([学员编号],[课程编号]) values (:x,'K1')"_s, {{u"x"_s, xybh}});
+            db.exec(u"insert into [临时批量登记] ([学员编号],[课程编号]) values (:x,'K1')"_s, {{u"x"_s, xybh}});
+        }
+        for (int i = 1; i <= 3; ++i)
+            db.exec(u"insert into [临时上课登记] ([序号],[课程名称]) values (:n,'钢琴')"_s, {{u"n"_s, i}});
+        db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('男',3),('女',4)"_s);
+        db.exec(u"insert into [课程设置] ([课程编号]) values ('K1')"_s);
+    };
+    struct Case {
+        QString what;
+        Dataset* ds;
+        QString filter;
+        QString table;
+        bool empties;
+    };
+    const Case cases[] = {
+        {u"a work table"_s, &dm.ADODS_tmpskdj, {}, u"临时上课登记"_s, true},
+        {u"a work table in order"_s, &dm.ADODS_xytj, {}, u"学员统计"_s, true},
+        {u"a per-student query"_s, &dm.ADOQ_xykcxx, {}, u"学员课程"_s, false},
+        {u"part of a work table"_s, &dm.ADOQ_tmppldjxx, {}, u"临时批量登记"_s, false},
+        {u"a filtered work table"_s, &dm.ADODS_tmppldj, u"[学员编号]='1001'"_s, u"临时批量登记"_s, false},
+        {u"a master table"_s, &dm.ADODS_kcsz, {}, u"课程设置"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fill();
+        const qint64 before = rows(db, c.table);
+        c.ds->setFiltered(false);
+        c.ds->close();
+        c.ds->setParam(u"xybh"_s, u"1001"_s);
+        if (!c.filter.isEmpty()) {
+            c.ds->setFilter(c.filter);
+            c.ds->setFiltered(true);
+        }
+        c.ds->open();
+        const int shown = c.ds->recordCount();
+        if (c.empties) {
+            c.ds->emptyWorkTable();
+            EXPECT_EQ(rows(db, c.table), 0);
+            EXPECT_EQ(c.ds->recordCount(), 0);
+        } else {
+            try {
+                c.ds->emptyWorkTable();
+                ADD_FAILURE() << "emptied";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().contains(c.ds->name()));
+            }
+            EXPECT_EQ(rows(db, c.table), before);
+            EXPECT_EQ(c.ds->recordCount(), shown);
+        }
+        c.ds->setFiltered(false);
+    }
+}
+
+TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    Dataset scratch(db, u"scratch"_s, u"select * from [临时上课登记]"_s);
+    Dataset history(db, u"history"_s, u"select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"_s);
+    DBGrid grid;
+    grid.setSource(&scratch);
+    db.exec(u"insert into [临时上课登记] ([序号],[课程名称]) values (1,'旧')"_s);
+    for (int i = 0; i < 3; ++i)
+        db.exec(u"insert into [学员上课登记] ([学员编号],[登记时间],[课程名称]) values ('1001', :t, '钢琴')"_s,
+                {{u"t"_s, QDateTime(QDate(2026, 3, 1 + i), QTime(9, 0))}});
+    scratch.open();
+
+    // The refill the panel does: empty the work table, copy the history in.
+    auto refill = [&] {
+        scratch.emptyWorkTable();
+        history.reopen({{u"xybh"_s, u"1001"_s}});
+        int n = 0;
+        for (history.first(); !history.eof(); history.next()) {
+            scratch.append();
+            scratch.setValue(0, ++n);
+            scratch.setValue(1, history.value(0));
+            scratch.setValue(2, history.value(1));
+            scratch.post();
+        }
+    };
+    struct Case {
+        QString how;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {u"the handler throws"_s, [&] { EXPECT_ANY_THROW(db.transaction([&] { refill(); throw DbError(u"停"_s); })); }},
+        {u"a statement fails"_s, [&] {
+             db.failNthStatement(6);
+             EXPECT_THROW(db.transaction(refill), DbError);
+         }},
+        {u"a nested part fails"_s, [&] {
+             db.transaction([&] {
+                 try {
+                     db.transaction([&] { refill(); throw DbError(u"停"_s); });
+                 } catch (const DbError&) {
+                 }
+             });
+         }},
+        {u"the commit is refused"_s, [&] {
+             Database reader;
+             reader.open(t.path, QString::fromLatin1(harness::kTestKey));
+             sqlite3_stmt* s = reader.prepare(u"select * from [操作权限集合表]"_s);
+             StatementScope scope(s);
+             ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // holds a shared lock
+             try {
+                 db.transaction(refill);
+                 ADD_FAILURE() << "committed";
+             } catch (const DbError& e) {
+                 EXPECT_EQ(e.statement(), u"COMMIT"_s);
+                 EXPECT_TRUE(e.text().contains(u"database is locked"_s)) << e.text().toStdString();
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.run();
+        db.failNthStatement(0);
+        EXPECT_FALSE(db.inTransaction());
+        EXPECT_EQ(rows(db, u"临时上课登记"_s), 1);
+        ASSERT_EQ(scratch.recordCount(), 1);
+        scratch.first();
+        EXPECT_EQ(scratch.asString(u"课程名称"_s), u"旧"_s);
+        EXPECT_EQ(grid.model()->rowCount(), 1);
+        EXPECT_EQ(grid.model()->index(0, 1).data().toString(), u"旧"_s);
+    }
+    // And the next transaction goes through.
+    db.transaction(refill);
+    EXPECT_EQ(rows(db, u"临时上课登记"_s), 3);
+    EXPECT_EQ(grid.model()->rowCount(), 3);
+}
+
+TEST(Dataset, BatchUpdatesWaitForOneWrite)
+{
+    TempDatabase t;
+    TkelvraDMForm dm;
+    dm.mainADOC.open(t.path, QString::fromLatin1(harness::kTestKey));
+    Database& db = dm.mainADOC;
+    Dataset& czqx = dm.ADOQ_czqx;
+    ASSERT_TRUE(czqx.batchUpdates());
+    auto stored = [&](const QString& who) {
+        const QString sql = u"select group_concat([操作权限],'') from (select [操作权限] from [工作人员操作权限] "
+                            "where [操作人员]=:czry order by rowid)"_s;
+        return Values::asString(db.scalar(sql, {{u"czry"_s, who}}));
+    };
+    auto shown = [&] {
+        QString s;
+        for (int r = 0; r < czqx.recordCount(); ++r)
+            s += czqx.valueAt(r, 3).toBool() ? u'1' : u'0';
+        return s;
+    };
+    auto toggle = [&](int row) {
+        czqx.setCurrentRow(row);
+        czqx.edit();
+        czqx.setValue(u"操作权限"_s, !czqx.asBool(u"操作权限"_s));
+        czqx.post();
+    };
+    struct Case {
+        QString what;
+        std::function<void()> act;
+        QString file;    // 张老师's rights after act
+        QString memory;  // what the grid's dataset shows
+    };
+    const Case cases[] = {
+        {u"three edits written at once"_s, [&] {
+             toggle(0); toggle(2); toggle(3);
+             EXPECT_EQ(stored(u"张老师"_s), u"0000"_s);
+             EXPECT_EQ(czqx.pendingUpdates(), 3);
+             const qint64 before = db.statementsRun();
+             czqx.applyUpdates();
+             EXPECT_EQ(db.statementsRun() - before, 5);   // BEGIN, three updates, COMMIT
+         }, u"1011"_s, u"1011"_s},
+        {u"three written, one discarded"_s, [&] {
+             toggle(0); toggle(1); toggle(2);
+             czqx.applyUpdates();
+             toggle(3);
+             czqx.cancelUpdates();
+         }, u"1110"_s, u"1110"_s},
+        {u"the same row twice is one change"_s, [&] { toggle(1); toggle(1); toggle(1); czqx.applyUpdates(); }, u"0100"_s, u"0100"_s},
+        {u"switching operator discards"_s, [&] {
+             toggle(0); toggle(1);
+             czqx.reopen({{u"czry"_s, QStringLiteral("李老师")}});
+             czqx.reopen({{u"czry"_s, QStringLiteral("张老师")}});
+         }, u"0000"_s, u"0000"_s},
+        {u"a failed write keeps every change pending"_s, [&] {
+             toggle(0); toggle(1); toggle(2);
+             db.failNthStatement(3);
+             EXPECT_THROW(czqx.applyUpdates(), DbError);
+             EXPECT_EQ(stored(u"张老师"_s), u"0000"_s);
+             EXPECT_EQ(shown(), u"1110"_s);
+             EXPECT_EQ(czqx.pendingUpdates(), 3);
+         }, u"0000"_s, u"1110"_s},
+        {u"deleting and appending wait too"_s, [&] {
+             czqx.setCurrentRow(3);
+             czqx.deleteCurrent();
+             czqx.append();
+             czqx.setValue(u"操作人员"_s, QStringLiteral("张老师"));
+             czqx.setValue(u"系统功能名称"_s, QStringLiteral("新功能"));
+             czqx.setValue(u"操作权限"_s, true);
+             czqx.post();
+             EXPECT_EQ(stored(u"张老师"_s), u"0000"_s);
+             czqx.applyUpdates();
+         }, u"0001"_s, u"0001"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db.exec(u"delete from [工作人员操作权限]"_s);
+        for (const QString& who : {u"张老师"_s, u"李老师"_s})
+            for (const QString& f : {u"功能1"_s, u"功能2"_s, u"功能3"_s, u"功能4"_s})   // rows in the order they were written
+                db.exec(u"insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) values (:a,'x',:b,0)"_s,
+                        {{u"a"_s, who}, {u"b"_s, f}});
+        czqx.reopen({{u"czry"_s, QStringLiteral("张老师")}});
+        c.act();
+        EXPECT_EQ(stored(u"张老师"_s), c.file);
+        EXPECT_EQ(shown(), c.memory);
+        EXPECT_EQ(stored(u"李老师"_s), u"0000"_s);
+        czqx.cancelUpdates();
+    }
 }
