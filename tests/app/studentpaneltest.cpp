@@ -3,6 +3,7 @@
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "reports/mypreview.h"
+#include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
 #include "support/system.h"
 
@@ -300,4 +301,24 @@ TEST_F(StudentPanel, StudyRecordPreviewIsNotModalAndTheHandlerWaitsForIt)
     EXPECT_EQ(steps.join(u','), u"first open,second open,second closed,first closed"_s);
     EXPECT_TRUE(previews().isEmpty());
     EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// A save that fails in the engine shows the one error message, not the
+// "saved" one, and leaves the record as it was.
+TEST_F(StudentPanel, FailedStudyRecordSaveShowsOnlyTheError)
+{
+    lookUp(u"000001"_s);
+    mainForm->Memo2->setPlainText(u"新的记录"_s);
+    harness::failEachStatement(
+        sys.db(),
+        [&] {
+            sys.messages.clear();
+            mainForm->BitBtn15->click();
+        },
+        [&] {
+            ASSERT_EQ(sys.messages.count(), 1);
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+        });
+    EXPECT_EQ(sys.messages.lastText(), u"学习情况保存完毕！"_s);
+    EXPECT_EQ(StudentRules::studyRecord(u"000001"_s), u"新的记录"_s);
 }

@@ -125,3 +125,34 @@ TEST_F(StudentRulesOnData, CheckinHistoryIsNumberedNewestFirstInEitherWorkTable)
         }
     }
 }
+
+// Each write fails at every one of its statements in turn and leaves every
+// table as it was; the work table's dataset then shows what the file holds.
+TEST_F(StudentRulesOnData, WritesAreAllOrNothing)
+{
+    Database& db = sys.db();
+    StudentRules::saveStudyRecord(u"000001"_s, u"旧"_s);
+    struct Case {
+        const char* what;
+        QString number, text;
+    };
+    for (const Case& c : {Case{"update", u"000001"_s, u"新"_s}, Case{"insert", u"000009"_s, u"新的"_s}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(harness::failEachStatement(db, [&] { StudentRules::saveStudyRecord(c.number, c.text); }), 1);
+        EXPECT_EQ(StudentRules::studyRecord(c.number), c.text);
+    }
+
+    checkIn(u"000001"_s, u"钢琴"_s, day(1));
+    checkIn(u"000001"_s, u"书法"_s, day(2));
+    checkIn(u"000002"_s, u"舞蹈"_s, day(3));
+    Dataset& scratch = kelvraDMForm->ADODS_tmpskdj;
+    StudentRules::fillCheckinHistory(scratch, u"000002"_s);
+    const auto shownMatchesTheFile = [&] {
+        EXPECT_EQ(scratch.rowCount(), Values::asInt(db.scalar(u"select count(*) from [临时上课登记]"_s)));
+    };
+    EXPECT_GT(harness::failEachStatement(
+                  db, [&] { StudentRules::fillCheckinHistory(scratch, u"000001"_s); }, shownMatchesTheFile),
+              1);
+    ASSERT_EQ(scratch.rowCount(), 2);
+    EXPECT_EQ(scratch.valueAt(0, 1).toString(), u"书法"_s);
+}
