@@ -134,40 +134,28 @@ QWidget* TmainForm::buildStudentPanel()
     BitBtn8 = button(t2, "BitBtn8", QStringLiteral("学员退费"));
     Label23 = Kit::valueLabel(t2, "Label23", red);
     Label23->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Label23->setContentsMargins(16, 0, 0, 0);
     DBGrid3 = grid(t2, "DBGrid3", &dm.ADOQ_xyjfW, PanelWidths::payments);
-    auto* row2 = new QHBoxLayout;
-    row2->addWidget(BitBtn7);
-    row2->addWidget(BitBtn8);
-    row2->addSpacing(16);
-    row2->addWidget(Label23, 1);
-    auto* l2 = new QVBoxLayout(t2);
-    l2->addLayout(row2);
-    l2->addWidget(DBGrid3, 1);
+    Kit::layOutRowOver(t2, {BitBtn7, BitBtn8, Label23}, DBGrid3);
     PageControl1->addTab(t2, QStringLiteral("学员交费管理"));
 
-    // 学员提醒记录, 学员请假管理: three buttons over a grid
-    auto buttonsOverGrid = [&](QWidget* t, const QString& caption, const QList<QPushButton*>& buttons, DBGrid* g) {
-        auto* row = new QHBoxLayout;
-        for (QPushButton* b : buttons)
-            row->addWidget(b);
-        row->addStretch();
-        auto* l = new QVBoxLayout(t);
-        l->addLayout(row);
-        l->addWidget(g, 1);
-        PageControl1->addTab(t, caption);
-    };
+    // 学员提醒记录
     auto* t3 = new QWidget(PageControl1);
     BitBtn9 = button(t3, "BitBtn9", QStringLiteral("增加提醒"));
     BitBtn10 = button(t3, "BitBtn10", QStringLiteral("修改提醒"));
     BitBtn11 = button(t3, "BitBtn11", QStringLiteral("删除提醒"));
     DBGrid4 = grid(t3, "DBGrid4", &dm.ADOQ_sjtxW, PanelWidths::reminders);
-    buttonsOverGrid(t3, QStringLiteral("学员提醒记录"), {BitBtn9, BitBtn10, BitBtn11}, DBGrid4);
+    Kit::layOutRowOver(t3, {BitBtn9, BitBtn10, BitBtn11}, DBGrid4);
+    PageControl1->addTab(t3, QStringLiteral("学员提醒记录"));
+
+    // 学员请假管理
     auto* t4 = new QWidget(PageControl1);
     BitBtn12 = button(t4, "BitBtn12", QStringLiteral("增加请假"));
     BitBtn13 = button(t4, "BitBtn13", QStringLiteral("修改请假"));
     BitBtn14 = button(t4, "BitBtn14", QStringLiteral("删除请假"));
     DBGrid5 = grid(t4, "DBGrid5", &dm.ADOQ_xyqjW, PanelWidths::leave);
-    buttonsOverGrid(t4, QStringLiteral("学员请假管理"), {BitBtn12, BitBtn13, BitBtn14}, DBGrid5);
+    Kit::layOutRowOver(t4, {BitBtn12, BitBtn13, BitBtn14}, DBGrid5);
+    PageControl1->addTab(t4, QStringLiteral("学员请假管理"));
 
     // 学习情况记录
     auto* t5 = new QWidget(PageControl1);
@@ -175,13 +163,7 @@ QWidget* TmainForm::buildStudentPanel()
     BitBtn16 = button(t5, "BitBtn16", QStringLiteral("打印记录"));
     Memo2 = Kit::memo(t5, "Memo2");
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* row5 = new QHBoxLayout;
-    row5->addWidget(BitBtn15);
-    row5->addWidget(BitBtn16);
-    row5->addStretch();
-    auto* l5 = new QVBoxLayout(t5);
-    l5->addLayout(row5);
-    l5->addWidget(Memo2, 1);
+    Kit::layOutRowOver(t5, {BitBtn15, BitBtn16}, Memo2);
     PageControl1->addTab(t5, QStringLiteral("学习情况记录"));
 
     auto* root = new QVBoxLayout(panel);

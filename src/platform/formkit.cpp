@@ -179,6 +179,17 @@ void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList
         dialog->resize(size);
 }
 
+void layOutRowOver(QWidget* page, const QList<QWidget*>& row, QWidget* body)
+{
+    auto* line = new QHBoxLayout;
+    for (QWidget* w : row)
+        line->addWidget(w);
+    line->addStretch();
+    auto* root = new QVBoxLayout(page);
+    root->addLayout(line);
+    root->addWidget(body, 1);
+}
+
 void takesChinese(const QList<QWidget*>& boxes)
 {
     for (QWidget* b : boxes)

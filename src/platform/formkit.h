@@ -97,6 +97,10 @@ struct LabelledBox {
 void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList<QAbstractButton*>& buttons,
                    QSize size = {});
 
+// Lays out a page: a row of controls from the left over one widget that takes
+// the rest (buttons over a grid or a memo).
+void layOutRowOver(QWidget* page, const QList<QWidget*>& row, QWidget* body);
+
 // Marks text boxes that take Chinese text: they get the preferred input
 // method when it is applied.
 void takesChinese(const QList<QWidget*>& boxes);
