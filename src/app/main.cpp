@@ -128,9 +128,9 @@ const QStringList& groupTitles()
 }
 
 struct GroupItem {
-    int group;                       // counted from 0
-    QAction* TmainForm::*action;     // the menu entry
-    void (TmainForm::*outlook)();    // its outlook item's handler
+    int group;                    // counted from 0
+    QAction* TmainForm::*action;  // the menu entry
+    void (TmainForm::*outlook)(); // its outlook item's handler
 };
 const QList<GroupItem>& groupItems()
 {

@@ -12,9 +12,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>

@@ -13,6 +13,7 @@ TEST(Money, FormatsBothForms)
         {0, "0.00", "0"}, {5, "0.05", "0.05"}, {-5, "-0.05", "-0.05"}, {123456, "1234.56", "1234.56"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixed);
         const Money m = Money::fromCents(c.cents);
         EXPECT_EQ(m.toString().toStdString(), c.fixed);
         EXPECT_EQ(m.toShortString().toStdString(), c.shortForm);
