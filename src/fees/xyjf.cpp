@@ -22,15 +22,12 @@ namespace {
 const QList<int> kRecordWidths{70, 70, 120, 70, 70, 70, 70, 70, 120};
 const QList<int> kArrearsWidths{70, 70, 90, 90, 70, 70, 70, 70};
 
+// The toolbar's flat 80 x 60 buttons, picture above caption.
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setIcon(QApplication::style()->standardIcon(icon));
+    QToolButton* b = Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon),
+                                     Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
     b->setFixedSize(80, 60);
     return b;
 }

@@ -18,13 +18,7 @@ const QList<int> kWidths{70, 70, 70, 70, 230};
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setIcon(QApplication::style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
+    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
 }
 } // namespace
 

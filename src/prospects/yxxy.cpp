@@ -22,14 +22,7 @@ const QList<int> kWidths{0, 80, 150, 150, 80, 250};
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setIcon(QApplication::style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(72);
-    return b;
+    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
 }
 } // namespace
 

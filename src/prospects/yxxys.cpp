@@ -6,9 +6,6 @@
 #include "platform/messages.h"
 #include "prospects/prospects.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 TyxxysForm::TyxxysForm(QWidget* parent)
     : QDialog(parent)
@@ -26,18 +23,12 @@ TyxxysForm::TyxxysForm(QWidget* parent)
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
 
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("学员姓名："), Edit1);
-    form->addRow(QStringLiteral("联系电话："), Edit2);
-    form->addRow(QStringLiteral("联系地址："), Edit3);
-    form->addRow(QStringLiteral("备注信息："), Edit4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addLayout(buttons);
+    Kit::layOutEntries(this,
+                       {{QStringLiteral("学员姓名："), Edit1},
+                        {QStringLiteral("联系电话："), Edit2},
+                        {QStringLiteral("联系地址："), Edit3},
+                        {QStringLiteral("备注信息："), Edit4}},
+                       {BitBtn1, BitBtn2});
 
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4});
     EnterMovesFocus::install({Edit1, Edit2, Edit3, Edit4, BitBtn1});
