@@ -9,7 +9,7 @@ class QTreeWidgetItem;
 
 namespace CourseTree {
 
-QString rootText();   // 所有课程
+QString rootText(); // 所有课程
 // The names of the active courses, in the catalogue's stored order.
 QStringList activeNames();
 // Clears the tree and fills it; the root is expanded.

@@ -11,9 +11,9 @@
 namespace Arrears {
 
 struct Period {
-    QDateTime from;   // the first day, 00:00:00
-    QDateTime to;     // the last day, 23:59:59
-    QString text;     // "yyyy-mm-dd 至 yyyy-mm-dd", as the reports print it
+    QDateTime from; // the first day, 00:00:00
+    QDateTime to;   // the last day, 23:59:59
+    QString text;   // "yyyy-mm-dd 至 yyyy-mm-dd", as the reports print it
 
     // :time1 and :time2 of the payment list and the rebuild.
     Params params() const;
@@ -32,7 +32,7 @@ void rebuild(const Period& period);
 
 // Filter texts for the two lists. The typed text is matched as a substring of
 // the student number; it reaches the filter only inside a quoted literal.
-QString recordsFilter(const QString& typed);   // empty: no filter
-QString arrearsFilter(const QString& typed);   // always the non-zero balance test
+QString recordsFilter(const QString& typed); // empty: no filter
+QString arrearsFilter(const QString& typed); // always the non-zero balance test
 
 } // namespace Arrears

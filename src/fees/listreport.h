@@ -12,15 +12,15 @@ namespace ListReport {
 struct Column {
     QString title;
     QString field;
-    int px;           // width as designed on a 96-dpi screen
+    int px; // width as designed on a 96-dpi screen
     bool money = false;
 };
 
 struct Parts {
-    ReportLabel* period;     // QRLabel4
-    ReportLabel* printedAt;  // QRLabel5
+    ReportLabel* period;    // QRLabel4
+    ReportLabel* printedAt; // QRLabel5
     ReportBand* summary;
-    QList<QRectF> cells;     // the columns' boxes, mm from the band's left
+    QList<QRectF> cells; // the columns' boxes, mm from the band's left
 };
 
 double mm(double px);

@@ -164,7 +164,8 @@ void TxyjfForm::BitBtn1Click()
     } else {
         const QDate first = boxDate(DateEdit1);
         const QDate last = boxDate(DateEdit2);
-        QDateEdit* bad = !first.isValid() ? DateEdit1 : !last.isValid() ? DateEdit2 : nullptr;
+        QDateEdit* bad = !first.isValid() ? DateEdit1 : !last.isValid() ? DateEdit2
+                                                                        : nullptr;
         if (bad) {
             Messages::error(QStringLiteral("查询日期不正确，请按yyyy-mm-dd输入日期！"));
             bad->setFocus();

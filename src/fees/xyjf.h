@@ -29,8 +29,8 @@ public:
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
     QTabWidget* PageControl1;
-    DBGrid* DBGrid1;   // 学员交费记录
-    DBGrid* DBGrid2;   // 学员欠费记录
+    DBGrid* DBGrid1; // 学员交费记录
+    DBGrid* DBGrid2; // 学员欠费记录
 
 public slots:
     void SpeedButton1Click();

@@ -17,13 +17,13 @@ public:
     // The tree of active courses and every active student, unticked.
     void prepare();
 
-    QToolButton* SpeedButton1;   // 学员交费
-    QToolButton* SpeedButton2;   // 退出
+    QToolButton* SpeedButton1; // 学员交费
+    QToolButton* SpeedButton2; // 退出
     QTreeWidget* TreeView1;
-    DBGrid* DBGrid1;             // 临时交费名单
+    DBGrid* DBGrid1; // 临时交费名单
     QMenu* PopupMenu1;
-    QAction* N1;                 // 全部选中
-    QAction* N2;                 // 全部取消
+    QAction* N1; // 全部选中
+    QAction* N2; // 全部取消
 
 public slots:
     void TreeView1Click();

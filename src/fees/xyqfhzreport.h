@@ -14,6 +14,6 @@ public:
     void preview() { QuickRep1->preview(); }
 
     Report* QuickRep1;
-    ReportLabel* QRLabel4;   // period
-    ReportLabel* QRLabel5;   // printed at
+    ReportLabel* QRLabel4; // period
+    ReportLabel* QRLabel5; // printed at
 };

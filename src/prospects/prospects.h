@@ -6,10 +6,10 @@
 namespace Prospects {
 
 struct Enquiry {
-    QString name;      // 学员姓名
-    QString phone;     // 联系电话
-    QString address;   // 联系地址
-    QString remark;    // 备注信息
+    QString name;    // 学员姓名
+    QString phone;   // 联系电话
+    QString address; // 联系地址
+    QString remark;  // 备注信息
 };
 
 // Adds an enquiry dated today; the texts are stored trimmed.

@@ -78,7 +78,7 @@ TyxxyForm::TyxxyForm(QWidget* parent)
     Kit::onClick(SpeedButton2, this, &TyxxyForm::SpeedButton2Click);
     Kit::onClick(SpeedButton3, this, &TyxxyForm::SpeedButton3Click);
     Kit::onClick(SpeedButton4, this, &TyxxyForm::SpeedButton4Click);
-    Kit::on(DBGrid1, &DBGrid::rowDoubleClicked, this, &TyxxyForm::DBGrid1DblClick);
+    Kit::on(DBGrid1, &DBGrid::dblClick, this, &TyxxyForm::DBGrid1DblClick);
     Kit::on(N1, &QAction::triggered, this, &TyxxyForm::N1Click);
     Kit::on(this, &QDialog::finished, this, &TyxxyForm::FormClose);
 }

@@ -24,7 +24,7 @@ public:
     QPushButton* BitBtn1;
     DBGrid* DBGrid1;
     QMenu* PopupMenu1;
-    QAction* N1;   // 添加为正式学员
+    QAction* N1; // 添加为正式学员
 
 public slots:
     void BitBtn1Click();

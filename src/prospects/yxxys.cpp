@@ -6,7 +6,6 @@
 #include "platform/messages.h"
 #include "prospects/prospects.h"
 
-
 TyxxysForm::TyxxysForm(QWidget* parent)
     : QDialog(parent)
 {

@@ -15,10 +15,10 @@ public:
     void prepareEdit(qint64 bh, const QString& name, const QString& phone, const QString& address,
                      const QString& remark);
 
-    QLineEdit* Edit1;   // 学员姓名
-    QLineEdit* Edit2;   // 联系电话
-    QLineEdit* Edit3;   // 联系地址
-    QLineEdit* Edit4;   // 备注信息
+    QLineEdit* Edit1; // 学员姓名
+    QLineEdit* Edit2; // 联系电话
+    QLineEdit* Edit3; // 联系地址
+    QLineEdit* Edit4; // 备注信息
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
 
