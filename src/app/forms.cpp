@@ -6,6 +6,8 @@
 #include "app/main.h"
 #include "app/relogin.h"
 #include "app/splash.h"
+#include "courses/kcsz.h"
+#include "courses/kcszs.h"
 #include "data/kelvradm.h"
 #include "students/xyxxqkreport.h"
 
