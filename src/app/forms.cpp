@@ -9,6 +9,9 @@
 #include "courses/kcsz.h"
 #include "courses/kcszs.h"
 #include "data/kelvradm.h"
+#include "fees/sfreport.h"
+#include "fees/xyjfs.h"
+#include "fees/xyjfw.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

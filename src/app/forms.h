@@ -11,12 +11,15 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TkcszForm, kcszForm)             \
+    X(TxyjfsForm, xyjfsForm)           \
     X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TsfreportForm, sfreportForm)     \
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyjfWForm, xyjfWForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

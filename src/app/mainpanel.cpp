@@ -5,8 +5,11 @@
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
+#include "fees/xyjfs.h"
+#include "fees/xyjfw.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
 #include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
 
@@ -520,11 +523,33 @@ void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员"));
 
 void TmainForm::BitBtn4Click() {}
 
-void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
+void TmainForm::BitBtn5Click()
+{
+    if (!PermissionGate(QStringLiteral("增加课程")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfsForm->prepareFromPanel(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xyjfsForm);
+}
 
 void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
 
-void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
+void TmainForm::BitBtn7Click()
+{
+    if (!PermissionGate(QStringLiteral("学员交费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择交费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfWForm->prepare(currentStudent(), Label14->text());
+    Modal::run(xyjfWForm);
+}
 
 void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
 
