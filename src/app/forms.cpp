@@ -12,6 +12,7 @@
 #include "fees/sfreport.h"
 #include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
+#include "students/photo.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

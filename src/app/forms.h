@@ -17,6 +17,7 @@ class QObject;
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TphotoForm, photoForm)           \
     X(TsfreportForm, sfreportForm)     \
     X(TxyxxqkreportForm, xyxxqkreportForm) \
     X(TxyjfWForm, xyjfWForm)

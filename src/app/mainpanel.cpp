@@ -10,6 +10,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "students/photo.h"
 #include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
 
@@ -521,7 +522,23 @@ void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员"));
 
 void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
 
-void TmainForm::BitBtn4Click() {}
+void TmainForm::BitBtn4Click()
+{
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    reopenFor(s, currentStudent());
+    const QString path = s.isEmpty() ? QString() : s.asString(QStringLiteral("学员照片"));
+    if (!TphotoForm::exists(path)) {
+        Messages::warning(QStringLiteral("该学员照片不存在！"));
+        return;
+    }
+    if (photoForm->prepare(path, this))
+        Modal::run(photoForm);
+}
 
 void TmainForm::BitBtn5Click()
 {
