@@ -13,6 +13,7 @@
 #include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
 #include "students/photo.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

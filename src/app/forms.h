@@ -11,6 +11,7 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TkcszForm, kcszForm)             \
+    X(TxyxxlrForm, xyxxlrForm)         \
     X(TxyjfsForm, xyjfsForm)           \
     X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \

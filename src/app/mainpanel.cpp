@@ -12,6 +12,7 @@
 #include "platform/modal.h"
 #include "students/photo.h"
 #include "students/studentrules.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
@@ -472,14 +473,18 @@ void TmainForm::BitBtn17Click()
     Dataset& picker = kelvraDMForm->ADODS_cxxy;
     if (!picker.isOpen() || picker.isEmpty())
         return;
-    const QString number = picker.asString(QStringLiteral("学员编号"));
+    showStudent(picker.asString(QStringLiteral("学员编号")));
+    BitBtn18Click();
+}
+
+void TmainForm::showStudent(const QString& number)
+{
     clearPanelTexts();
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     reopenFor(s, number);
     if (!s.isEmpty())
         fillFromStudentRow();
     fillActivity(number);
-    BitBtn18Click();
 }
 
 void TmainForm::DBGrid7DblClick() { BitBtn17Click(); }
@@ -518,9 +523,26 @@ void TmainForm::BitBtn16Click()
 }
 
 // Panel entries whose screens are not part of this build yet run their gate only.
-void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员")); }
+void TmainForm::BitBtn2Click()
+{
+    if (!PermissionGate(QStringLiteral("添加学员")))
+        return;
+    if (xyxxlrForm->prepareAddFromPanel())
+        Modal::run(xyxxlrForm);
+}
 
-void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
+void TmainForm::BitBtn3Click()
+{
+    if (!PermissionGate(QStringLiteral("修改学员")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    if (xyxxlrForm->prepareEditFromPanel(currentStudent()))
+        Modal::run(xyxxlrForm);
+}
 
 void TmainForm::BitBtn4Click()
 {
