@@ -66,7 +66,7 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     Edit6 = Kit::lineEdit(g, "Edit6");
     Memo1 = Kit::memo(g, "Memo1");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setFixedHeight(44);
+    Memo1->setFixedHeight(40);
 
     GroupBox2 = new QGroupBox(QStringLiteral("学员照片"), g);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -80,6 +80,8 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     Label21 = new QLabel(QStringLiteral("右击进行其它操作"), GroupBox2);
     Label21->setObjectName(QStringLiteral("Label21"));
     auto* photo = new QVBoxLayout(GroupBox2);
+    photo->setContentsMargins(4, 2, 4, 2);
+    photo->setSpacing(2);
     photo->addWidget(Image1, 0, Qt::AlignHCenter);
     photo->addWidget(Label20, 0, Qt::AlignHCenter);
     photo->addWidget(Label21, 0, Qt::AlignHCenter);
@@ -122,7 +124,9 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     pair(row, 0, caption(g, QStringLiteral("备注信息：")), Memo1, 3);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
+    fields->setVerticalSpacing(3);
     auto* info = new QHBoxLayout(GroupBox1);
+    info->setContentsMargins(6, 4, 6, 4);
     info->addLayout(fields, 1);
     info->addWidget(GroupBox2);
 
@@ -148,6 +152,7 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     sums->addWidget(caption(p, QStringLiteral("交费备注：")), 1, 2);
     sums->addWidget(Edit7, 1, 3, 1, 3);
     auto* pay = new QVBoxLayout(GroupBox3);
+    pay->setContentsMargins(6, 4, 6, 4);
     pay->addWidget(DBGrid1, 1);
     pay->addLayout(sums);
 
@@ -161,6 +166,8 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     bottom->addWidget(BitBtn2);
 
     auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(8, 6, 8, 8);
+    root->setSpacing(6);
     root->addWidget(GroupBox1);
     root->addWidget(GroupBox3, 1);
     root->addLayout(bottom);
