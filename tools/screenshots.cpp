@@ -134,7 +134,7 @@ int main(int argc, char** argv)
         Dataset& lines = kelvraDMForm->ADODS_tmpjfkc;
         lines.close();
         lines.open();
-        lines.emptyTable();
+        lines.emptyWorkTable();
         for (const Enrolment::Course& c : Enrolment::ticked(kelvraDMForm->ADODS_xzkc)) {
             lines.append();
             lines.setValue(QStringLiteral("课程名称"), c.name);

@@ -362,14 +362,14 @@ TEST_F(Payment, AFailedSaleKeepsTheDialogOpenAndARetryChargesOnce)
     f->prepareFromPanel(u"000002"_s, u"李四"_s, u"2026-02-01"_s);
     f->setResult(QDialog::Rejected);
     tick(u"K01"_s);
-    const QByteArray before = harness::tablesDigest(sys.db());
+    const auto before = harness::tableDigests(sys.db());
     sys.db().exec(u"create trigger [full] before insert on [学员交费记录] begin select raise(abort, '磁盘已满'); end"_s);
     f->BitBtn1->click();
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(u"磁盘已满"_s));
     EXPECT_EQ(f->result(), QDialog::Rejected);
     sys.db().exec(u"drop trigger [full]"_s);
-    EXPECT_EQ(harness::tablesDigest(sys.db()), before);
+    EXPECT_EQ(harness::tableDigests(sys.db()), before);
     EXPECT_TRUE(kelvraDMForm->ADODS_xzkc.isOpen());
     f->BitBtn1->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);

@@ -415,11 +415,11 @@ TEST_F(Entry, AFailedRegistrationLeavesTheFileAndTheRosterAsTheyWere)
     tick(u"K01"_s);
     tick(u"K02"_s);
     sys.db().exec(u"create trigger [full] before insert on [学员交费记录] begin select raise(abort, '磁盘已满'); end"_s);
-    const QByteArray before = harness::tablesDigest(sys.db());
+    const auto before = harness::tableDigests(sys.db());
     f->BitBtn1->click();
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(u"磁盘已满"_s));
-    EXPECT_EQ(harness::tablesDigest(sys.db()), before);
+    EXPECT_EQ(harness::tableDigests(sys.db()), before);
     EXPECT_EQ(f->result(), QDialog::Rejected);
     EXPECT_TRUE(roster.isOpen());
     EXPECT_EQ(roster.recordCount(), 1);

@@ -1,10 +1,5 @@
 #include "support/school.h"
 
-#include "data/schema.h"
-
-#include <QCryptographicHash>
-#include <sqlcipher/sqlite3.h>
-
 namespace harness {
 
 void addCourse(Database& db, const CourseRow& c)
@@ -52,26 +47,6 @@ void addPayment(Database& db, const QString& number, const QString& name, qint64
 int rowCount(Database& db, const QString& table)
 {
     return db.scalar(QStringLiteral("select count(*) from [%1]").arg(table)).toInt();
-}
-
-QByteArray tablesDigest(Database& db)
-{
-    QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const Schema::Table& t : Schema::tables()) {
-        const QString name = QString::fromUtf8(t.name);
-        h.addData(name.toUtf8());
-        sqlite3_stmt* st = db.prepare(QStringLiteral("select * from [%1] order by rowid").arg(name));
-        StatementScope scope(st);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                h.addData(QByteArrayView(text ? text : "<null>"));
-                h.addData(QByteArrayView("|"));
-            }
-            h.addData(QByteArrayView("\n"));
-        }
-    }
-    return h.result();
 }
 
 CapturedPreview::CapturedPreview()

@@ -2,14 +2,11 @@
 // A few students, courses and payments for the fee and registration tests,
 // and a catcher for the documents screens print.
 #include "data/database.h"
+#include "support/harness.h"
 #include "platform/report.h"
 
 #include <QDate>
 #include <QString>
-#include <ostream>
-
-// Test failures show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace harness {
 
@@ -27,9 +24,6 @@ void addStudent(Database& db, const QString& number, const QString& name, const 
 void addPayment(Database& db, const QString& number, const QString& name, qint64 charged, qint64 discount,
                 qint64 received);
 int rowCount(Database& db, const QString& table);
-
-// A digest of every table's rows, to show a failed write left the file as it was.
-QByteArray tablesDigest(Database& db);
 
 // Catches what a screen hands to the preview, in place of the window, and
 // restores the previous handler afterwards.
