@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -280,19 +281,21 @@ void TxyjfsForm::BitBtn1Click()
     }
     const QString name = Label11->text();
     const QString operatorName = LoginForm->OperatorName;
-    if (PageControl1->currentWidget() == TabSheet1) {
-        const Money discount = CurrencyEdit1->value();
-        const Money received = CurrencyEdit2->value();
+    const bool sale = PageControl1->currentWidget() == TabSheet1;
+    const Money discount = CurrencyEdit1->value();
+    const Money received = CurrencyEdit2->value();
+    if (sale)
         Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), m_tally.total, discount, received,
                         Edit2->text(), operatorName);
-        if (CheckBox1->isChecked())
-            sfreportForm->printReceipt(name, m_tally.summaryLine(discount, received), operatorName);
-    } else {
+    else
         Payments::write(Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text()), operatorName);
-    }
+    // The money is booked: the dialog closes whatever the receipt or the
+    // refresh run into, so saving again can't charge twice.
+    const auto close = qScopeGuard([this] { accept(); });
+    if (sale && CheckBox1->isChecked())
+        sfreportForm->printReceipt(name, m_tally.summaryLine(discount, received), operatorName);
     if (OpenMode == 3)
         mainForm->refreshCourses(number);
-    accept();
 }
 
 void TxyjfsForm::BitBtn2Click() { reject(); }

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -102,9 +103,10 @@ void TxyjfWForm::BitBtn1Click()
     const QString number = Label7->text();
     Payments::write(Payments::repayment(number, Label8->text(), CurrencyEdit1->value(), Edit1->text()),
                     LoginForm->OperatorName);
+    // Booked: the dialog closes even if the refresh fails, so it can't be booked twice.
+    const auto close = qScopeGuard([this] { accept(); });
     mainForm->refreshPayments(number);
     mainForm->refreshMoney(number);
-    accept();
 }
 
 void TxyjfWForm::BitBtn2Click() { reject(); }

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -479,6 +480,9 @@ void TxyxxlrForm::BitBtn1Click()
         reopenRoster();
         throw;
     }
+    // Saved: the dialog closes whatever the lists, the receipt or the panel
+    // run into, so saving again can't register or charge twice.
+    const auto close = qScopeGuard([this] { accept(); });
     reopenRoster();
     if (AddMode && CheckBox2->isChecked())
         sfreportForm->printReceipt(student.name.trimmed(), m_tally.summaryLine(discount, received), operatorName);
@@ -491,7 +495,6 @@ void TxyxxlrForm::BitBtn1Click()
     }
     if (OpenMode == 3)
         mainForm->showStudent(number);
-    accept();
 }
 
 void TxyxxlrForm::BitBtn2Click() { reject(); }

@@ -1,5 +1,6 @@
 #include "courses/enrolment.h"
 #include "data/kelvradm.h"
+#include "fees/payments.h"
 #include "platform/clock.h"
 #include "support/system.h"
 
@@ -208,4 +209,26 @@ TEST_F(Selling, AFailedSaleLeavesNothingBehind)
     Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), t.total, Money(), t.total, QString(), u"超级用户"_s);
     EXPECT_EQ(count(u"学员课程"_s), 2);
     EXPECT_EQ(count(u"学员交费记录"_s), 1);
+}
+
+TEST_F(Selling, AFailureAtAnyStatementOfASaleLeavesNoTrace)
+{
+    Enrolment::fillPickList();
+    Tally t;
+    tick(u"K01"_s, t);
+    tick(u"K02"_s, t);
+    const QList<Enrolment::Course> courses = Enrolment::ticked(pick());
+    const int statements = harness::failEachStatement(sys.db(), [&] {
+        Enrolment::sell(u"0001"_s, u"张三"_s, courses, t.total, yuan(100), yuan(1000), QString(), u"超级用户"_s);
+    });
+    EXPECT_GE(statements, 6);
+    EXPECT_EQ(count(u"学员课程"_s), 2);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
+    EXPECT_EQ(count(u"临时交费课程"_s), 2);
+
+    // A repayment is one record, written or not.
+    harness::failEachStatement(sys.db(), [&] {
+        Payments::write(Payments::repayment(u"0001"_s, u"张三"_s, yuan(300), QString()), u"超级用户"_s);
+    });
+    EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select sum([欠费金额]) from [学员交费记录]"_s)), yuan(100));
 }

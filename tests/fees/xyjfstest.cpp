@@ -3,6 +3,7 @@
 #include "app/main.h"
 #include "app/relogin.h"
 #include "data/kelvradm.h"
+#include "courses/enrolment.h"
 #include "fees/sfreport.h"
 #include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
@@ -406,4 +407,71 @@ TEST_F(Payment, RepaymentFromThePanelProposesTheWholeDebt)
     EXPECT_EQ(mainForm->Label20->text(), u"100.00元"_s);
     EXPECT_EQ(mainForm->Label23->text(), u"优惠后应收1400.00元，实际收款1300.00元，欠款100.00元"_s);
     EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
+}
+
+TEST_F(Payment, EveryStatementOfASaveCanFailAndTheDialogStaysForTheRetry)
+{
+    Dataset& roster = kelvraDMForm->ADODS_xyjbxx;
+    roster.open();
+    roster.setCurrentRow(1);
+    for (bool sale : {true, false}) {
+        SCOPED_TRACE(sale ? "sale" : "repayment");
+        ASSERT_TRUE(f->prepareFromRoster(roster));
+        if (sale) {
+            tick(u"K01"_s);
+            tick(u"K02"_s);
+            typeMoney(f->CurrencyEdit1, u"100"_s);
+            typeMoney(f->CurrencyEdit2, u"1000"_s);
+        } else {
+            f->PageControl1->setCurrentWidget(f->TabSheet2);
+            typeMoney(f->CurrencyEdit3, u"300"_s);
+        }
+        const int records = count(u"学员交费记录"_s);
+        harness::failEachStatement(
+            sys.db(),
+            [&] {
+                f->setResult(QDialog::Rejected);
+                sys.messages.clear();
+                f->BitBtn1->click();
+            },
+            [&] {
+                EXPECT_EQ(sys.messages.count(), 1);
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(f->result(), QDialog::Rejected);
+            });
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(count(u"学员交费记录"_s), records + 1);
+    }
+    EXPECT_EQ(count(u"学员课程"_s), 2);
+    EXPECT_EQ(lastPayment(u"000002"_s), (QList<Money>{Money(), Money(), yuan(300), yuan(-300)}));
+}
+
+TEST_F(Payment, AFailureAfterTheSaleClosesTheDialogSoItIsNotChargedTwice)
+{
+    // The sale of two courses runs the same statements for any student.
+    Enrolment::fillPickList();
+    Enrolment::Tally t;
+    for (int r : {0, 1}) {
+        kelvraDMForm->ADODS_xzkc.setCurrentRow(r);
+        Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, t);
+    }
+    const qint64 start = sys.db().statementsRun();
+    Enrolment::sell(u"000003"_s, u"张小明"_s, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), t.total, Money(), t.total,
+                    QString(), u"超级用户"_s);
+    const int saleStatements = int(sys.db().statementsRun() - start);
+
+    lookUp(u"000002"_s);
+    f->prepareFromPanel(u"000002"_s, u"李四"_s, u"2026-02-01"_s);
+    f->setResult(QDialog::Rejected);
+    tick(u"K01"_s);
+    tick(u"K02"_s);
+    // The first statement after the commit (the panel's refresh) fails.
+    sys.db().failNthStatement(saleStatements + 1);
+    f->BitBtn1->click();
+    EXPECT_FALSE(sys.db().failurePending());
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(count(u"学员交费记录"_s), 3);
+    EXPECT_EQ(sys.db().scalar(u"select count(*) from [学员课程] where [学员编号]='000002'"_s).toInt(), 2);
 }

@@ -152,3 +152,21 @@ TEST_F(Registering, UpdateRewritesOnlyTheParticulars)
     EXPECT_EQ(sys.db().scalar(u"select [学员姓名] from [学员交费记录]"_s).toString(), u"张三"_s);
     EXPECT_EQ(count(u"学员基本信息"_s), 1);
 }
+
+TEST_F(Registering, AFailureAtAnyStatementOfARegistrationLeavesNoTrace)
+{
+    sys.db().exec(u"insert into [意向学员] ([学员姓名],[联系电话]) values ('张三','138')"_s);
+    const qint64 prospect = sys.db().scalar(u"select [编号] from [意向学员]"_s).toLongLong();
+    const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
+    const Enrolment::Course calligraphy{u"K02"_s, u"书法"_s, {}, {}, Money::fromYuan(400), 0, 10, {}};
+    const int statements = harness::failEachStatement(sys.db(), [&] {
+        Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200),
+                          Money::fromYuan(900), {}, u"超级用户"_s, prospect);
+    });
+    EXPECT_GE(statements, 8);
+    EXPECT_EQ(count(u"学员基本信息"_s), 1);
+    EXPECT_EQ(count(u"学员课程"_s), 2);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
+    EXPECT_EQ(count(u"临时交费课程"_s), 2);
+    EXPECT_EQ(count(u"意向学员"_s), 0);
+}

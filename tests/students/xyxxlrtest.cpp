@@ -452,3 +452,31 @@ TEST_F(Entry, EnterMovesOnExceptInTheMemo)
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(count(u"学员基本信息"_s), 0);
 }
+
+TEST_F(Entry, EveryStatementOfARegistrationCanFailAndTheDialogStaysForTheRetry)
+{
+    ASSERT_TRUE(f->prepareAddFromRoster());
+    f->Edit2->setText(u"王小明"_s);
+    tick(u"K01"_s);
+    tick(u"K02"_s);
+    typeMoney(f->CurrencyEdit1, u"200"_s);
+    typeMoney(f->CurrencyEdit2, u"900"_s);
+    const int statements = harness::failEachStatement(
+        sys.db(),
+        [&] {
+            f->setResult(QDialog::Rejected);
+            sys.messages.clear();
+            f->BitBtn1->click();
+        },
+        [&] {
+            EXPECT_EQ(sys.messages.count(), 1);
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+            EXPECT_EQ(f->result(), QDialog::Rejected);
+        });
+    EXPECT_GE(statements, 8);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(count(u"学员基本信息"_s), 1);
+    EXPECT_EQ(count(u"学员课程"_s), 2);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
+    EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [欠费金额] from [学员交费记录]"_s)), yuan(100));
+}
