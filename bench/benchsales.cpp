@@ -5,7 +5,7 @@
 // 20 ms. Runs on a copy of the kept school, which the registrations grow.
 #include "benchschool.h"
 
-#include "app/appsetup.h"
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/settings.h"
@@ -20,7 +20,6 @@
 #include "students/registration.h"
 #include "students/xyxxlr.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -162,8 +161,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppSetup::prepare();
+    KelvApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -3,7 +3,7 @@
 // student looked up, the picker, the preview of the study-record sheet, the
 // course catalogue, the payment dialog with two courses ticked, the receipt
 // preview, registration, editing and the repayment dialog.
-#include "app/appsetup.h"
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
@@ -39,8 +39,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppSetup::prepare();
+    KelvApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fputs("usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]\n", stderr);
