@@ -65,7 +65,6 @@ struct System {
     }
 };
 
-
 // 学员交费 from the payment records screen: the pick list refilled from the
 // catalogue, then the picker over every active student.
 void BM_PaymentDialogWithPicker(benchmark::State& state)
@@ -165,7 +164,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    System system;   // build or copy the school before any timing
+    System system; // build or copy the school before any timing
     if (!system.ok)
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -13,16 +13,16 @@ inline QString active() { return QStringLiteral("正常"); }
 inline QString disabled() { return QStringLiteral("停用"); }
 
 struct Course {
-    QString number;     // 课程编号, unique
-    QString name;       // 课程名称
-    bool limited = false;   // false: no validity window, both dates stored as Null
-    QDate start;        // 开课时间 (when limited)
-    QDate end;          // 结束时间 (when limited)
-    qint64 sessions = 0;    // 有效次数; 0 = unlimited
-    Money fee;          // 学费
-    qint64 hours = 0;   // 课时
-    QString status;     // 课程状态
-    QString remark;     // 其它说明
+    QString number;       // 课程编号, unique
+    QString name;         // 课程名称
+    bool limited = false; // false: no validity window, both dates stored as Null
+    QDate start;          // 开课时间 (when limited)
+    QDate end;            // 结束时间 (when limited)
+    qint64 sessions = 0;  // 有效次数; 0 = unlimited
+    Money fee;            // 学费
+    qint64 hours = 0;     // 课时
+    QString status;       // 课程状态
+    QString remark;       // 其它说明
 };
 
 // True when a course with that number exists.

@@ -19,8 +19,7 @@ QString Tally::owingText(Money discount, Money received) const
 QString Tally::summaryLine(Money discount, Money received) const
 {
     const QString gap = QStringLiteral("  ");
-    return countText() + gap + totalText() + gap + QStringLiteral("优惠金额：") + discount.toString() + gap +
-           QStringLiteral("实收金额：") + received.toString() + gap + owingText(discount, received);
+    return countText() + gap + totalText() + gap + QStringLiteral("优惠金额：") + discount.toString() + gap + QStringLiteral("实收金额：") + received.toString() + gap + owingText(discount, received);
 }
 
 void fillPickList()

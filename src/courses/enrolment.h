@@ -19,8 +19,8 @@ struct Tally {
     int count = 0;
     Money total;
 
-    QString countText() const;   // 共选课程N门
-    QString totalText() const;   // 费用合计T元, T in the shortest form
+    QString countText() const; // 共选课程N门
+    QString totalText() const; // 费用合计T元, T in the shortest form
     // A tick proposes the whole new total as received (a discount typed
     // before is not taken off again).
     Money receivedAfterTick() const { return total; }

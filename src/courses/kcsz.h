@@ -10,10 +10,10 @@ class TkcszForm : public QDialog {
 public:
     explicit TkcszForm(QWidget* parent = nullptr);
 
-    QToolButton* SpeedButton1;   // 增加课程
-    QToolButton* SpeedButton2;   // 修改课程
-    QToolButton* SpeedButton3;   // 删除课程
-    QToolButton* SpeedButton4;   // 退出
+    QToolButton* SpeedButton1; // 增加课程
+    QToolButton* SpeedButton2; // 修改课程
+    QToolButton* SpeedButton3; // 删除课程
+    QToolButton* SpeedButton4; // 退出
     DBGrid* DBGrid1;
 
     // Opens the catalogue for the list (the main window's entry, after its gate).

@@ -1,9 +1,9 @@
 #include "kcszs.h"
 
 #include "app/entermoves.h"
+#include "app/forms.h"
 #include "courses/catalogue.h"
 #include "courses/kcsz.h"
-#include "app/forms.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "platform/formkit.h"

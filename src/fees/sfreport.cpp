@@ -25,7 +25,8 @@ QString schoolName()
 } // namespace Receipt
 
 TsfreportForm::TsfreportForm(QObject* parent)
-    : QObject(parent), QuickRep1(new Report(caption(), this))
+    : QObject(parent),
+      QuickRep1(new Report(caption(), this))
 {
     QuickRep1->setPageSizeMm(210, 143);
     QuickRep1->setMargins(QMarginsF(30, 10, 30, 10));

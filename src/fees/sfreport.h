@@ -19,11 +19,11 @@ public:
     void preview();
 
     Report* QuickRep1;
-    ReportLabel* QRLabel1;    // title: school name + 收据
-    ReportLabel* QRLabel4;    // 学员姓名
-    ReportLabel* QRLabel5;    // 报名时间
-    ReportLabel* QRLabel12;   // summary line
-    ReportLabel* QRLabel14;   // 经办人
+    ReportLabel* QRLabel1;  // title: school name + 收据
+    ReportLabel* QRLabel4;  // 学员姓名
+    ReportLabel* QRLabel5;  // 报名时间
+    ReportLabel* QRLabel12; // summary line
+    ReportLabel* QRLabel14; // 经办人
 };
 
 namespace Receipt {

@@ -33,31 +33,31 @@ public:
     QLabel* Label11;           // 学员姓名
     QLabel* Label12;           // 入学时间
     QTabWidget* PageControl1;
-    QWidget* TabSheet1;        // 选择课程并交费
-    QWidget* TabSheet2;        // 学员还款
+    QWidget* TabSheet1; // 选择课程并交费
+    QWidget* TabSheet2; // 学员还款
     // Courses and payment
-    DBGrid* DBGrid1;           // 选择课程
-    QLabel* Label4;            // 共选课程N门
-    QLabel* Label5;            // 费用合计T元
-    MoneyEdit* CurrencyEdit1;  // 优惠金额
-    MoneyEdit* CurrencyEdit2;  // 实收金额
-    QLabel* Label6;            // 欠款：X元
-    QLineEdit* Edit2;          // 交费备注
+    DBGrid* DBGrid1;          // 选择课程
+    QLabel* Label4;           // 共选课程N门
+    QLabel* Label5;           // 费用合计T元
+    MoneyEdit* CurrencyEdit1; // 优惠金额
+    MoneyEdit* CurrencyEdit2; // 实收金额
+    QLabel* Label6;           // 欠款：X元
+    QLineEdit* Edit2;         // 交费备注
     // Repayment
-    DBGrid* DBGrid2;           // the student's payments
-    QLabel* Label7;            // 已付金额
-    QLabel* Label8;            // 欠款金额
-    MoneyEdit* CurrencyEdit3;  // 还款金额
-    QLineEdit* Edit3;          // 交费备注
-    QCheckBox* CheckBox1;      // 是否打印交费单
-    QPushButton* BitBtn1;      // 保存
-    QPushButton* BitBtn2;      // 退出
+    DBGrid* DBGrid2;          // the student's payments
+    QLabel* Label7;           // 已付金额
+    QLabel* Label8;           // 欠款金额
+    MoneyEdit* CurrencyEdit3; // 还款金额
+    QLineEdit* Edit3;         // 交费备注
+    QCheckBox* CheckBox1;     // 是否打印交费单
+    QPushButton* BitBtn1;     // 保存
+    QPushButton* BitBtn2;     // 退出
     // Student picker
     QFrame* Panel2;
     DBGrid* DBGrid3;
     QLineEdit* Edit4;
-    QPushButton* BitBtn3;      // 选中
-    QPushButton* BitBtn4;      // 退出
+    QPushButton* BitBtn3; // 选中
+    QPushButton* BitBtn4; // 退出
 
     // Each opener prepares the dialog, then shows it with Modal::run. The
     // payment records screen and the roster have rights of their own, so
@@ -97,5 +97,5 @@ private:
     void closeWork();
 
     Enrolment::Tally m_tally;
-    QString m_student;   // the number whose name Label11 shows
+    QString m_student; // the number whose name Label11 shows
 };

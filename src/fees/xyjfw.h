@@ -15,16 +15,16 @@ class TxyjfWForm : public QDialog {
 public:
     explicit TxyjfWForm(QWidget* parent = nullptr);
 
-    QLabel* Label7;            // 学员编号
-    QLabel* Label8;            // 学员姓名
-    QLabel* Label9;            // 已付金额
-    QLabel* Label10;           // 欠款金额
-    DBGrid* DBGrid1;           // the student's payments
-    QLabel* Label11;           // 优惠后应收…元，实际收款…元，欠款…元
-    MoneyEdit* CurrencyEdit1;  // 交费金额
-    QLineEdit* Edit1;          // 交费备注
-    QPushButton* BitBtn1;      // 保存
-    QPushButton* BitBtn2;      // 退出
+    QLabel* Label7;           // 学员编号
+    QLabel* Label8;           // 学员姓名
+    QLabel* Label9;           // 已付金额
+    QLabel* Label10;          // 欠款金额
+    DBGrid* DBGrid1;          // the student's payments
+    QLabel* Label11;          // 优惠后应收…元，实际收款…元，欠款…元
+    MoneyEdit* CurrencyEdit1; // 交费金额
+    QLineEdit* Edit1;         // 交费备注
+    QPushButton* BitBtn1;     // 保存
+    QPushButton* BitBtn2;     // 退出
 
     // The panel's 学员交费, after its gate, for the panel's current student.
     void prepare(const QString& number, const QString& name);

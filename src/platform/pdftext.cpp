@@ -14,7 +14,7 @@ namespace {
 
 struct FontGlyphs {
     QRawFont raw;
-    QHash<quint32, char16_t> drawnByGlyph;   // glyph -> a character drawn with it
+    QHash<quint32, char16_t> drawnByGlyph; // glyph -> a character drawn with it
 };
 
 quint32 glyphOf(const QRawFont& raw, char16_t c)

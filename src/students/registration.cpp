@@ -84,8 +84,7 @@ Numbering numbering()
 Proposal proposeNumber(int digits)
 {
     Database& db = kelvraDMForm->mainADOC;
-    const QVariant first =
-        db.scalar(QStringLiteral("select [学员编号] from [学员基本信息] order by [学员编号] DESC limit 1"));
+    const QVariant first = db.scalar(QStringLiteral("select [学员编号] from [学员基本信息] order by [学员编号] DESC limit 1"));
     std::optional<qint64> highest = first.isNull() ? std::optional<qint64>(0) : countable(first.toString());
     if (!highest) {
         // The numerically highest all-digit number: longest once leading

@@ -10,20 +10,20 @@ namespace Registration {
 
 // The particulars of 学员基本信息, as typed (texts are trimmed when written).
 struct Student {
-    QString number;     // 学员编号
-    QString name;       // 学员姓名
-    QDate enrolled;     // 入学时间
-    QString mobile;     // 移动电话
-    QString fixed;      // 固定电话
-    QDate birthday;     // 学员生日; invalid: none given, stored as Null
-    QString sex;        // 学员性别
-    QString status;     // 学员状态
-    QString source;     // 报名途径
-    QString idType;     // 证件类型
-    QString idNumber;   // 证件号码
-    QString address;    // 联系地址
-    QString remarks;    // 备注信息
-    QString photo;      // 学员照片: full path of the picture, empty for none
+    QString number;   // 学员编号
+    QString name;     // 学员姓名
+    QDate enrolled;   // 入学时间
+    QString mobile;   // 移动电话
+    QString fixed;    // 固定电话
+    QDate birthday;   // 学员生日; invalid: none given, stored as Null
+    QString sex;      // 学员性别
+    QString status;   // 学员状态
+    QString source;   // 报名途径
+    QString idType;   // 证件类型
+    QString idNumber; // 证件号码
+    QString address;  // 联系地址
+    QString remarks;  // 备注信息
+    QString photo;    // 学员照片: full path of the picture, empty for none
 };
 
 // The student's row, read into ADOQ_xybhxx; false when there is none.

@@ -302,7 +302,7 @@ void TxyxxlrForm::prepareAdd(int openMode)
 void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
 {
     Edit1->setText(s.number);
-    Edit1->setEnabled(false);   // an edit never changes the number
+    Edit1->setEnabled(false); // an edit never changes the number
     m_editing = s.number;
     Edit2->setText(s.name);
     Edit3->setText(s.mobile);

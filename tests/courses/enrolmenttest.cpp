@@ -33,10 +33,7 @@ protected:
     {
         sys.db().exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
                       "values (:no,:name,:a,:b,:n,:fee,:h,:st,:rm,0)"_s,
-                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()},
-                       {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions},
-                       {u"fee"_s, QVariant::fromValue(Money::fromCents(cents))}, {u"h"_s, sessions * 2},
-                       {u"st"_s, status}, {u"rm"_s, name + u"说明"_s}});
+                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()}, {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions}, {u"fee"_s, QVariant::fromValue(Money::fromCents(cents))}, {u"h"_s, sessions * 2}, {u"st"_s, status}, {u"rm"_s, name + u"说明"_s}});
     }
     // Ticks the pick-list row of that course.
     void tick(const QString& no, Tally& t)
@@ -55,7 +52,11 @@ protected:
 
 TEST(Tally, TextsInTheShortestForm)
 {
-    struct Case { int n; qint64 cents; QString count, total; };
+    struct Case {
+        int n;
+        qint64 cents;
+        QString count, total;
+    };
     for (const Case& c : {Case{0, 0, u"共选课程0门"_s, u"费用合计0元"_s}, Case{2, 150000, u"共选课程2门"_s, u"费用合计1500元"_s},
                           Case{1, 3750, u"共选课程1门"_s, u"费用合计37.5元"_s}, Case{1, -10000, u"共选课程1门"_s, u"费用合计-100元"_s},
                           Case{3, 5, u"共选课程3门"_s, u"费用合计0.05元"_s}}) {

@@ -1,6 +1,6 @@
+#include "courses/kcsz.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "courses/kcsz.h"
 #include "courses/kcszs.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
@@ -33,9 +33,7 @@ protected:
     {
         sys.db().exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
                       "values (:no,:name,:a,:b,:n,:fee,20,'正常','周六',1)"_s,
-                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()},
-                       {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions},
-                       {u"fee"_s, QVariant::fromValue(Money::fromCents(feeCents))}});
+                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()}, {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions}, {u"fee"_s, QVariant::fromValue(Money::fromCents(feeCents))}});
     }
     // One column of the catalogue row with that course number.
     QVariant stored(const QString& no, const QString& column)
@@ -144,7 +142,10 @@ TEST_F(Catalogue, AWindowIsStoredOnlyWhenTicked)
 
 TEST_F(Catalogue, RefusalsWriteNothing)
 {
-    struct Case { QString number, name, message; QLineEdit* focus; };
+    struct Case {
+        QString number, name, message;
+        QLineEdit* focus;
+    };
     const Case cases[] = {
         {u"  "_s, u"围棋"_s, u"课程编号不能为空！"_s, kcszsForm->Edit1},
         {u"K09"_s, u"  "_s, u"课程名称不能为空！"_s, kcszsForm->Edit2},

@@ -1,6 +1,6 @@
+#include "fees/sfreport.h"
 #include "app/forms.h"
 #include "data/kelvradm.h"
-#include "fees/sfreport.h"
 #include "platform/clock.h"
 #include "support/school.h"
 #include "support/system.h"
@@ -16,7 +16,7 @@ namespace {
 class Receipt : public ::testing::Test {
 protected:
     harness::SystemFixture sys;
-    std::unique_ptr<harness::CapturedPreview> catcher;   // after the start, which installs the real preview
+    std::unique_ptr<harness::CapturedPreview> catcher; // after the start, which installs the real preview
     ReportDocument document;
     void SetUp() override
     {

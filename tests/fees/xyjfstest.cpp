@@ -1,11 +1,11 @@
+#include "fees/xyjfs.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
 #include "app/relogin.h"
-#include "data/kelvradm.h"
 #include "courses/enrolment.h"
+#include "data/kelvradm.h"
 #include "fees/sfreport.h"
-#include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
 #include "platform/clock.h"
 #include "platform/moneyedit.h"
@@ -40,7 +40,7 @@ protected:
         harness::addStudent(db, u"000001"_s, u"张三"_s);
         harness::addStudent(db, u"000002"_s, u"李四"_s, u"正常"_s, QDate(2026, 2, 1));
         harness::addStudent(db, u"000003"_s, u"张小明"_s, u"已毕业"_s);
-        harness::addPayment(db, u"000001"_s, u"张三"_s, 150000, 10000, 100000);   // owes 400
+        harness::addPayment(db, u"000001"_s, u"张三"_s, 150000, 10000, 100000); // owes 400
     }
     void TearDown() override { Clock::setFixed({}); }
 
@@ -176,7 +176,7 @@ TEST_F(Payment, TickingUntickingAndAFurtherTickAfterADiscount)
     EXPECT_EQ(f->Label6->text(), u"欠款：757.5元"_s);
     f->BitBtn1->click();
     EXPECT_EQ(lastPayment(u"000002"_s), (QList<Money>{Money::fromCents(83750), yuan(100), yuan(-20),
-                                                       Money::fromCents(75750)}));
+                                                      Money::fromCents(75750)}));
     EXPECT_EQ(count(u"学员课程"_s), 2);
 }
 
@@ -276,11 +276,11 @@ TEST_F(Payment, FromTheRecordsScreenThePickedStudentPays)
     tick(u"K01"_s);
     f->SpeedButton1->click();
     EXPECT_TRUE(f->Panel2->isVisibleTo(f));
-    EXPECT_EQ(f->DBGrid3->model()->rowCount(), 2);   // graduated students are not offered
+    EXPECT_EQ(f->DBGrid3->model()->rowCount(), 2); // graduated students are not offered
     f->Edit4->setText(u"李"_s);
     EXPECT_EQ(f->DBGrid3->model()->rowCount(), 1);
     f->Edit4->setText(u"无此人"_s);
-    f->BitBtn3->click();   // nothing to pick: the picker stays
+    f->BitBtn3->click(); // nothing to pick: the picker stays
     EXPECT_TRUE(f->Panel2->isVisibleTo(f));
     f->Edit4->setText(u"00000"_s);
     kelvraDMForm->ADODS_cxxy.setCurrentRow(0);

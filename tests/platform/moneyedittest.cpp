@@ -29,12 +29,23 @@ TEST(MoneyEdit, TakesOnlyMoneyAsTyped)
 {
     harness::MessageRecorder messages;
     Box box;
-    struct Case { QString keys, shown; qint64 cents; };
+    struct Case {
+        QString keys, shown;
+        qint64 cents;
+    };
     const Case cases[] = {
-        {u"1500"_s, u"1500"_s, 150000},   {u"37.5"_s, u"37.5"_s, 3750},  {u"-100"_s, u"-100"_s, -10000},
-        {u"12.345"_s, u"12.34"_s, 1234},  {u"1a2b"_s, u"12"_s, 1200},    {u"1-2"_s, u"12"_s, 1200},
-        {u"1.2.3"_s, u"1.23"_s, 123},     {u"-"_s, u"-"_s, 0},           {u"."_s, u"."_s, 0},
-        {u"-.5"_s, u"-.5"_s, -50},        {u""_s, u""_s, 0},             {u"1,000"_s, u"1000"_s, 100000},
+        {u"1500"_s, u"1500"_s, 150000},
+        {u"37.5"_s, u"37.5"_s, 3750},
+        {u"-100"_s, u"-100"_s, -10000},
+        {u"12.345"_s, u"12.34"_s, 1234},
+        {u"1a2b"_s, u"12"_s, 1200},
+        {u"1-2"_s, u"12"_s, 1200},
+        {u"1.2.3"_s, u"1.23"_s, 123},
+        {u"-"_s, u"-"_s, 0},
+        {u"."_s, u"."_s, 0},
+        {u"-.5"_s, u"-.5"_s, -50},
+        {u""_s, u""_s, 0},
+        {u"1,000"_s, u"1000"_s, 100000},
         {u"０１"_s, u""_s, 0},
     };
     for (const Case& c : cases) {
@@ -59,8 +70,7 @@ TEST(MoneyEdit, ShowsTwoDecimalsAndZeroAsEmpty)
 
     // Leaving the box writes what was typed in the two-decimal form.
     QWidget other;
-    for (const auto& [keys, shown] : {std::pair{u"1500"_s, u"1500.00"_s}, {u"0"_s, u""_s}, {u"-.5"_s, u"-0.50"_s},
-                                      {u"-"_s, u""_s}}) {
+    for (const auto& [keys, shown] : {std::pair{u"1500"_s, u"1500.00"_s}, {u"0"_s, u""_s}, {u"-.5"_s, u"-0.50"_s}, {u"-"_s, u""_s}}) {
         box.typed(keys);
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(&box.edit, &out);

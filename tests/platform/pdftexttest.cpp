@@ -69,7 +69,7 @@ TEST(PdfText, MendsOnlyMapsOfGlyphsThatWereDrawn)
     EXPECT_EQ(PdfText::mendUnicodeMaps(pdf, u"金A"_s, {font}), 3);
     EXPECT_EQ(pdf.size(), before.size());
     EXPECT_TRUE(pdf.contains("<0001> <0001> <91D1>"));
-    EXPECT_TRUE(pdf.contains("[<91D1> <0041> <2ED4>]"));   // 门 was not drawn
+    EXPECT_TRUE(pdf.contains("[<91D1> <0041> <2ED4>]")); // 门 was not drawn
     EXPECT_TRUE(pdf.contains("<0005> <0006> <2FA6>"));
     EXPECT_TRUE(pdf.contains("<0007> <91D1>"));
     // Nothing drawn, nothing mended.

@@ -1,7 +1,7 @@
+#include "students/photo.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
-#include "students/photo.h"
 #include "support/school.h"
 #include "support/system.h"
 
@@ -43,12 +43,17 @@ protected:
 
 TEST_F(Photo, ShownAtItsOwnSizeOverTheMainWindow)
 {
-    struct Case { QString file; QSize size; const char* format; QPoint at; };
+    struct Case {
+        QString file;
+        QSize size;
+        const char* format;
+        QPoint at;
+    };
     const Case cases[] = {
         {u"a.png"_s, {96, 110}, "PNG", {(1024 - 96) / 2, (720 - 110) / 2}},
         {u"b.jpg"_s, {200, 150}, "JPEG", {(1024 - 200) / 2, (720 - 150) / 2}},
-        {u"c.bmp"_s, {1200, 100}, "BMP", {0, (720 - 100) / 2}},     // wider: the left edge
-        {u"照片 d.png"_s, {300, 900}, "PNG", {(1024 - 300) / 2, 0}},  // taller: the top edge
+        {u"c.bmp"_s, {1200, 100}, "BMP", {0, (720 - 100) / 2}},      // wider: the left edge
+        {u"照片 d.png"_s, {300, 900}, "PNG", {(1024 - 300) / 2, 0}}, // taller: the top edge
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -1,6 +1,6 @@
+#include "students/registration.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
-#include "students/registration.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -43,15 +43,19 @@ protected:
 
 TEST_F(Registering, ProposesTheNextNumber)
 {
-    struct Case { QStringList existing; int digits; QString proposed; };
+    struct Case {
+        QStringList existing;
+        int digits;
+        QString proposed;
+    };
     const Case cases[] = {
         {{}, 4, u"0001"_s},
         {{u"0001"_s, u"0002"_s}, 4, u"0003"_s},
         {{u"00041"_s}, 5, u"00042"_s},
-        {{u"123"_s}, 2, u"124"_s},        // a longer number is not cut
+        {{u"123"_s}, 2, u"124"_s}, // a longer number is not cut
         {{u"7"_s}, 0, u"8"_s},
-        {{u"9"_s, u"10"_s}, 0, u"10"_s},  // text order: the first is 9
-        {{u"99999999999"_s}, 4, u"100000000000"_s},   // beyond 32 bits
+        {{u"9"_s, u"10"_s}, 0, u"10"_s},            // text order: the first is 9
+        {{u"99999999999"_s}, 4, u"100000000000"_s}, // beyond 32 bits
         // A first number with a letter in it: the highest whole number counts.
         {{u"0005"_s, u"0012"_s, u"A12"_s}, 4, u"0013"_s},
         {{u"0005"_s, u"12"_s, u"A1"_s}, 4, u"0013"_s},

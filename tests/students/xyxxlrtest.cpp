@@ -1,3 +1,4 @@
+#include "students/xyxxlr.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
@@ -7,7 +8,6 @@
 #include "platform/clock.h"
 #include "platform/moneyedit.h"
 #include "students/photo.h"
-#include "students/xyxxlr.h"
 #include "support/school.h"
 #include "support/system.h"
 
@@ -106,7 +106,7 @@ TEST_F(Entry, RegistrationFromThePanelFollowsTheWorkedExample)
         EXPECT_EQ(f->Label14->text(), u"共选课程0门"_s);
         EXPECT_EQ(f->Label15->text(), u"费用合计0元"_s);
         EXPECT_EQ(f->Label18->text(), u"欠款：0元"_s);
-        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 2);   // active courses only
+        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 2); // active courses only
         EXPECT_TRUE(f->PhotoPath.isEmpty());
 
         SystemFixture::type(f->Edit2, u" 王小明 "_s);
@@ -205,7 +205,10 @@ TEST_F(Entry, NumberingFollowsTheSettings)
 TEST_F(Entry, RefusalsWriteNothing)
 {
     harness::addStudent(sys.db(), u"0001"_s, u"甲"_s);
-    struct Case { QString number, name, message; QWidget* focus; };
+    struct Case {
+        QString number, name, message;
+        QWidget* focus;
+    };
     const Case cases[] = {
         {u"  "_s, u"王"_s, u"学员编号不能为空！"_s, f->Edit1},
         {u"0009"_s, u"  "_s, u"学员姓名不能为空！"_s, f->Edit2},
@@ -272,7 +275,7 @@ TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
         EXPECT_FALSE(f->DateEdit2->isEnabled());
         EXPECT_EQ(f->DateEdit2->date(), QDate(1980, 1, 1));
         EXPECT_EQ(f->ComboBox4->currentText(), u"学生证"_s);
-        f->Edit1->setText(u"9999"_s);   // disabled, but even so
+        f->Edit1->setText(u"9999"_s); // disabled, but even so
         f->Edit2->setText(u"张珊"_s);
         f->ComboBox2->setCurrentText(u"已毕业"_s);
         f->BitBtn1->click();
@@ -336,7 +339,7 @@ TEST_F(Entry, PhotoMenu)
     ASSERT_TRUE(f->prepareEditFromPanel(u"0001"_s));
     EXPECT_TRUE(f->Image1->pixmap().isNull());
     EXPECT_EQ(f->PhotoPath, first);
-    f->N2->trigger();   // nothing to show
+    f->N2->trigger(); // nothing to show
     f->BitBtn1->click();
     EXPECT_EQ(stored(u"0001"_s, u"学员照片"_s).toString(), first);
     // Cleared: stored empty.
@@ -441,7 +444,7 @@ TEST_F(Entry, EnterMovesOnExceptInTheMemo)
     f->Edit1->setFocus();
     QTest::keyClick(f->Edit1, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), f->Edit2);
-    EXPECT_TRUE(f->isVisible());   // no button took the Enter
+    EXPECT_TRUE(f->isVisible()); // no button took the Enter
     f->Memo1->setFocus();
     QTest::keyClicks(f->Memo1, u"a"_s);
     QTest::keyClick(f->Memo1, Qt::Key_Return);

@@ -2,8 +2,8 @@
 // A few students, courses and payments for the fee and registration tests,
 // and a catcher for the documents screens print.
 #include "data/database.h"
-#include "support/harness.h"
 #include "platform/report.h"
+#include "support/harness.h"
 
 #include <QDate>
 #include <QString>
@@ -14,7 +14,7 @@ struct CourseRow {
     QString number, name;
     qint64 feeCents = 0;
     int sessions = 0;
-    bool limited = false;            // 2026-01-01 to 2026-06-30
+    bool limited = false; // 2026-01-01 to 2026-06-30
     QString status = QStringLiteral("正常");
 };
 void addCourse(Database& db, const CourseRow& c);
@@ -33,7 +33,7 @@ public:
     ~CapturedPreview();
     CapturedPreview(const CapturedPreview&) = delete;
     CapturedPreview& operator=(const CapturedPreview&) = delete;
-    std::function<void(const ReportDocument&)> onPreview;   // runs while the "window" is open
+    std::function<void(const ReportDocument&)> onPreview; // runs while the "window" is open
     ReportDocument document;
     int calls = 0;
 
