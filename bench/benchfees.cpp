@@ -20,7 +20,7 @@ struct School {
     School()
     {
         kelvraDMForm = &dm;
-        BenchSchool::open(dm.mainADOC, BenchSchool::studentCount());
+        BenchSchool::open(dm.mainADOC);
     }
 };
 

@@ -11,16 +11,23 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TxyjfForm, xyjfForm)             \
+    X(TkcszForm, kcszForm)             \
     X(TyxxyForm, yxxyForm)             \
+    X(TxyxxlrForm, xyxxlrForm)         \
+    X(TxyjfsForm, xyjfsForm)           \
     X(TxypljfForm, xypljfForm)         \
     X(TyxxysForm, yxxysForm)           \
+    X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TphotoForm, photoForm)           \
+    X(TsfreportForm, sfreportForm)     \
     X(TxyjfhzreportForm, xyjfhzreportForm) \
     X(TxyqfhzreportForm, xyqfhzreportForm) \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyjfWForm, xyjfWForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \
