@@ -4,6 +4,7 @@
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "fees/xyjfhzreport.h"
+#include "fees/xyjfs.h"
 #include "fees/xypljf.h"
 #include "fees/xyqfhzreport.h"
 #include "platform/clock.h"
@@ -192,9 +193,10 @@ void TxyjfForm::RadioButton3Click()
 
 void TxyjfForm::SpeedButton1Click()
 {
-    // Reached also through the statistics right: taking money needs its own.
-    if (!PermissionGate(QStringLiteral("学员交费")))
-        return;
+    // Reached also through the statistics right: the dialog asks for the
+    // right to take money itself.
+    if (xyjfsForm->prepareFromRecords())
+        Modal::run(xyjfsForm);
 }
 
 void TxyjfForm::SpeedButton2Click()

@@ -1,7 +1,6 @@
 #include "yxxy.h"
 
 #include "app/forms.h"
-#include "app/permission.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "platform/formkit.h"
@@ -9,6 +8,7 @@
 #include "platform/modal.h"
 #include "prospects/prospects.h"
 #include "prospects/yxxys.h"
+#include "students/xyxxlr.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -133,14 +133,13 @@ void TyxxyForm::SpeedButton3Click()
     list.deleteCurrent();
 }
 
+// Registers the current prospect; the registration removes it once the
+// student is saved. Registering is a right of its own (添加学员), asked for
+// by the registration dialog.
 void TyxxyForm::N1Click()
 {
-    Dataset& list = kelvraDMForm->ADODS_yxxy;
-    if (!list.isOpen() || list.isEmpty())
-        return;
-    // Registering is a right of its own, whichever screen it starts from.
-    if (!PermissionGate(QStringLiteral("添加学员")))
-        return;
+    if (xyxxlrForm->prepareAddFromProspect(kelvraDMForm->ADODS_yxxy))
+        Modal::run(xyxxlrForm);
 }
 
 void TyxxyForm::SpeedButton4Click() { reject(); }

@@ -4,6 +4,7 @@
 #include "fees/payments.h"
 #include "fees/xyjf.h"
 #include "fees/xyjfhzreport.h"
+#include "fees/xyjfs.h"
 #include "fees/xyqfhzreport.h"
 #include "platform/choosers.h"
 #include "platform/clock.h"
@@ -317,6 +318,25 @@ TEST_F(PaymentRecordsScreen, ExportsTheActiveTabsList)
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].startsWith(u"学员编号,学员姓名,移动电话"_s));
     EXPECT_TRUE(lines[1].startsWith(u"0002,李四"_s));
+}
+
+TEST_F(PaymentRecordsScreen, PaymentOpensThePaymentDialogForPicking)
+{
+    ModalScript modal;
+    modal.then([&](QDialog*) {
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(d, xyjfsForm);
+            EXPECT_EQ(xyjfsForm->OpenMode, 1);
+            EXPECT_TRUE(xyjfsForm->Edit1->isEnabled());
+            EXPECT_TRUE(xyjfsForm->Edit1->text().isEmpty());
+            return int(QDialog::Rejected);
+        });
+        xyjfForm->SpeedButton1->click();
+        return int(QDialog::Rejected);
+    });
+    mainForm->N10->trigger();
+    EXPECT_EQ(modal.shown(), 2);
+    EXPECT_EQ(sys.messages.count(), 0);
 }
 
 TEST_F(PaymentRecordsScreen, AStatisticsRightTakesAndPaysBackNoMoney)

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "prospects/yxxy.h"
 #include "prospects/yxxys.h"
+#include "students/xyxxlr.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,75 @@ TEST_F(ProspectsScreen, DeletesOnlyWhenConfirmed)
         EXPECT_EQ(sys.messages.count(), messages);
     });
     EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [意向学员]"_s)), 3);
+}
+
+TEST_F(ProspectsScreen, ConvertingRegistersTheStudentAndRemovesTheProspect)
+{
+    ModalScript modal;
+    withList(
+        [&](TyxxyForm* f) {
+            // Cancelled: the prospect stays.
+            ASSERT_TRUE(selectName(u"王小明"_s));
+            modal.then([&](QDialog* d) {
+                EXPECT_EQ(d, xyxxlrForm);
+                xyxxlrForm->BitBtn2->click();
+                return int(QDialog::Rejected);
+            });
+            f->N1->trigger();
+            EXPECT_EQ(f->DBGrid1->model()->rowCount(), 3);
+
+            // Saved: prefilled from the prospect, which is gone afterwards.
+            // Failing each statement in turn: the student and the prospect
+            // are never both there, never both gone.
+            ASSERT_TRUE(selectName(u"王小明"_s));
+            modal.then([&](QDialog*) {
+                EXPECT_EQ(xyxxlrForm->Edit2->text(), u"王小明"_s);
+                EXPECT_EQ(xyxxlrForm->Edit3->text(), u"13900001111"_s);
+                EXPECT_EQ(xyxxlrForm->Edit6->text(), u"杭州"_s);
+                EXPECT_EQ(xyxxlrForm->Memo1->toPlainText(), u"想学钢琴"_s);
+                xyxxlrForm->Edit1->setText(u"000009"_s);
+                for (int n = 1; n < 100; ++n) {
+                    SCOPED_TRACE(n);
+                    sys.db().failNthStatement(n);
+                    xyxxlrForm->BitBtn1->click();
+                    const bool failed = !sys.db().failurePending();
+                    sys.db().failNthStatement(0);
+                    const qint64 students = Values::asInt(
+                        sys.db().scalar(u"select count(*) from [学员基本信息] where [学员编号]='000009'"_s));
+                    const qint64 prospects = Values::asInt(
+                        sys.db().scalar(u"select count(*) from [意向学员] where [学员姓名]='王小明'"_s));
+                    EXPECT_EQ(students + prospects, 1);
+                    if (students == 1)
+                        break;   // saved; a failure after the commit struck only a refresh
+                    EXPECT_TRUE(failed);
+                    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                }
+                return xyxxlrForm->result();
+            });
+            f->N1->trigger();
+        },
+        &modal);
+    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [学员姓名] from [学员基本信息] where [学员编号]='000009'"_s)),
+              u"王小明"_s);
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [意向学员] where [学员姓名]='王小明'"_s)), 0);
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员交费记录] where [学员编号]='000009'"_s)), 1);
+}
+
+TEST_F(ProspectsScreen, TheListLosesTheRegisteredProspect)
+{
+    ModalScript modal;
+    withList(
+        [&](TyxxyForm* f) {
+            ASSERT_TRUE(selectName(u"O'Neil王"_s));
+            modal.then([&](QDialog*) {
+                xyxxlrForm->Edit1->setText(u"000010"_s);
+                xyxxlrForm->BitBtn1->click();
+                return xyxxlrForm->result();
+            });
+            f->N1->trigger();
+            EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"王小明"_s}));
+        },
+        &modal);
 }
 
 TEST_F(ProspectsScreen, ConvertingNeedsTheRightToAddStudents)
