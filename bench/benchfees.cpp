@@ -1,10 +1,12 @@
 // The fee screens on the demo school (bench/benchschool.h): the arrears
-// rebuild for today, this month and all time, and a whole query of the
-// payment records screen (its list, the rebuild, the arrears list).
+// rebuild for today, this month and all time, a whole query of the payment
+// records screen (its list, the rebuild, the arrears list), and the batch
+// payment of 500 students in two courses.
 #include "benchschool.h"
 
 #include "data/kelvradm.h"
 #include "fees/arrears.h"
+#include "fees/batchpayment.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -77,6 +79,43 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     arrears.close();
 }
 
+// Batch payment of 500 students in two courses; each run is rolled back so
+// the kept school stays as it was.
+struct RolledBack {};
+
+void BM_BatchPayment(benchmark::State& state)
+{
+    School& s = school();
+    QList<BatchPayment::Student> students;
+    Dataset& q = s.dm.ADOQ_change;
+    q.openSql(QStringLiteral("select [学员编号],[学员姓名] from [学员基本信息] where [学员状态]='正常' "
+                             "order by [学员编号] limit 500"));
+    for (q.first(); !q.eof(); q.next())
+        students.append({q.asString(QStringLiteral("学员编号")), q.asString(QStringLiteral("学员姓名"))});
+    Enrolment::fillPickList();
+    Dataset& pick = s.dm.ADODS_xzkc;
+    Enrolment::Tally tally;
+    for (int i = 0; i < 2; ++i) {
+        pick.setCurrentRow(i);
+        Enrolment::toggleCurrent(pick, tally);
+    }
+    const QList<Enrolment::Course> courses = Enrolment::ticked(pick);
+    for (auto _ : state) {
+        try {
+            s.dm.mainADOC.transaction([&] {
+                BatchPayment::pay(students, courses, tally.total, Money::fromYuan(100), tally.total,
+                                  QStringLiteral("批量"), QStringLiteral("超级用户"));
+                throw RolledBack{};
+            });
+        } catch (const RolledBack&) {
+        }
+    }
+    state.counters["students"] = benchmark::Counter(double(students.size()));
+    state.counters["courses"] = benchmark::Counter(double(courses.size()));
+    pick.close();
+}
+
+BENCHMARK(BM_BatchPayment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrearsRebuild)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentRecordsQuery)
     ->ArgNames({"today/month/all", "number"})

@@ -9,6 +9,7 @@
 #include "courses/kcsz.h"
 #include "courses/kcszs.h"
 #include "data/kelvradm.h"
+#include "fees/pljf.h"
 #include "fees/sfreport.h"
 #include "fees/xyjf.h"
 #include "fees/xyjfhzreport.h"

@@ -16,6 +16,7 @@ class QObject;
     X(TxyxxlrForm, xyxxlrForm)         \
     X(TxyjfsForm, xyjfsForm)           \
     X(TxypljfForm, xypljfForm)         \
+    X(TpljfForm, pljfForm)             \
     X(TyxxysForm, yxxysForm)           \
     X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \

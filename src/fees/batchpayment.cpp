@@ -1,6 +1,7 @@
 #include "batchpayment.h"
 
 #include "data/kelvradm.h"
+#include "fees/payments.h"
 
 namespace BatchPayment {
 
@@ -54,6 +55,20 @@ QList<Student> tickedStudents()
         out.append({q.asString(QStringLiteral("学员编号")), q.asString(QStringLiteral("学员姓名"))});
     q.close();
     return out;
+}
+
+void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+         Money received, const QString& remark, const QString& operatorName)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        for (const Student& s : students) {
+            for (const Enrolment::Course& c : courses)
+                Enrolment::enrol(s.number, s.name, c);
+            Payments::write(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
+                            operatorName);
+        }
+    });
 }
 
 } // namespace BatchPayment

@@ -1,6 +1,8 @@
 #pragma once
 // Batch payment: a class of students enrolled in the same courses, each with
 // the same course payment. The students are listed in 临时交费名单.
+#include "courses/enrolment.h"
+
 #include <QList>
 #include <QString>
 
@@ -19,5 +21,11 @@ struct Student {
 };
 // The ticked students, in list order.
 QList<Student> tickedStudents();
+
+// Every student is enrolled in every course, with the course's full fee and
+// sessions, and gets one course payment of the same amounts; nothing is
+// divided among them. All or nothing.
+void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+         Money received, const QString& remark, const QString& operatorName);
 
 } // namespace BatchPayment

@@ -4,7 +4,9 @@
 #include "courses/coursetree.h"
 #include "data/kelvradm.h"
 #include "fees/batchpayment.h"
+#include "fees/pljf.h"
 #include "platform/formkit.h"
+#include "platform/modal.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -112,6 +114,8 @@ void TxypljfForm::N2Click() { BatchPayment::tickAll(false); }
 
 void TxypljfForm::SpeedButton1Click()
 {
+    pljfForm->prepare(int(BatchPayment::tickedStudents().size()));
+    Modal::run(pljfForm);
 }
 
 void TxypljfForm::SpeedButton2Click() { reject(); }

@@ -1,11 +1,14 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
+#include "fees/pljf.h"
 #include "fees/xyjf.h"
 #include "fees/xypljf.h"
 #include "platform/clock.h"
+#include "platform/moneyedit.h"
 #include "support/system.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -151,4 +154,169 @@ TEST_F(BatchPaymentScreens, WithNoActiveCourseTheRootIsNoCourse)
         select(f, u"所有课程"_s);
         EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
     });
+}
+
+class BatchPaymentSave : public BatchPaymentScreens {
+protected:
+    // Opens the chooser, runs `pick` on it, presses 学员交费 and runs `fill`
+    // on the course and amount dialog, which is left with 退出 unless `fill`
+    // saved.
+    void withDialog(const std::function<void(TxypljfForm*)>& pick, const std::function<void(TpljfForm*)>& fill)
+    {
+        ModalScript modal;
+        withChooser(modal, [&](TxypljfForm* f) {
+            pick(f);
+            modal.then([&](QDialog* d) {
+                EXPECT_EQ(d, pljfForm);
+                fill(pljfForm);
+                if (pljfForm->result() != QDialog::Accepted)
+                    pljfForm->BitBtn2->click();
+                return pljfForm->result();
+            });
+            f->SpeedButton1->click();
+        });
+        EXPECT_EQ(modal.shown(), 3);
+    }
+    static void tickCourse(TpljfForm* d, const QString& name)
+    {
+        Dataset& pick = kelvraDMForm->ADODS_xzkc;
+        for (int r = 0; r < pick.recordCount(); ++r) {
+            pick.setCurrentRow(r);
+            if (pick.asString(u"课程名称"_s) == name) {
+                d->DBGrid1CellClick(true);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no course " << name.toStdString();
+    }
+    static void typeMoney(MoneyEdit* e, const QString& amount)
+    {
+        e->clear();
+        QTest::keyClicks(e, amount);
+    }
+    int count(const QString& sql) { return int(Values::asInt(sys.db().scalar(sql))); }
+    // Every payment record as 学员编号 应付 优惠 实收 欠费 备注, by number.
+    QStringList records()
+    {
+        QStringList out;
+        Dataset& q = kelvraDMForm->ADOQ_change;
+        q.openSql(u"select * from [学员交费记录] order by [学员编号]"_s);
+        for (q.first(); !q.eof(); q.next())
+            out << QStringList{q.asString(u"学员编号"_s), q.asMoney(u"应付金额"_s).toString(),
+                               q.asMoney(u"优惠金额"_s).toString(), q.asMoney(u"实收金额"_s).toString(),
+                               q.asMoney(u"欠费金额"_s).toString(), q.asString(u"备注"_s)}
+                       .join(u' ');
+        q.close();
+        return out;
+    }
+};
+
+TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
+{
+    withDialog([&](TxypljfForm* f) { f->N1->trigger(); },
+               [&](TpljfForm* d) {
+                   EXPECT_EQ(d->windowTitle(), u"批量交费"_s);
+                   EXPECT_EQ(d->Label1->text(), u"共选择了3位学员"_s);
+                   EXPECT_EQ(d->Label4->text(), u"共选课程0门"_s);
+                   EXPECT_EQ(d->Label6->text(), u"欠款：0元"_s);
+                   EXPECT_EQ(d->DBGrid1->model()->rowCount(), 2);   // the active courses
+                   tickCourse(d, u"钢琴"_s);
+                   tickCourse(d, u"书法"_s);
+                   EXPECT_EQ(d->Label4->text(), u"共选课程2门"_s);
+                   EXPECT_EQ(d->Label5->text(), u"费用合计1500元"_s);
+                   EXPECT_EQ(d->CurrencyEdit2->value(), Money::fromYuan(1500));
+                   typeMoney(d->CurrencyEdit1, u"100"_s);
+                   EXPECT_EQ(d->CurrencyEdit2->value(), Money::fromYuan(1400));
+                   EXPECT_EQ(d->Label6->text(), u"欠款：0元"_s);
+                   d->Edit1->setText(u" 秋季班 "_s);
+                   d->BitBtn1->click();
+                   EXPECT_EQ(sys.messages.lastText(), u"学员批量交费成功！"_s);
+                   EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
+                   EXPECT_EQ(d->result(), int(QDialog::Accepted));
+               });
+    EXPECT_FALSE(kelvraDMForm->ADODS_xzkc.isOpen());
+
+    EXPECT_EQ(records(), (QStringList{u"0001 1500.00 100.00 1400.00 0.00 秋季班"_s,
+                                      u"0002 1500.00 100.00 1400.00 0.00 秋季班"_s,
+                                      u"0003 1500.00 100.00 1400.00 0.00 秋季班"_s}));
+    // Six enrolments with the full fees and sessions, besides the two held before.
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(u"select [学员编号],[课程编号],[学费],[有效次数],[课时],[备注] from [学员课程] where [报名时间] is not null "
+              "order by [学员编号],[课程编号]"_s);
+    QStringList enrolled;
+    for (q.first(); !q.eof(); q.next())
+        enrolled << q.asString(u"学员编号"_s) + u' ' + q.asString(u"课程编号"_s) + u' ' + q.asMoney(u"学费"_s).toString()
+                        + u' ' + QString::number(q.asInt(u"有效次数"_s)) + u' ' + q.asString(u"备注"_s);
+    q.close();
+    EXPECT_EQ(enrolled, (QStringList{u"0001 K01 700.00 10 周末"_s, u"0001 K02 800.00 10 周末"_s,
+                                     u"0002 K01 700.00 10 周末"_s, u"0002 K02 800.00 10 周末"_s,
+                                     u"0003 K01 700.00 10 周末"_s, u"0003 K02 800.00 10 周末"_s}));
+    // Each student's panel agrees: the courses and no debt.
+    for (const QString& no : {u"0001"_s, u"0002"_s, u"0003"_s}) {
+        SCOPED_TRACE(no.toStdString());
+        mainForm->Edit1->setText(no);
+        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+        EXPECT_EQ(mainForm->Label20->text(), u"0.00元"_s);
+        EXPECT_EQ(mainForm->Label23->text(), u"优惠后应收1400.00元，实际收款1400.00元，欠款0.00元"_s);
+        EXPECT_EQ(mainForm->DBGrid1->model()->rowCount(), no == u"0001"_s ? 2 : 3);
+    }
+}
+
+TEST_F(BatchPaymentSave, NoCourseChargesNothingAndNoStudentWritesNothing)
+{
+    // The students of 钢琴 only, no course ticked: a record with charge 0.
+    withDialog([&](TxypljfForm* f) {
+                   select(f, u"钢琴"_s);
+                   f->N1->trigger();
+               },
+               [&](TpljfForm* d) {
+                   EXPECT_EQ(d->Label1->text(), u"共选择了1位学员"_s);
+                   typeMoney(d->CurrencyEdit2, u"50"_s);
+                   EXPECT_EQ(d->Label6->text(), u"欠款：-50元"_s);
+                   d->BitBtn1->click();
+               });
+    EXPECT_EQ(records(), QStringList{u"0002 0.00 0.00 50.00 -50.00 "_s});
+
+    // Nobody ticked: nothing written, and the same message.
+    sys.messages.clear();
+    withDialog([&](TxypljfForm*) {},
+               [&](TpljfForm* d) {
+                   EXPECT_EQ(d->Label1->text(), u"共选择了0位学员"_s);
+                   tickCourse(d, u"钢琴"_s);
+                   d->BitBtn1->click();
+                   EXPECT_EQ(sys.messages.lastText(), u"学员批量交费成功！"_s);
+               });
+    EXPECT_EQ(records().size(), 1);
+    EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 3);
+}
+
+TEST_F(BatchPaymentSave, AmountsThatAreNotMoneyWriteNothing)
+{
+    withDialog([&](TxypljfForm* f) { f->N1->trigger(); },
+               [&](TpljfForm* d) {
+                   tickCourse(d, u"钢琴"_s);
+                   d->CurrencyEdit1->setText(u"12.345"_s);   // past the validator
+                   d->BitBtn1->click();
+                   EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                   EXPECT_EQ(sys.messages.lastText(), u"请输入正确的金额！"_s);
+                   EXPECT_EQ(d->result(), int(QDialog::Rejected));
+               });
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 3);
+}
+
+TEST_F(BatchPaymentSave, AFailureAnywhereLeavesNoStudentEnrolled)
+{
+    withDialog([&](TxypljfForm* f) { f->N1->trigger(); },
+               [&](TpljfForm* d) {
+                   tickCourse(d, u"钢琴"_s);
+                   tickCourse(d, u"书法"_s);
+                   const int runs = harness::failEachStatement(sys.db(), [&] { d->BitBtn1->click(); }, [&] {
+                       EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                       EXPECT_EQ(d->result(), int(QDialog::Rejected));
+                   });
+                   EXPECT_GE(runs, 9);   // six enrolments and three records
+               });
+    EXPECT_EQ(records().size(), 3);
+    EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 9);
 }
