@@ -10,11 +10,22 @@ class QObject;
 #define KELV_FORMS(X)                  \
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
+    X(TqtszForm, qtszForm)             \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
+    X(TrestoreForm, restoreForm)       \
+    X(TbackupForm, backupForm)         \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)             \
+    X(TsjysForm, sjysForm)             \
+    X(TysgcForm, ysgcForm)             \
+    X(TuserinfoForm, userinfoForm)     \
+    X(TczszForm, czszForm)             \
+    X(TgzrysingleForm, gzrysingleForm) \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

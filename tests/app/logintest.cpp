@@ -1,3 +1,4 @@
+#include "admin/userinfo.h"
 #include "app/changemm.h"
 #include "app/forms.h"
 #include "app/login.h"
@@ -72,7 +73,7 @@ TEST_F(Login, SuccessFillsCaptionAndStatusBar)
     EXPECT_EQ(mainForm->windowTitle(), "朔岚培训学校管理系统2.5版     用户名称：朔岚艺术培训中心");
     EXPECT_EQ(mainForm->statusPanel(1), " 操作人员：超级用户");
     EXPECT_EQ(mainForm->statusPanel(2), " 本软件使用单位：朔岚艺术培训中心");
-    EXPECT_EQ(LoginForm->SchoolName, "朔岚艺术培训中心");
+    EXPECT_EQ(userinfoForm->SchoolName, "朔岚艺术培训中心");
 }
 
 TEST_F(Login, EnterInThePasswordBoxLogsIn)

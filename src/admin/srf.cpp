@@ -1,0 +1,56 @@
+#include "srf.h"
+
+#include "admin/adminrules.h"
+#include "app/settings.h"
+#include "platform/formkit.h"
+#include "platform/messages.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSettings>
+#include <QVBoxLayout>
+
+TsrfForm::TsrfForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("srfForm"));
+    setWindowTitle(QStringLiteral("设置输入法"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+
+    // Filled once: what the machine offers does not change while it runs.
+    ComboBox1 = Kit::comboBox(this, "ComboBox1", InputMethods::offered());
+    ComboBox1->setCurrentIndex(-1);
+    auto* note = new QLabel(QStringLiteral("注：软件重启后输入法设置生效！"), this);
+    note->setStyleSheet(QStringLiteral("color:#b00000;"));
+    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
+    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1->setDefault(true);
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(new QLabel(QStringLiteral("请选择输入法："), this));
+    root->addWidget(ComboBox1);
+    root->addWidget(note);
+    root->addLayout(buttons);
+    resize(300, 150);
+
+    Kit::onClick(BitBtn1, this, &TsrfForm::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TsrfForm::BitBtn1Click()
+{
+    QSettings ini(installSettings().iniPath, QSettings::IniFormat);
+    ini.setValue(QStringLiteral("kelvo/Input"), ComboBox1->currentText().trimmed());
+    ini.sync();
+    if (ini.status() != QSettings::NoError) {
+        Messages::error(QStringLiteral("无法写入配置文件 %1！").arg(QDir::toNativeSeparators(ini.fileName())));
+        return;
+    }
+    accept();
+}
