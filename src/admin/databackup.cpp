@@ -1,6 +1,7 @@
 #include "databackup.h"
 
 #include "admin/selectdirecory.h"
+#include "admin/ysgc.h"
 #include "app/forms.h"
 #include "app/settings.h"
 #include "data/kelvradm.h"
@@ -76,6 +77,7 @@ void TbackupForm::BitBtn1Click()
 {
     const QString target = Edit1->text() + QStringLiteral("/kelv.qxb");
     try {
+        const ProgressShown progress(QStringLiteral("备份数据"), QStringLiteral("正在备份，请稍候......"));
         Maintenance::backup(kelvraDMForm->mainADOC, target, installSettings().key);
     } catch (const Maintenance::Refused& e) {
         Messages::error(e.text());

@@ -2,6 +2,7 @@
 
 #include "admin/databackup.h"
 #include "admin/userinfo.h"
+#include "admin/ysgc.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "app/settings.h"
@@ -74,6 +75,7 @@ void TrestoreForm::BitBtn1Click()
     TkelvraDMForm& dm = *kelvraDMForm;
     std::unique_ptr<Maintenance::RestoreCandidate> candidate;
     try {
+        const ProgressShown progress(QStringLiteral("恢复数据"), QStringLiteral("正在检查备份文件，请稍候......"));
         candidate = std::make_unique<Maintenance::RestoreCandidate>(dm.mainADOC, source, key);
     } catch (const Maintenance::Refused& e) {
         Messages::error(e.text());

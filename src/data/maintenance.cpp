@@ -131,7 +131,11 @@ void checkDatabase(const QString& path, const QString& key)
     Database db;
     try {
         db.open(path, key);
-        const QString verdict = Values::asString(db.scalar(QStringLiteral("pragma integrity_check")));
+        // quick_check reads every page, and the engine authenticates each page
+        // it decrypts, so a damaged or cut-off file fails here; the full
+        // integrity_check adds a cross-check of every index that takes about
+        // eight times as long on a large school.
+        const QString verdict = Values::asString(db.scalar(QStringLiteral("pragma quick_check")));
         if (verdict != QStringLiteral("ok"))
             throw Refused(QStringLiteral("数据库文件 %1 已损坏：%2").arg(path, verdict), SQLITE_CORRUPT);
         Schema::verify(db);

@@ -26,7 +26,7 @@ public:
 void backup(Database& live, const QString& target, const QString& key);
 
 // Throws Refused unless `path` opens with `key`, passes the engine's
-// integrity check and holds every table of this system. For copies the
+// check of every page and holds every table of this system. For copies the
 // system made itself (the engine may write to the file it opens).
 void checkDatabase(const QString& path, const QString& key);
 

@@ -2,6 +2,7 @@
 #include "admin/datarestore.h"
 #include "admin/selectdirecory.h"
 #include "admin/userinfo.h"
+#include "admin/ysgc.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
@@ -94,6 +95,8 @@ TEST_F(BackupRestore, BackupGoesToTheDefaultFolderAndOverwrites)
     EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经备份数据成功！"_s);
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(backupForm->result(), QDialog::Accepted);
+    EXPECT_FALSE(ysgcForm->isVisible());
+    EXPECT_EQ(ysgcForm->windowTitle(), u"备份数据"_s);
     const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
     const QByteArray first = harness::fileDigest(file);
     ASSERT_FALSE(first.isEmpty());

@@ -163,6 +163,12 @@ TEST_F(Maintenance, RestoreRefusesWhatIsNotABackupOfThisSystemAndChangesNothing)
         {"a text file named .qxb", file(u"text.qxb"_s, "这不是数据库\n"_ba.repeated(400))},
         {"an empty file", file(u"empty.qxb"_s, {})},
         {"a truncated real backup", file(u"half.qxb"_s, goodBytes.left(goodBytes.size() / 2))},
+        {"a real backup short of its last page", file(u"short.qxb"_s, goodBytes.left(goodBytes.size() - 1024))},
+        {"a real backup with one byte changed", file(u"flipped.qxb"_s, [&] {
+             QByteArray b = goodBytes;
+             b[b.size() / 3] = char(b[b.size() / 3] ^ 0x10);
+             return b;
+         }())},
         {"a database made with another key", database(u"otherkey.qxb"_s, u"not-our-key"_s, true)},
         {"a database of another program", database(u"other.qxb"_s, kKey, false)},
         {"the live file", live},
