@@ -88,11 +88,11 @@ int main(int argc, char** argv)
             Staff::create(n, QStringLiteral("pw"));
     czszForm->prepare();
     czszForm->show();
-    czszForm->rights->toggle(1);
+    Rights::toggle(kelvraDMForm->ADOQ_czqx, 1);
     czszForm->DBGrid2->setCurrentIndex(czszForm->DBGrid2->model()->index(1, 3));
     save(czszForm, QStringLiteral("czsz-rights"));
     czszForm->hide();
-    czszForm->rights->discard();
+    kelvraDMForm->ADOQ_czqx.cancelUpdates();
     czszForm->reject();
 
     gzrysingleForm->prepare();

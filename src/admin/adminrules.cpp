@@ -12,7 +12,6 @@
 
 namespace {
 const QString kRight = QStringLiteral("操作权限");
-const QString kFunction = QStringLiteral("系统功能名称");
 } // namespace
 
 namespace Staff {
@@ -62,94 +61,27 @@ void deleteCurrent(Dataset& operators)
 
 } // namespace Staff
 
-RightsEdits::RightsEdits(Dataset& rights, QObject* parent)
-    : TableSource(parent), m_rights(rights)
+namespace Rights {
+
+void openFor(Dataset& rights, const QString& name)
 {
-    connect(&m_rights, &TableSource::sourceReset, this, &TableSource::sourceReset);
-    connect(&m_rights, &TableSource::rowChanged, this, &TableSource::rowChanged);
-    connect(&m_rights, &TableSource::currentRowChanged, this, &TableSource::currentRowChanged);
+    rights.close();
+    rights.reopen({{QStringLiteral("czry"), name}});
 }
 
-void RightsEdits::openFor(const QString& name)
+bool toggle(Dataset& rights, int row)
 {
-    m_pending.clear();
-    m_operator = name;
-    m_rights.close();
-    m_rights.reopen({{QStringLiteral("czry"), name}});
-}
-
-void RightsEdits::close()
-{
-    m_pending.clear();
-    m_operator.clear();
-    m_rights.close();
-}
-
-bool RightsEdits::isOpen() const { return m_rights.isOpen(); }
-
-QString RightsEdits::functionAt(int row) const
-{
-    return Values::asString(m_rights.valueAt(row, m_rights.fieldIndex(kFunction)));
-}
-
-bool RightsEdits::toggle(int row)
-{
-    if (!isOpen() || row < 0 || row >= rowCount())
+    if (!rights.isOpen() || row < 0 || row >= rights.recordCount())
         return false;
-    const QString function = functionAt(row);
-    const bool stored = Values::asBool(m_rights.valueAt(row, m_rights.fieldIndex(kRight)));
-    const bool shown = m_pending.value(function, stored);
-    if (!shown == stored)
-        m_pending.remove(function);   // back to what the file holds
-    else
-        m_pending.insert(function, !shown);
-    emit rowChanged(row);
+    rights.setCurrentRow(row);
+    const bool granted = rights.asBool(kRight);
+    rights.edit();
+    rights.setValue(kRight, !granted);
+    rights.post();
     return true;
 }
 
-void RightsEdits::write()
-{
-    if (m_pending.isEmpty() || !isOpen())
-        return;
-    TkelvraDMForm& dm = *kelvraDMForm;
-    dm.mainADOC.transaction([&] {
-        for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it)
-            dm.ADOQ_change.execSql(QStringLiteral("update [工作人员操作权限] set [操作权限]=:czqx "
-                                                  "where [操作人员]=:czry and [系统功能名称]=:gnmc"),
-                                   {{QStringLiteral("czqx"), it.value()},
-                                    {QStringLiteral("czry"), m_operator},
-                                    {QStringLiteral("gnmc"), it.key()}});
-    });
-    m_pending.clear();
-    const int row = m_rights.currentRow();
-    m_rights.reopen({{QStringLiteral("czry"), m_operator}});
-    m_rights.setCurrentRow(row);
-}
-
-void RightsEdits::discard()
-{
-    if (m_pending.isEmpty())
-        return;
-    m_pending.clear();
-    emit sourceReset();
-}
-
-int RightsEdits::fieldCount() const { return m_rights.fieldCount(); }
-QString RightsEdits::fieldName(int field) const { return m_rights.fieldName(field); }
-FieldKind RightsEdits::fieldKind(int field) const { return m_rights.fieldKind(field); }
-int RightsEdits::rowCount() const { return m_rights.rowCount(); }
-int RightsEdits::currentRow() const { return m_rights.currentRow(); }
-void RightsEdits::setCurrentRow(int row) { m_rights.setCurrentRow(row); }
-
-QVariant RightsEdits::valueAt(int row, int field) const
-{
-    if (field == m_rights.fieldIndex(kRight) && !m_pending.isEmpty()) {
-        const auto it = m_pending.constFind(functionAt(row));
-        if (it != m_pending.constEnd())
-            return it.value();
-    }
-    return m_rights.valueAt(row, field);
-}
+} // namespace Rights
 
 OtherSettings readOtherSettings()
 {

@@ -2,9 +2,6 @@
 // The rules of the administration screens, without widgets: operators and
 // their rights, the settings row, the school's particulars, clearing the
 // activity tables, and the input methods this machine offers.
-#include "platform/tablesource.h"
-
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -25,42 +22,14 @@ void deleteCurrent(Dataset& operators);
 
 } // namespace Staff
 
-// The rights of one operator as the rights grid shows them: the rows of
-// ADOQ_czqx with the toggles not yet written laid over them. The toggles are
-// written together, in one transaction, by write().
-class RightsEdits : public TableSource {
-    Q_OBJECT
-public:
-    explicit RightsEdits(Dataset& rights, QObject* parent = nullptr);
-
-    // Opens the rights of `name`; toggles not written are forgotten.
-    void openFor(const QString& name);
-    void close();
-    bool isOpen() const;
-    QString operatorName() const { return m_operator; }
-
-    // Flips 操作权限 of the row; it waits for write(). False for no such row.
-    bool toggle(int row);
-    int pending() const { return int(m_pending.size()); }
-    // Sends the pending toggles and reads the rows again.
-    void write();
-    void discard();
-
-    int fieldCount() const override;
-    QString fieldName(int field) const override;
-    FieldKind fieldKind(int field) const override;
-    int rowCount() const override;
-    QVariant valueAt(int row, int field) const override;
-    int currentRow() const override;
-    void setCurrentRow(int row) override;
-
-private:
-    QString functionAt(int row) const;
-
-    Dataset& m_rights;
-    QString m_operator;
-    QHash<QString, bool> m_pending;   // function name -> new right
-};
+namespace Rights {
+// Opens the rights rows of `name` in `rights` (ADOQ_czqx, which keeps its
+// changes until applyUpdates() writes them all in one transaction).
+void openFor(Dataset& rights, const QString& name);
+// Flips 操作权限 of the row; the change waits in the dataset. False for no
+// such row.
+bool toggle(Dataset& rights, int row);
+} // namespace Rights
 
 // The single row of 其它设置, as the settings screen edits it.
 struct OtherSettings {

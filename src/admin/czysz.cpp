@@ -12,6 +12,10 @@
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
 
+namespace {
+const QList<int> kRightsWidths{0, 120, 140, 80};
+}
+
 TczszForm::TczszForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -20,9 +24,8 @@ TczszForm::TczszForm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
     TkelvraDMForm& dm = *kelvraDMForm;
-    rights = new RightsEdits(dm.ADOQ_czqx, this);
     DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_gzry, {80});
-    DBGrid2 = Kit::grid(this, "DBGrid2", rights, {0, 120, 140, 80}, GridVariant::C);
+    DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADOQ_czqx, kRightsWidths, GridVariant::C);
     // Cells, not whole rows: the tick is what is worked on.
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("增加"));
@@ -53,7 +56,7 @@ void TczszForm::prepare()
 {
     const QScopedValueRollback busy(m_busy, true);
     Dataset& list = kelvraDMForm->ADODS_gzry;
-    rights->close();
+    closeRights();
     list.close();
     list.open();
     if (!list.isEmpty())
@@ -62,8 +65,23 @@ void TczszForm::prepare()
 
 void TczszForm::showRightsOfCurrent()
 {
-    rights->openFor(kelvraDMForm->ADODS_gzry.asString(QStringLiteral("操作人员")));
-    DBGrid2->layoutColumns({0, 120, 140, 80});
+    m_shown = kelvraDMForm->ADODS_gzry.asString(QStringLiteral("操作人员"));
+    Rights::openFor(kelvraDMForm->ADOQ_czqx, m_shown);
+    DBGrid2->layoutColumns(kRightsWidths);
+}
+
+void TczszForm::writeRights()
+{
+    Dataset& rights = kelvraDMForm->ADOQ_czqx;
+    if (rights.isOpen())
+        rights.applyUpdates();
+}
+
+void TczszForm::closeRights()
+{
+    // Closing discards what was not written.
+    kelvraDMForm->ADOQ_czqx.close();
+    m_shown.clear();
 }
 
 void TczszForm::DBGrid1CellClick()
@@ -71,23 +89,23 @@ void TczszForm::DBGrid1CellClick()
     Dataset& list = kelvraDMForm->ADODS_gzry;
     if (m_busy || !list.isOpen() || list.isEmpty())
         return;
-    if (rights->isOpen() && rights->operatorName() == list.asString(QStringLiteral("操作人员")))
+    if (!m_shown.isEmpty() && m_shown == list.asString(QStringLiteral("操作人员")))
         return;
     const QScopedValueRollback busy(m_busy, true);
-    rights->write();
+    writeRights();
     showRightsOfCurrent();
 }
 
 void TczszForm::DBGrid2CellClick(int row, bool isBoolField)
 {
-    if (isBoolField && rights->isOpen() && rights->rowCount() > 0)
-        rights->toggle(row);
+    if (isBoolField)
+        Rights::toggle(kelvraDMForm->ADOQ_czqx, row);
 }
 
 void TczszForm::BitBtn1Click()
 {
     // Toggles belong to the operator shown now: write them before the list changes.
-    rights->write();
+    writeRights();
     gzrysingleForm->prepare();
     if (Modal::run(gzrysingleForm) != QDialog::Accepted)
         return;
@@ -103,10 +121,10 @@ void TczszForm::BitBtn2Click()
         return;
     const QScopedValueRollback busy(m_busy, true);
     // The deleted operator's toggles go with them.
-    rights->discard();
+    kelvraDMForm->ADOQ_czqx.cancelUpdates();
     Staff::deleteCurrent(list);
     if (list.isEmpty()) {
-        rights->close();
+        closeRights();
         list.close();
         reject();
         return;
@@ -116,11 +134,8 @@ void TczszForm::BitBtn2Click()
 
 void TczszForm::done(int r)
 {
-    Kit::guarded([this] {
-        if (rights->isOpen())
-            rights->write();
-    });
-    rights->close();
+    Kit::guarded([this] { writeRights(); });
+    closeRights();
     kelvraDMForm->ADODS_gzry.close();
     QDialog::done(r);
 }

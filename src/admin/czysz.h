@@ -4,10 +4,8 @@
 #include <QDialog>
 #include <QPushButton>
 
-class RightsEdits;
-
 // 操作人员权限设置: the operators (but the superuser) and each one's rights.
-// Toggled rights wait in the grid and are written together when another
+// Toggled rights wait in ADOQ_czqx and are written together when another
 // operator is chosen, an operator is added, or the screen closes.
 class TczszForm : public QDialog {
     Q_OBJECT
@@ -18,7 +16,9 @@ public:
     DBGrid* DBGrid2;   // rights of the current operator, ADOQ_czqx
     QPushButton* BitBtn1;   // 增加
     QPushButton* BitBtn2;   // 删除
-    RightsEdits* rights;    // what DBGrid2 shows
+
+    // Whose rights the rights grid shows; empty when none.
+    QString rightsOperator() const { return m_shown; }
 
     // Opening the screen: the operators, and the first one's rights.
     void prepare();
@@ -35,5 +35,8 @@ protected:
 
 private:
     void showRightsOfCurrent();
+    void writeRights();
+    void closeRights();
+    QString m_shown;
     bool m_busy = false;
 };

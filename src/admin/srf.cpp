@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSettings>
 #include <QVBoxLayout>
 
 TsrfForm::TsrfForm(QWidget* parent)
@@ -45,11 +44,9 @@ TsrfForm::TsrfForm(QWidget* parent)
 
 void TsrfForm::BitBtn1Click()
 {
-    QSettings ini(installSettings().iniPath, QSettings::IniFormat);
-    ini.setValue(QStringLiteral("kelvo/Input"), ComboBox1->currentText().trimmed());
-    ini.sync();
-    if (ini.status() != QSettings::NoError) {
-        Messages::error(QStringLiteral("无法写入配置文件 %1！").arg(QDir::toNativeSeparators(ini.fileName())));
+    const QString ini = installSettings().iniPath;
+    if (!IniFile::write(ini, QStringLiteral("kelvo"), QStringLiteral("Input"), ComboBox1->currentText().trimmed())) {
+        Messages::error(QStringLiteral("无法写入配置文件 %1！").arg(QDir::toNativeSeparators(ini)));
         return;
     }
     accept();

@@ -58,9 +58,17 @@ QString reserveName(const QString& folder, const QString& pattern)
     return name;
 }
 
-qint64 rowCount(Database& db, const QString& schema, const QString& table)
+// One select naming the first table whose row count in the copy differs
+// from the live file's; no row when they all agree.
+QString countsDiffer()
 {
-    return Values::asInt(db.scalar(QStringLiteral("select count(*) from [%1].[%2]").arg(schema, table)));
+    QStringList parts;
+    for (const Schema::Table& t : Schema::tables()) {
+        const QString name = QString::fromUtf8(t.name);
+        parts << QStringLiteral("select '%1' as t, (select count(*) from main.[%1]) as a, (select count(*) from kelv1.[%1]) as b")
+                     .arg(name);
+    }
+    return QStringLiteral("select t from (%1) where a<>b limit 1").arg(parts.join(QStringLiteral(" union all ")));
 }
 
 // The connection again on the live file, after it was closed for a
@@ -245,6 +253,7 @@ void compact(TkelvraDMForm& dm, const QString& key)
     removeIfThere(copy);
     removeIfThere(copy + QStringLiteral("-journal"));
 
+    bool attached = false;
     bool closed = false;
     try {
         // The connection was opened without leave to create files, and an
@@ -256,18 +265,13 @@ void compact(TkelvraDMForm& dm, const QString& key)
         // The key travels as a bound value, never in the statement's text.
         db.exec(QStringLiteral("attach database :path as [kelv1] key :key"),
                 {{QStringLiteral("path"), copy}, {QStringLiteral("key"), key}});
-        try {
-            db.scalar(QStringLiteral("select sqlcipher_export('kelv1')"));
-            for (const Schema::Table& t : Schema::tables()) {
-                const QString name = QString::fromUtf8(t.name);
-                if (rowCount(db, QStringLiteral("main"), name) != rowCount(db, QStringLiteral("kelv1"), name))
-                    throw Refused(QStringLiteral("压缩后的数据表 %1 与原来的行数不同。").arg(name));
-            }
-        } catch (...) {
-            db.exec(QStringLiteral("detach database [kelv1]"));
-            throw;
-        }
+        attached = true;
+        db.scalar(QStringLiteral("select sqlcipher_export('kelv1')"));
+        const QString differs = Values::asString(db.scalar(countsDiffer()));
+        if (!differs.isEmpty())
+            throw Refused(QStringLiteral("压缩后的数据表 %1 与原来的行数不同。").arg(differs));
         db.exec(QStringLiteral("detach database [kelv1]"));
+        attached = false;
         step("exported");
         checkDatabase(copy, key);
         step("checked");
@@ -276,6 +280,15 @@ void compact(TkelvraDMForm& dm, const QString& key)
         step("closed");
         replaceFile(copy, live);
     } catch (...) {
+        if (attached) {
+            try {
+                db.exec(QStringLiteral("detach database [kelv1]"));
+            } catch (...) {
+                // A closed connection lets go of what was attached to it.
+                dm.closeConnection();
+                closed = true;
+            }
+        }
         QFile::remove(copy);
         QFile::remove(copy + QStringLiteral("-journal"));
         if (closed)

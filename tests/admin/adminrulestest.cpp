@@ -1,7 +1,6 @@
 #include "admin/adminrules.h"
 #include "data/kelvradm.h"
 #include "support/system.h"
-#include "support/tabledigest.h"
 
 #include <gtest/gtest.h>
 
@@ -10,62 +9,69 @@ using harness::SystemFixture;
 
 namespace {
 
-// Each write of the operators screen is all or nothing: a statement failing
-// in the engine part way leaves every table as it was.
-TEST(AdminRules, OperatorWritesAreAllOrNothing)
-{
+class AdminRules : public ::testing::Test {
+protected:
     SystemFixture sys;
-    ASSERT_TRUE(sys.start());
-    Database& db = sys.db();
-    TkelvraDMForm& dm = *kelvraDMForm;
-    Staff::create(u"甲"_s, u"pw"_s);
-    Staff::create(u"乙"_s, u"pw"_s);
-
-    struct Case {
-        const char* what;
-        QString trigger;   // makes the last statement of the write fail
-        std::function<void()> write;
-    };
-    RightsEdits rights(dm.ADOQ_czqx);
-    const Case cases[] = {
-        {"a new operator and their rights",
-         u"before insert on [工作人员操作权限] begin select raise(abort, 'injected'); end"_s,
-         [] { Staff::create(u"丙"_s, u"pw"_s); }},
-        {"an operator deleted with their rights",
-         u"before delete on [操作人员] begin select raise(abort, 'injected'); end"_s,
-         [&] {
-             dm.ADODS_gzry.close();
-             dm.ADODS_gzry.open();
-             Staff::deleteCurrent(dm.ADODS_gzry);
-         }},
-        {"several toggled rights",
-         u"before update on [工作人员操作权限] when new.[系统功能名称]='门禁管理' begin select raise(abort, 'injected'); end"_s,
-         [&] {
-             rights.openFor(u"甲"_s);
-             for (int r = 0; r < rights.rowCount(); ++r)
-                 rights.toggle(r);
-             rights.write();
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        db.exec(u"create temp trigger [kelv_fail] "_s + c.trigger);
-        const auto before = harness::tableDigests(db);
-        try {
-            c.write();
-            ADD_FAILURE() << "the write went through";
-        } catch (const DbError& e) {
-            EXPECT_TRUE(e.text().contains(u"injected"_s)) << e.text().toStdString();
-        }
-        EXPECT_EQ(harness::tableDigests(db), before);
-        EXPECT_FALSE(db.inTransaction());
-        db.exec(u"drop trigger [kelv_fail]"_s);
+    void SetUp() override
+    {
+        ASSERT_TRUE(sys.start());
+        Staff::create(u"甲"_s, u"pw"_s);
+        Staff::create(u"乙"_s, u"pw"_s);
     }
-    // The list still shows both operators, and the toggles wait to be written.
-    EXPECT_EQ(dm.ADODS_gzry.recordCount(), 2);
-    EXPECT_EQ(rights.pending(), 30);
-    rights.write();
-    EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [工作人员操作权限] where [操作人员]='甲' and [操作权限]=1"_s)), 30);
+    Database& db() { return sys.db(); }
+    qint64 count(const QString& sql) { return Values::asInt(db().scalar(sql)); }
+};
+
+// Each write of more than one statement is all or nothing: failing any one of
+// its statements leaves every table as it was (failEachStatement checks it),
+// and the run that goes through does the whole work.
+TEST_F(AdminRules, ANewOperatorAndTheirRightsAreOneWrite)
+{
+    harness::failEachStatement(db(), [] { Staff::create(u"丙"_s, u"pw"_s); });
+    EXPECT_EQ(count(u"select count(*) from [操作人员] where [操作人员]='丙'"_s), 1);
+    EXPECT_EQ(count(u"select count(*) from [工作人员操作权限] where [操作人员]='丙' and [操作权限]=0"_s), 30);
+}
+
+TEST_F(AdminRules, AnOperatorGoesWithTheirRightsInOneWrite)
+{
+    TkelvraDMForm& dm = *kelvraDMForm;
+    dm.ADODS_gzry.open();
+    harness::failEachStatement(
+        db(), [&] { Staff::deleteCurrent(dm.ADODS_gzry); },
+        // The list still shows what the file holds.
+        [&] { EXPECT_EQ(dm.ADODS_gzry.recordCount(), 2); });
+    EXPECT_EQ(dm.ADODS_gzry.recordCount(), 1);
+    EXPECT_EQ(count(u"select count(*) from [操作人员]"_s), 2);
+    EXPECT_EQ(count(u"select count(*) from [工作人员操作权限]"_s), 30);
+}
+
+TEST_F(AdminRules, ToggledRightsAreWrittenTogether)
+{
+    Dataset& rights = kelvraDMForm->ADOQ_czqx;
+    Rights::openFor(rights, u"甲"_s);
+    for (int r = 0; r < rights.recordCount(); r += 3)
+        ASSERT_TRUE(Rights::toggle(rights, r));
+    ASSERT_EQ(rights.pendingUpdates(), 10);
+    harness::failEachStatement(
+        db(), [&] { rights.applyUpdates(); },
+        // A failed write keeps the toggles waiting.
+        [&] { EXPECT_EQ(rights.pendingUpdates(), 10); });
+    EXPECT_EQ(rights.pendingUpdates(), 0);
+    EXPECT_EQ(count(u"select count(*) from [工作人员操作权限] where [操作权限]=1"_s), 10);
+    EXPECT_EQ(count(u"select count(*) from [工作人员操作权限] where [操作人员]='乙' and [操作权限]=1"_s), 0);
+    EXPECT_FALSE(Rights::toggle(rights, 30));
+}
+
+TEST_F(AdminRules, CleanupEmptiesTheSixTablesInOneWrite)
+{
+    db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('000001','张三')"_s);
+    for (const QString& t : Cleanup::activityTables())
+        db().exec(u"insert into [%1] ([学员编号]) values ('000001')"_s.arg(t));
+    const int statements = harness::failEachStatement(db(), [] { Cleanup::clearActivity(); });
+    EXPECT_EQ(statements, 8);   // BEGIN, the six deletes, COMMIT
+    for (const QString& t : Cleanup::activityTables())
+        EXPECT_EQ(count(u"select count(*) from [%1]"_s.arg(t)), 0) << t.toStdString();
+    EXPECT_EQ(count(u"select count(*) from [学员基本信息]"_s), 1);
 }
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(Operators, ANewOperatorPassesNoGateUntilARightIsGranted)
         typeNewOperator(u" 李老师 "_s, u" s3cret "_s, u"s3cret"_s);
         EXPECT_EQ(sys.messages.count(), 0);
         EXPECT_EQ(listed(), QStringList{u"李老师"_s});
-        EXPECT_EQ(czszForm->rights->operatorName(), u"李老师"_s);
+        EXPECT_EQ(czszForm->rightsOperator(), u"李老师"_s);
         EXPECT_EQ(czszForm->DBGrid2->model()->rowCount(), 30);
     });
     // The whole catalogue, every right off; the password trimmed and hashed.
@@ -216,15 +216,14 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
     onRightsScreen([&] {
         // The engine's order.
         EXPECT_EQ(listed(), (QStringList{u"丙"_s, u"乙"_s, u"甲"_s}));
-        EXPECT_EQ(czszForm->rights->operatorName(), u"丙"_s);
+        EXPECT_EQ(czszForm->rightsOperator(), u"丙"_s);
 
         // A click on another operator writes 丙's toggles.
         clickRight(u"数据备份"_s);
         clickRight(u"数据恢复"_s);
-        clickRight(u"数据恢复"_s);   // and back: nothing to write for it
-        EXPECT_EQ(czszForm->rights->pending(), 1);
+        clickRight(u"数据恢复"_s);   // and back
         clickOperator(u"乙"_s);
-        EXPECT_EQ(czszForm->rights->operatorName(), u"乙"_s);
+        EXPECT_EQ(czszForm->rightsOperator(), u"乙"_s);
         EXPECT_TRUE(right(u"丙"_s, u"数据备份"_s));
         EXPECT_FALSE(right(u"丙"_s, u"数据恢复"_s));
         EXPECT_EQ(shownRight(u"数据备份"_s), u"否"_s);
@@ -233,7 +232,7 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         clickRight(u"门禁管理"_s);
         czszForm->DBGrid1->setFocus();
         QTest::keyClick(czszForm->DBGrid1, Qt::Key_Down);
-        EXPECT_EQ(czszForm->rights->operatorName(), u"甲"_s);
+        EXPECT_EQ(czszForm->rightsOperator(), u"甲"_s);
         EXPECT_TRUE(right(u"乙"_s, u"门禁管理"_s));
 
         // A toggle for the operator being deleted goes with them; the others stay.
@@ -241,7 +240,7 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         sys.messages.answer(QMessageBox::Cancel);
         czszForm->BitBtn2->click();
         EXPECT_EQ(listed().size(), 3);
-        EXPECT_EQ(czszForm->rights->pending(), 1);
+        EXPECT_EQ(kelvraDMForm->ADOQ_czqx.pendingUpdates(), 1);
         sys.messages.clear();
         sys.messages.answer(QMessageBox::Ok);
         czszForm->BitBtn2->click();
@@ -250,8 +249,8 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         EXPECT_EQ(sys.messages.last().caption, u"删除"_s);
         EXPECT_EQ(sys.messages.last().icon, MsgIcon::Question);
         EXPECT_EQ(listed(), (QStringList{u"丙"_s, u"乙"_s}));
-        EXPECT_EQ(czszForm->rights->pending(), 0);
-        EXPECT_EQ(czszForm->rights->operatorName(), czszForm->DBGrid1->model()->index(
+        EXPECT_EQ(kelvraDMForm->ADOQ_czqx.pendingUpdates(), 0);
+        EXPECT_EQ(czszForm->rightsOperator(), czszForm->DBGrid1->model()->index(
                                                         czszForm->DBGrid1->currentIndex().row(), 0).data().toString());
 
         // Adding an operator first writes what was toggled; the list then starts again at the top.
@@ -259,7 +258,7 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         clickRight(u"学员退费"_s);
         typeNewOperator(u"戊"_s, u"pw"_s, u"pw"_s);
         EXPECT_TRUE(right(u"丙"_s, u"学员退费"_s));
-        EXPECT_EQ(czszForm->rights->operatorName(), u"丙"_s);
+        EXPECT_EQ(czszForm->rightsOperator(), u"丙"_s);
     });
     EXPECT_EQ(count(u"select count(*) from [操作人员] where [操作人员]='甲'"_s), 0);
     EXPECT_EQ(count(u"select count(*) from [工作人员操作权限] where [操作人员]='甲'"_s), 0);

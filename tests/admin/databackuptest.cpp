@@ -9,7 +9,6 @@
 #include "data/maintenance.h"
 #include "platform/choosers.h"
 #include "support/system.h"
-#include "support/tabledigest.h"
 
 #include <QDir>
 #include <QFile>

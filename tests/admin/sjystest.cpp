@@ -7,7 +7,6 @@
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "support/system.h"
-#include "support/tabledigest.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,10 +70,10 @@ protected:
         }
     }
     // The rows of every table but the panel's work table, which the panel itself rewrites.
-    QMap<QString, QByteArray> content()
+    std::map<std::string, std::string> content()
     {
         auto d = harness::tableDigests(sys.db());
-        d.remove(u"临时上课登记"_s);
+        d.erase("临时上课登记");
         return d;
     }
     void press(QAction* entry, QDialog* screen, QPushButton* start)
@@ -158,13 +157,14 @@ TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
     EXPECT_FALSE(ysgcForm->isVisible());
     EXPECT_EQ(ysgcForm->windowTitle(), u"清理数据"_s);
     EXPECT_EQ(ysgcForm->Panel1->text(), u"正在清理，请稍候......"_s);
-    const auto after = harness::tableDigests(sys.db());
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        SCOPED_TRACE(it.key().toStdString());
-        if (Cleanup::activityTables().contains(it.key())) {
-            EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [%1]"_s.arg(it.key()))), 0);
-        } else if (it.key() != u"临时上课登记"_s) {   // the panel's work table
-            EXPECT_EQ(after[it.key()], it.value());
+    auto after = harness::tableDigests(sys.db());
+    for (const auto& [table, digest] : before) {
+        SCOPED_TRACE(table);
+        const QString name = QString::fromStdString(table);
+        if (Cleanup::activityTables().contains(name)) {
+            EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [%1]"_s.arg(name))), 0);
+        } else if (name != u"临时上课登记"_s) {   // the panel's work table
+            EXPECT_EQ(after[table], digest);
         }
     }
     EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员基本信息]"_s)), 30);

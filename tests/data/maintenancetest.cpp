@@ -3,7 +3,6 @@
 #include "data/schema.h"
 #include "demodata.h"
 #include "support/harness.h"
-#include "support/tabledigest.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -278,6 +277,22 @@ TEST_F(Maintenance, ACompactionFailingAtAnyStepLeavesTheLiveFileAndTheConnection
             ++attached;
         EXPECT_EQ(attached, 1);
     }
+}
+
+TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnection)
+{
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const QByteArray liveBytes = harness::fileDigest(live);
+    const qint64 size = QFileInfo(live).size();
+    const int statements = harness::failEachStatement(
+        dm.mainADOC, [&] { ::Maintenance::compact(dm, kKey); },
+        [&] {
+            EXPECT_EQ(harness::fileDigest(live), liveBytes);
+            EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+            expectConnectionWorks();
+        });
+    EXPECT_GT(statements, 3);
+    EXPECT_LT(QFileInfo(live).size(), size);
 }
 
 // Closing the connection closes every dataset the module declares: a dataset
