@@ -124,12 +124,16 @@ int main(int argc, char** argv)
     restoreForm->Edit1->setText(defaultBackupFolder() + QStringLiteral("/kelv.qxb"));
     shot(restoreForm, QStringLiteral("restore"));
     Messages::setHandler({});
-    QTimer::singleShot(0, [] {
+    // Checked until the question is up (the progress window runs the event loop before it).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&poll] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll.stop();
             save(box, QStringLiteral("restore-question"));
             box->button(QMessageBox::Cancel)->click();
         }
     });
+    poll.start(20);
     restoreForm->BitBtn1Click();
 
     ysgcForm->begin(QStringLiteral("压缩数据"), QStringLiteral("正在压缩，请稍候......"));
