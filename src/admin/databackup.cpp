@@ -57,7 +57,7 @@ TbackupForm::TbackupForm(QWidget* parent)
 
     Kit::onClick(BitBtn1, this, &TbackupForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TbackupForm::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn3, this, &QDialog::reject);
 }
 
 void TbackupForm::prepare()

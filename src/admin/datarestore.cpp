@@ -50,7 +50,7 @@ TrestoreForm::TrestoreForm(QWidget* parent)
 
     Kit::onClick(BitBtn1, this, &TrestoreForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TrestoreForm::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn3, this, &QDialog::reject);
 }
 
 void TrestoreForm::prepare() { Edit1->setText(defaultBackupFolder()); }

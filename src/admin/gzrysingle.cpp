@@ -5,9 +5,6 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QVBoxLayout>
 
 TgzrysingleForm::TgzrysingleForm(QWidget* parent)
     : QDialog(parent)
@@ -16,33 +13,22 @@ TgzrysingleForm::TgzrysingleForm(QWidget* parent)
     setWindowTitle(QStringLiteral("操作人员设置"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     Edit1 = Kit::lineEdit(this, "Edit1");
-    Edit2 = Kit::lineEdit(this, "Edit2");
-    Edit3 = Kit::lineEdit(this, "Edit3");
-    for (QLineEdit* e : {Edit2, Edit3})
-        e->setEchoMode(QLineEdit::Password);
+    Edit2 = Kit::passwordEdit(this, "Edit2");
+    Edit3 = Kit::passwordEdit(this, "Edit3");
     // The box being typed in stands out.
     setStyleSheet(QStringLiteral("QLineEdit:focus { background: aqua; color: blue; }"
                                  "QLineEdit { color: black; }"));
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("确定"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
-
-    auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("操作人员："), Edit1);
-    form->addRow(QStringLiteral("操作密码："), Edit2);
-    form->addRow(QStringLiteral("重复密码："), Edit3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
-    auto* root = new QVBoxLayout(this);
-    root->addLayout(form);
-    root->addLayout(buttons);
-    resize(300, 150);
-
+    Kit::layOutEntries(this,
+                       {{QStringLiteral("操作人员："), Edit1},
+                        {QStringLiteral("操作密码："), Edit2},
+                        {QStringLiteral("重复密码："), Edit3}},
+                       {BitBtn1, BitBtn2}, {300, 150});
     EnterMovesFocus::install({Edit1, Edit2, Edit3});
     Kit::takesChinese({Edit1});
     Kit::onClick(BitBtn1, this, &TgzrysingleForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TgzrysingleForm::prepare()

@@ -56,7 +56,7 @@ TqtszForm::TqtszForm(QWidget* parent)
     EnterMovesFocus::install({CheckBox1, Edit1, CheckBox2, Edit2});
     Kit::on(CheckBox2, &MouseUpCheckBox::mouseUp, this, &TqtszForm::CheckBox2MouseUp);
     Kit::onClick(BitBtn1, this, &TqtszForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TqtszForm::prepare()

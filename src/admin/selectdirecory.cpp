@@ -64,7 +64,7 @@ TselctdirectoryForm::TselctdirectoryForm(QWidget* parent)
     resize(360, 420);
 
     Kit::onClick(BitBtn1, this, &TselctdirectoryForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TselctdirectoryForm::prepare(const QString& start)

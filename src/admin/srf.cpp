@@ -22,8 +22,7 @@ TsrfForm::TsrfForm(QWidget* parent)
     ComboBox1->setCurrentIndex(-1);
     auto* note = new QLabel(QStringLiteral("注：软件重启后输入法设置生效！"), this);
     note->setStyleSheet(QStringLiteral("color:#b00000;"));
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("确定"));
     BitBtn1->setDefault(true);
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
 
@@ -39,7 +38,7 @@ TsrfForm::TsrfForm(QWidget* parent)
     resize(300, 150);
 
     Kit::onClick(BitBtn1, this, &TsrfForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TsrfForm::BitBtn1Click()

@@ -1,5 +1,5 @@
-#include "admin/adminrules.h"
 #include "admin/czysz.h"
+#include "admin/adminrules.h"
 #include "admin/gzrysingle.h"
 #include "admin/qtsz.h"
 #include "app/forms.h"
@@ -250,8 +250,8 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         EXPECT_EQ(sys.messages.last().icon, MsgIcon::Question);
         EXPECT_EQ(listed(), (QStringList{u"丙"_s, u"乙"_s}));
         EXPECT_EQ(kelvraDMForm->ADOQ_czqx.pendingUpdates(), 0);
-        EXPECT_EQ(czszForm->rightsOperator(), czszForm->DBGrid1->model()->index(
-                                                        czszForm->DBGrid1->currentIndex().row(), 0).data().toString());
+        const int current = czszForm->DBGrid1->currentIndex().row();
+        EXPECT_EQ(czszForm->rightsOperator(), czszForm->DBGrid1->model()->index(current, 0).data().toString());
 
         // Adding an operator first writes what was toggled; the list then starts again at the top.
         clickOperator(u"丙"_s);

@@ -1,6 +1,6 @@
+#include "admin/sjys.h"
 #include "admin/adminrules.h"
 #include "admin/sjql.h"
-#include "admin/sjys.h"
 #include "admin/ysgc.h"
 #include "app/forms.h"
 #include "app/main.h"

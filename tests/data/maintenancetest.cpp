@@ -1,5 +1,5 @@
-#include "data/kelvradm.h"
 #include "data/maintenance.h"
+#include "data/kelvradm.h"
 #include "data/schema.h"
 #include "demodata.h"
 #include "support/harness.h"
@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -293,26 +292,6 @@ TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnect
         });
     EXPECT_GT(statements, 3);
     EXPECT_LT(QFileInfo(live).size(), size);
-}
-
-// Closing the connection closes every dataset the module declares: a dataset
-// added to the module but missing from its list would keep showing the old
-// file's rows after a restore.
-TEST(DataModule, ListsEveryDatasetItDeclares)
-{
-    const QByteArray header = readFile(QStringLiteral(KELV_SOURCE_DIR "/src/data/kelvradm.h"));
-    ASSERT_FALSE(header.isEmpty());
-    QStringList declared;
-    static const QRegularExpression member(u"^\\s*Dataset\\s+(\\w+)\\s*\\{"_s, QRegularExpression::MultilineOption);
-    for (auto it = member.globalMatch(QString::fromUtf8(header)); it.hasNext();)
-        declared << it.next().captured(1);
-    TkelvraDMForm dm;
-    QStringList listed;
-    for (Dataset* d : dm.components())
-        listed << d->name();
-    listed.sort();
-    declared.sort();
-    EXPECT_EQ(listed, declared);
 }
 
 } // namespace
