@@ -7,28 +7,39 @@
 
 class QObject;
 
-#define KELV_FORMS(X)                  \
-    X(TLoginForm, LoginForm)           \
-    X(TmainForm, mainForm)             \
-    X(TxyjfForm, xyjfForm)             \
-    X(TkcszForm, kcszForm)             \
-    X(TyxxyForm, yxxyForm)             \
-    X(TxyxxlrForm, xyxxlrForm)         \
-    X(TxyjfsForm, xyjfsForm)           \
-    X(TxypljfForm, xypljfForm)         \
-    X(TpljfForm, pljfForm)             \
-    X(TyxxysForm, yxxysForm)           \
-    X(TkcszsForm, kcszsForm)           \
-    X(TbqxxForm, bqxxForm)             \
-    X(TxtjsForm, xtjsForm)             \
-    X(TchangemmForm, changemmForm)     \
-    X(TreloginForm, reloginForm)       \
-    X(TphotoForm, photoForm)           \
-    X(TsfreportForm, sfreportForm)     \
-    X(TxyjfhzreportForm, xyjfhzreportForm) \
-    X(TxyqfhzreportForm, xyqfhzreportForm) \
-    X(TxyxxqkreportForm, xyxxqkreportForm) \
-    X(TxyjfWForm, xyjfWForm)
+#define KELV_FORMS(X)                          \
+    X(TLoginForm, LoginForm)                   \
+    X(TmainForm, mainForm)                     \
+    X(TxyjfForm, xyjfForm)                     \
+    X(TkcszForm, kcszForm)                     \
+    X(TqtszForm, qtszForm)                     \
+    X(TyxxyForm, yxxyForm)                     \
+    X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxyjfsForm, xyjfsForm)                   \
+    X(TxypljfForm, xypljfForm)                 \
+    X(TpljfForm, pljfForm)                     \
+    X(TyxxysForm, yxxysForm)                   \
+    X(TkcszsForm, kcszsForm)                   \
+    X(TbqxxForm, bqxxForm)                     \
+    X(TxtjsForm, xtjsForm)                     \
+    X(TrestoreForm, restoreForm)               \
+    X(TbackupForm, backupForm)                 \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)                     \
+    X(TsjysForm, sjysForm)                     \
+    X(TysgcForm, ysgcForm)                     \
+    X(TuserinfoForm, userinfoForm)             \
+    X(TczszForm, czszForm)                     \
+    X(TgzrysingleForm, gzrysingleForm)         \
+    X(TchangemmForm, changemmForm)             \
+    X(TreloginForm, reloginForm)               \
+    X(TphotoForm, photoForm)                   \
+    X(TsfreportForm, sfreportForm)             \
+    X(TxyjfhzreportForm, xyjfhzreportForm)     \
+    X(TxyqfhzreportForm, xyqfhzreportForm)     \
+    X(TxyxxqkreportForm, xyxxqkreportForm)     \
+    X(TxyjfWForm, xyjfWForm)                   \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \
