@@ -7,7 +7,11 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "students/xyhk.h"
+#include "students/xyjbxx.h"
 #include "students/xyxxqkreport.h"
+#include "students/xyxxreport.h"
+#include "students/xyzx.h"
 
 #include <QApplication>
 #include <functional>

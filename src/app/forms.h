@@ -10,10 +10,14 @@ class QObject;
 #define KELV_FORMS(X)                  \
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
+    X(TxyjbxxForm, xyjbxxForm)         \
+    X(TxyzxForm, xyzxForm)             \
+    X(TxyhkForm, xyhkForm)             \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TxyxxreportForm, xyxxreportForm) \
     X(TxyxxqkreportForm, xyxxqkreportForm)
 
 #define KELV_DECLARE_FORM(T, g) \

@@ -12,6 +12,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "students/xyjbxx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -235,8 +236,13 @@ void TmainForm::clickOutlookItem(int group, int item)
     m_outlookActions[group][item]->trigger();
 }
 
+void TmainForm::N9Click()
+{
+    xyjbxxForm->prepare();
+    Modal::run(xyjbxxForm);
+}
+
 // Entries whose screens are not part of this build yet: the gate only.
-void TmainForm::N9Click() {}
 
 void TmainForm::N10Click() {}
 

@@ -1,5 +1,7 @@
 #include "studentrules.h"
 
+#include "data/filtertext.h"
+
 namespace StudentRules {
 
 QString quoteFilterText(const QString& text)
@@ -11,8 +13,9 @@ QString quoteFilterText(const QString& text)
 
 QString numberOrNameFilter(const QString& text)
 {
-    const QString t = quoteFilterText(text.trimmed());
-    return QStringLiteral("[学员编号] like '*%1*' or [学员姓名] like '*%1*'").arg(t);
+    const QString t = text.trimmed();
+    return FilterText::anyOf({FilterText::contains(QStringLiteral("学员编号"), t),
+                              FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
 
 QString contactPhone(const QString& mobile, const QString& fixed)
