@@ -65,6 +65,8 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
 {
     ASSERT_EQ(Values::asInt(sys.db().scalar("select count(*) from [工作人员操作权限]")), 0);
     kelvraDMForm->ADOQ_findgzqx.close();
+    harness::ModalScript modal;
+    modal.then([](QDialog* d) { EXPECT_EQ(d->windowTitle(), "学员基本信息"); return 0; });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
     mainForm->clickOutlookItem(1, 2);
