@@ -7,6 +7,7 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "students/gjcx.h"
 #include "students/xyhk.h"
 #include "students/xyjbxx.h"
 #include "students/xyxxqkreport.h"

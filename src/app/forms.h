@@ -13,6 +13,7 @@ class QObject;
     X(TxyjbxxForm, xyjbxxForm)         \
     X(TxyzxForm, xyzxForm)             \
     X(TxyhkForm, xyhkForm)             \
+    X(TgjcxForm, gjcxForm)             \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \

@@ -8,6 +8,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "students/gjcx.h"
 #include "students/rosterrules.h"
 #include "students/studentrules.h"
 #include "students/xyhk.h"
@@ -193,7 +194,11 @@ void TxyjbxxForm::BitBtn1Click()
     courses().close();
 }
 
-void TxyjbxxForm::BitBtn2Click() {}
+void TxyjbxxForm::BitBtn2Click()
+{
+    gjcxForm->prepare(list(), [] { kelvraDMForm->ADOQ_xykc.close(); });
+    Modal::run(gjcxForm);
+}
 
 void TxyjbxxForm::CheckBox1MouseUp()
 {
