@@ -11,6 +11,7 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TxyjbxxForm, xyjbxxForm)         \
+    X(TsjtxForm, sjtxForm)             \
     X(TxyzxForm, xyzxForm)             \
     X(TxyhkForm, xyhkForm)             \
     X(TgjcxForm, gjcxForm)             \
@@ -19,6 +20,8 @@ class QObject;
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
     X(TxyxxreportForm, xyxxreportForm) \
+    X(TzjtxForm, zjtxForm)             \
+    X(TsjtxreportForm, sjtxreportForm) \
     X(TxyxxqkreportForm, xyxxqkreportForm)
 
 #define KELV_DECLARE_FORM(T, g) \

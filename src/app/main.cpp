@@ -12,6 +12,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/sjtx.h"
 #include "students/xyjbxx.h"
 
 #include <QApplication>
@@ -242,11 +243,16 @@ void TmainForm::N9Click()
     Modal::run(xyjbxxForm);
 }
 
+void TmainForm::N11Click()
+{
+    sjtxForm->prepare();
+    Modal::run(sjtxForm);
+}
+
 // Entries whose screens are not part of this build yet: the gate only.
 
 void TmainForm::N10Click() {}
 
-void TmainForm::N11Click() {}
 
 void TmainForm::N12Click() {}
 

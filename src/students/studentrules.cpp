@@ -18,6 +18,8 @@ QString numberOrNameFilter(const QString& text)
                               FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
 
+QString activeFilter() { return FilterText::equals(QStringLiteral("学员状态"), QStringLiteral("正常")); }
+
 QString contactPhone(const QString& mobile, const QString& fixed)
 {
     return mobile + QStringLiteral("；") + fixed;

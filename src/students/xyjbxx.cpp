@@ -3,7 +3,6 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "app/permission.h"
-#include "data/filtertext.h"
 #include "data/kelvradm.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
@@ -38,8 +37,6 @@ QString dateText(const Dataset& ds, const QString& field)
     return d.isValid() ? d.toString(u"yyyy-MM-dd"_s) : QString();
 }
 } // namespace
-
-QString activeStudentsFilter() { return FilterText::equals(u"学员状态"_s, u"正常"_s); }
 
 TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     : QDialog(parent)
@@ -142,7 +139,7 @@ void TxyjbxxForm::prepare()
 {
     Dataset& ds = list();
     ds.close();
-    ds.setFilter(activeStudentsFilter());
+    ds.setFilter(StudentRules::activeFilter());
     ds.setFiltered(true);
     ds.open();
     DBGrid1->layoutColumns(RosterWidths::students);
@@ -208,7 +205,7 @@ void TxyjbxxForm::CheckBox1MouseUp()
         return;
     }
     ds.setFiltered(false);
-    ds.setFilter(activeStudentsFilter());
+    ds.setFilter(StudentRules::activeFilter());
     ds.setFiltered(true);
 }
 

@@ -65,6 +65,3 @@ namespace RosterWidths {
 inline const QList<int> students{70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
 inline const QList<int> courses{60, 110, 120, 60, 60, 70, 70, 60, 250, 0};
 } // namespace RosterWidths
-
-// The roster's status filter: active students only.
-QString activeStudentsFilter();
