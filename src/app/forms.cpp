@@ -7,6 +7,7 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "reminders/mrtx.h"
 #include "reminders/sjtx.h"
 #include "reminders/sjtxreport.h"
 #include "reminders/zjtx.h"

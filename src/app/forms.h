@@ -22,7 +22,8 @@ class QObject;
     X(TxyxxreportForm, xyxxreportForm) \
     X(TzjtxForm, zjtxForm)             \
     X(TsjtxreportForm, sjtxreportForm) \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TmrtxForm, mrtxForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

@@ -5,6 +5,7 @@
 #include "app/operators.h"
 #include "app/settings.h"
 #include "data/kelvradm.h"
+#include "reminders/mrtx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -105,6 +106,7 @@ void TLoginForm::BitBtn1Click()
     mainForm->setStatusPanel(2, QStringLiteral(" 本软件使用单位：") + SchoolName);
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
+    mrtxForm->runAtLogin();
 }
 
 void TLoginForm::BitBtn2Click() { close(); }

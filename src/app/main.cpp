@@ -12,6 +12,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/mrtx.h"
 #include "reminders/sjtx.h"
 #include "students/xyjbxx.h"
 
@@ -249,6 +250,8 @@ void TmainForm::N11Click()
     Modal::run(sjtxForm);
 }
 
+void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
+
 // Entries whose screens are not part of this build yet: the gate only.
 
 void TmainForm::N10Click() {}
@@ -284,7 +287,6 @@ void TmainForm::ToolButton3Click() {}
 
 void TmainForm::ToolButton5Click() {}
 
-void TmainForm::ToolButton4Click() {}
 
 void TmainForm::ToolButton7Click() {}
 
