@@ -415,6 +415,7 @@ TEST_F(ReminderScreen, ThePanelTabAddsChangesAndDeletesForItsStudent)
 TEST_F(ReminderScreen, PanelButtonsRunTheirGates)
 {
     sys.addOperator(u"王老师"_s, u"abc"_s);
+    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s);   // no daily reminder at this login
     sys.login(u"王老师"_s, u"abc"_s);
     const QList<std::pair<QPushButton*, QString>> gated = {
         {mainForm->BitBtn9, u"增加提醒"_s}, {mainForm->BitBtn10, u"修改提醒"_s}, {mainForm->BitBtn11, u"删除提醒"_s}};

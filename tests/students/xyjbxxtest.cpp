@@ -344,6 +344,7 @@ TEST_F(RosterScreen, PrintedListHoldsExactlyTheRowsShown)
 TEST_F(RosterScreen, RegistrationAndPaymentRunTheirOwnGates)
 {
     sys.addOperator(u"王老师"_s, u"abc"_s, {{u"学员基本信息"_s, true}});
+    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s);   // no daily reminder at this login
     sys.login(u"王老师"_s, u"abc"_s);
     withRoster([&] {
         const QList<std::pair<QToolButton*, QString>> gated = {
