@@ -199,7 +199,7 @@ void TsjtxForm::prepare()
     results().setFiltered(false);
     results().close();
     results().open();
-    results().emptyTable();
+    results().emptyWorkTable();
     DBGrid3->layoutColumns(ReminderWidths::results);
 
     Edit1->clear();
