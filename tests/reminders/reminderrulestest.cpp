@@ -1,5 +1,6 @@
 #include "data/dataset.h"
 #include "reminders/reminderrules.h"
+#include "support/harness.h"
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,19 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
         ASSERT_EQ(counts.birthdays, born.size());
         ASSERT_EQ(counts.reminders, dueTimes.size());
     }
+}
+
+TEST_F(Reminders, RebuildingAListIsAllOrNothing)
+{
+    student(u"01"_s, QDate(2000, 6, 12));
+    reminder(u"每天"_s, u"08:00:00"_s);
+    const QDate today(2025, 6, 10);
+    // What an earlier run left stays until a rebuild goes through.
+    ReminderRules::fillQuery(db, Query::All, {}, today, 0);
+    harness::failEachStatement(db, [&] { ReminderRules::fillDaily(db, today, 3); });
+    EXPECT_EQ(rows(db, u"生日提醒"_s, 1), QStringList{u"01"_s});
+    harness::failEachStatement(db, [&] { ReminderRules::fillQuery(db, Query::Birthdays, {}, today, 3); });
+    EXPECT_EQ(rows(db, u"临时事件提醒"_s, 4), QStringList{u"01|某|139；|生日提醒"_s});
 }
 
 TEST_F(Reminders, ShowAtStartIsStored)

@@ -1,6 +1,5 @@
-#include "data/dataset.h"
-#include "data/schema.h"
 #include "students/rosterrules.h"
+#include "support/harness.h"
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
@@ -10,23 +9,6 @@ using RosterRules::Criterion;
 using RosterRules::Renumber;
 
 namespace {
-
-// Every row of every table, in row order: equal texts mean nothing changed.
-QString snapshot(Database& db)
-{
-    QString out;
-    for (const Schema::Table& t : Schema::tables()) {
-        Dataset ds(db, u"snap"_s, u"select * from [%1] order by rowid"_s.arg(QString::fromUtf8(t.name)));
-        ds.open();
-        out += QString::fromUtf8(t.name) + u":\n"_s;
-        for (int r = 0; r < ds.rowCount(); ++r) {
-            for (int f = 0; f < ds.fieldCount(); ++f)
-                out += Values::asString(ds.valueAt(r, f)) + u"|"_s;
-            out += u"\n"_s;
-        }
-    }
-    return out;
-}
 
 qint64 count(Database& db, const QString& table, const QString& number)
 {
@@ -61,12 +43,6 @@ protected:
         // A work table keeps its rows: screens rebuild those.
         db.exec(u"insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ('0005','某',2)"_s);
     }
-
-    // The engine refuses any write of that kind on that table from now on.
-    void breakTable(const QString& table, const QString& op)
-    {
-        db.exec(u"create trigger [fail] before %1 on [%2] begin select raise(abort, '写入失败'); end"_s.arg(op, table));
-    }
 };
 
 TEST_F(Roster, DeleteRemovesTheStudentFromEveryTableAndNobodyElse)
@@ -80,17 +56,13 @@ TEST_F(Roster, DeleteRemovesTheStudentFromEveryTableAndNobodyElse)
     EXPECT_EQ(count(db, u"学员上课汇总"_s, u"0005"_s), 1);
 }
 
-TEST_F(Roster, DeleteThatFailsOnAnyTableDeletesNothing)
+TEST_F(Roster, DeleteThatFailsAtAnyStatementDeletesNothing)
 {
-    for (const QString& table : kAllTables) {
-        SCOPED_TRACE(table.toStdString());
-        breakTable(table, u"delete"_s);
-        const QString before = snapshot(db);
-        EXPECT_THROW(RosterRules::deleteStudent(db, u"0005"_s), DbError);
-        db.exec(u"drop trigger [fail]"_s);
-        EXPECT_EQ(snapshot(db), before);
-        EXPECT_FALSE(db.inTransaction());
-    }
+    const int statements = harness::failEachStatement(db, [&] { RosterRules::deleteStudent(db, u"0005"_s); });
+    EXPECT_GE(statements, 7);
+    // The last run went through.
+    for (const QString& table : kAllTables)
+        EXPECT_EQ(count(db, table, u"0005"_s), 0) << table.toStdString();
 }
 
 TEST_F(Roster, RenumberMovesEveryRowToTheNewNumber)
@@ -109,24 +81,20 @@ TEST_F(Roster, RenumberMovesEveryRowToTheNewNumber)
 
 TEST_F(Roster, RenumberIsRefusedForAnEmptyOrTakenNumber)
 {
-    const QString before = snapshot(db);
+    const auto before = harness::tableDigests(db);
     EXPECT_EQ(RosterRules::renumberStudent(db, u"0005"_s, u"   "_s), Renumber::EmptyNumber);
     EXPECT_EQ(RosterRules::renumberStudent(db, u"0005"_s, u"0006"_s), Renumber::NumberTaken);
     EXPECT_EQ(RosterRules::renumberStudent(db, u"0005"_s, u"0005"_s), Renumber::NumberTaken);
-    EXPECT_EQ(snapshot(db), before);
+    EXPECT_EQ(harness::tableDigests(db), before);
 }
 
-TEST_F(Roster, RenumberThatFailsOnAnyTableLeavesEveryRowOnTheOldNumber)
+TEST_F(Roster, RenumberThatFailsAtAnyStatementLeavesEveryRowOnTheOldNumber)
 {
-    for (const QString& table : kAllTables) {
-        SCOPED_TRACE(table.toStdString());
-        breakTable(table, u"update"_s);
-        const QString before = snapshot(db);
-        EXPECT_THROW(RosterRules::renumberStudent(db, u"0005"_s, u"0105"_s), DbError);
-        db.exec(u"drop trigger [fail]"_s);
-        EXPECT_EQ(snapshot(db), before);
-        EXPECT_EQ(count(db, u"学员基本信息"_s, u"0105"_s), 0);
-    }
+    const int statements =
+        harness::failEachStatement(db, [&] { RosterRules::renumberStudent(db, u"0005"_s, u"0105"_s); });
+    EXPECT_GE(statements, 8);
+    for (const QString& table : kAllTables)
+        EXPECT_EQ(count(db, table, u"0005"_s), 0) << table.toStdString();
 }
 
 TEST(AdvancedFilter, JoinsThePiecesInOrderAndQuotesTheText)

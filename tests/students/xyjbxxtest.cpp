@@ -301,6 +301,46 @@ TEST_F(RosterScreen, DeleteAsksFirstAndThenRemovesEveryRow)
     EXPECT_EQ(mainForm->DBGrid4->model()->rowCount(), 0);
 }
 
+TEST_F(RosterScreen, AFailureMidwayDeletesOrMovesNothing)
+{
+    mainForm->Edit1->setText(u"0005"_s);
+    mainForm->Edit1KeyPress();
+    Database& db = sys.db();
+    const auto before = harness::tableDigests(db);
+    harness::ModalScript modal;
+    modal.then([&](QDialog*) {
+        select(u"0005"_s);
+        // The third of the seven deletes fails (after BEGIN and two deletes).
+        sys.messages.answer(QMessageBox::Ok);
+        db.failNthStatement(4);
+        f->SpeedButton3->click();
+        EXPECT_FALSE(db.failurePending());
+        EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+        EXPECT_EQ(harness::tableDigests(db), before);
+        EXPECT_TRUE(shown().contains(u"0005"_s));
+        EXPECT_EQ(kelvraDMForm->ADODS_xyjbxx.asString(u"学员编号"_s), u"0005"_s);
+
+        // The card change fails between two updates; the dialog stays to try again.
+        modal.then([&](QDialog* d) {
+            xyhkForm->Edit1->setText(u"0105"_s);
+            db.failNthStatement(5);
+            xyhkForm->BitBtn1->click();
+            EXPECT_FALSE(db.failurePending());
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+            EXPECT_EQ(harness::tableDigests(db), before);
+            xyhkForm->BitBtn2->click();
+            return d->result();
+        });
+        f->N2->trigger();
+        f->SpeedButton7->click();
+        return f->result();
+    });
+    mainForm->N9->trigger();
+    EXPECT_EQ(modal.shown(), 2);
+    EXPECT_EQ(rowsOf(u"学员课程"_s, u"0005"_s), 1);
+    EXPECT_EQ(mainForm->currentStudent(), u"0005"_s);
+}
+
 TEST_F(RosterScreen, OperationsOnAnEmptyListDoNothing)
 {
     withRoster([&] {
