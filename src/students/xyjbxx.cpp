@@ -4,6 +4,8 @@
 #include "app/main.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
+#include "platform/clock.h"
+#include "platform/exporter.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
@@ -269,7 +271,10 @@ void TxyjbxxForm::SpeedButton6Click() { PopupMenu1->popup(QCursor::pos()); }
 
 void TxyjbxxForm::SpeedButton7Click() { reject(); }
 
-void TxyjbxxForm::SpeedButton8Click() {}
+void TxyjbxxForm::SpeedButton8Click()
+{
+    Exporter::exportGrid(this, DBGrid1, windowTitle() + Clock::today().toString(u"yyyy-MM-dd"_s));
+}
 
 void TxyjbxxForm::N1Click()
 {

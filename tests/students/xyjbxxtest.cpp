@@ -6,7 +6,12 @@
 #include "students/xyjbxx.h"
 #include "students/xyxxreport.h"
 #include "students/xyzx.h"
+#include "platform/choosers.h"
+#include "platform/clock.h"
 #include "support/system.h"
+#include "support/zipread.h"
+
+#include <QFile>
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -379,6 +384,62 @@ TEST_F(RosterScreen, PrintedListHoldsExactlyTheRowsShown)
     for (const char* t : {"学员信息表", "学员编号", "学员姓名", "入学时间", "移动电话", "固定电话", "学员状态",
                           "证件号码", "联系地址", "杭州市"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t;
+}
+
+TEST_F(RosterScreen, ExportWritesTheFilteredListAsShown)
+{
+    Clock::setFixed(QDateTime(QDate(2025, 6, 10), QTime(9, 0)));
+    const QString base = sys.dir.filePath(u"导出"_s);
+    withRoster([&] {
+        f->Edit1->setText(u"01"_s);
+        f->BitBtn1->click();
+        for (const QString& suffix : {u".xlsx"_s, u".csv"_s}) {
+            Choosers::setHandler([&](Choosers::Kind, const QString&) { return base + suffix; });
+            f->SpeedButton8->click();
+            EXPECT_EQ(sys.messages.lastText(), u"数据已导出到文件："_s + base + suffix);
+        }
+        Choosers::setHandler({});
+    });
+    Clock::setFixed({});
+
+    // Thirteen columns: the photo path is hidden.
+    const QStringList titles = {u"学员编号"_s, u"学员姓名"_s, u"入学时间"_s, u"移动电话"_s, u"固定电话"_s,
+                                u"学员生日"_s, u"学员性别"_s, u"学员状态"_s, u"报名途径"_s, u"证件类型"_s,
+                                u"证件号码"_s, u"联系地址"_s, u"备注信息"_s};
+    const QList<QStringList> shownRows = {
+        {u"0001"_s, u"张三"_s, u"正常"_s}, {u"0010"_s, u"王五"_s, u"已毕业"_s},
+        {u"0101"_s, u"赵六"_s, u"已毕业"_s}, {u"2001"_s, u"钱01"_s, u"正常"_s}};
+
+    QFile csv(base + u".csv"_s);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QByteArray bytes = csv.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0].split(u','), titles);
+
+    const QList<QStringList> sheet = harness::xlsxCells(base + u".xlsx"_s);
+    ASSERT_EQ(sheet.size(), 5);
+    EXPECT_EQ(sheet[0], titles);
+    for (int r = 0; r < shownRows.size(); ++r) {
+        SCOPED_TRACE(r);
+        const QStringList c = lines[r + 1].split(u',');
+        const QStringList x = sheet[r + 1];
+        ASSERT_EQ(c.size(), 13);
+        EXPECT_EQ(c[0], shownRows[r][0]);
+        EXPECT_EQ(x.value(0), shownRows[r][0]);   // text: the zeros stay
+        EXPECT_EQ(c[1], shownRows[r][1]);
+        EXPECT_EQ(x.value(1), shownRows[r][1]);
+        EXPECT_EQ(c[2], u"2025-03-01"_s);
+        // A date is a date: the day's serial number.
+        EXPECT_EQ(QDate(1899, 12, 30).addDays(x.value(2).toInt()), QDate(2025, 3, 1));
+        EXPECT_EQ(c[3], u"13800000000"_s);
+        EXPECT_EQ(x.value(3), u"13800000000"_s);
+        EXPECT_EQ(c[7], shownRows[r][2]);
+        EXPECT_EQ(x.value(7), shownRows[r][2]);
+        EXPECT_EQ(c[11], u"杭州市"_s);
+        EXPECT_EQ(x.value(11), u"杭州市"_s);
+    }
 }
 
 TEST_F(RosterScreen, RegistrationAndPaymentRunTheirOwnGates)
