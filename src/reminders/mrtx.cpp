@@ -62,7 +62,7 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     root->addLayout(bottom);
     resize(552, 360);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    Kit::onClick(BitBtn1, this, &QDialog::accept);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(u"Timer1"_s);
     Timer1->setInterval(600);

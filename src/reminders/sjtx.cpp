@@ -165,16 +165,16 @@ TsjtxForm::TsjtxForm(QWidget* parent)
 
     Kit::onClick(BitBtn1, this, &TsjtxForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TsjtxForm::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn3, this, &QDialog::reject);
     Kit::onClick(BitBtn4, this, &TsjtxForm::BitBtn4Click);
     Kit::onClick(BitBtn5, this, &TsjtxForm::BitBtn5Click);
     Kit::onClick(BitBtn6, this, &TsjtxForm::BitBtn6Click);
     Kit::onClick(BitBtn7, this, &TsjtxForm::BitBtn7Click);
     Kit::onClick(BitBtn8, this, &TsjtxForm::BitBtn8Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn9, this, &QDialog::reject);
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TsjtxForm::BitBtn1Click);
     Kit::on(DBGrid1, &DBGrid::cellClicked, this, &TsjtxForm::DBGrid1CellClick);
-    Kit::on(DBGrid2, &DBGrid::rowDoubleClicked, this, &TsjtxForm::DBGrid2DblClick);
+    Kit::on(DBGrid2, &DBGrid::dblClick, this, &TsjtxForm::DBGrid2DblClick);
     Kit::on(ComboBox1, &QComboBox::currentIndexChanged, this, &TsjtxForm::ComboBox1Change);
     Kit::on(Edit2, &QLineEdit::textChanged, this, &TsjtxForm::Edit2Change);
     // Moving through the list with the keyboard shows that student's

@@ -109,7 +109,7 @@ TzjtxForm::TzjtxForm(QWidget* parent)
     EnterMovesFocus::install({ComboBox1, DateEdit1, MaskEdit1, MaskEdit2, Edit1, MaskEdit3, Edit2, Edit3, MaskEdit4});
     Kit::on(ComboBox1, &QComboBox::currentIndexChanged, this, &TzjtxForm::ComboBox1Change);
     Kit::onClick(BitBtn1, this, &TzjtxForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
     Kit::takesChinese({Memo1});
     ComboBox1Change();
 }

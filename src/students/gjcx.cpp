@@ -132,7 +132,7 @@ TgjcxForm::TgjcxForm(QWidget* parent)
                               DateEdit4, CheckBox9, Edit5, CheckBox10, ComboBox3, CheckBox11, Edit6, CheckBox12,
                               Edit7});
     Kit::onClick(BitBtn1, this, &TgjcxForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7});
 }
 

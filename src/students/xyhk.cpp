@@ -52,7 +52,7 @@ TxyhkForm::TxyhkForm(QWidget* parent)
 
     EnterMovesFocus::install({Edit1, BitBtn1});
     Kit::onClick(BitBtn1, this, &TxyhkForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TxyhkForm::prepare(const QString& number, const QString& name, const QString& idNumber, const QString& status,

@@ -49,13 +49,8 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
                    | Qt::WindowCloseButtonHint);
 
     auto tool = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setText(text);
-        b->setIcon(style()->standardIcon(icon));
+        QToolButton* b = Kit::toolButton(this, name, text, style()->standardIcon(icon), Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(24, 24));
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setAutoRaise(true);
         b->setMinimumWidth(64);
         return b;
     };
@@ -129,7 +124,7 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     Kit::onClick(BitBtn2, this, &TxyjbxxForm::BitBtn2Click);
     Kit::onClick(CheckBox1, this, &TxyjbxxForm::CheckBox1MouseUp);
     Kit::on(DBGrid1, &DBGrid::cellClicked, this, &TxyjbxxForm::DBGrid1CellClick);
-    Kit::on(DBGrid1, &DBGrid::rowDoubleClicked, this, &TxyjbxxForm::DBGrid1DblClick);
+    Kit::on(DBGrid1, &DBGrid::dblClick, this, &TxyjbxxForm::DBGrid1DblClick);
     Kit::on(N1, &QAction::triggered, this, &TxyjbxxForm::N1Click);
     Kit::on(N2, &QAction::triggered, this, &TxyjbxxForm::N2Click);
     // Enter in the search box searches.

@@ -53,7 +53,7 @@ TxyzxForm::TxyzxForm(QWidget* parent)
     resize(320, 240);
 
     Kit::onClick(BitBtn1, this, &TxyzxForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TxyzxForm::prepare(const QString& number, const QString& name, const QString& idNumber, const QString& status,
