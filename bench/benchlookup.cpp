@@ -1,5 +1,5 @@
 // What the student panel reads when a number is entered, and the student
-// picker, on a large demo school (bench/benchschool.h).
+// picker, on a large demo school (benchschool.h).
 #include "benchschool.h"
 #include "demodata.h"
 
@@ -24,7 +24,7 @@ struct School {
     School()
     {
         students = BenchSchool::studentCount();
-        BenchSchool::open(dm.mainADOC, students);
+        BenchSchool::open(dm.mainADOC);
         checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
         std::mt19937 gen(7);
         for (int i = 0; i < 4096; ++i)

@@ -16,7 +16,7 @@ using ReminderRules::Query;
 
 struct School {
     TkelvraDMForm dm;
-    School() { BenchSchool::open(dm.mainADOC, BenchSchool::studentCount()); }
+    School() { BenchSchool::open(dm.mainADOC); }
 };
 
 School& school()

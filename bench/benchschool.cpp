@@ -2,6 +2,7 @@
 
 #include "demodata.h"
 
+#include "data/database.h"
 #include "data/schema.h"
 
 #include <QDir>
@@ -18,20 +19,15 @@ namespace BenchSchool {
 
 namespace {
 
-const QString kKey = QStringLiteral("bench-key");
 // Bump when the generator changes, so a kept file is rebuilt.
 constexpr int kGeneratorVersion = 2;
 
-} // namespace
-
-int studentCount()
+int countFromEnv()
 {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
     return ok && n > 0 ? n : 20000;
 }
-
-namespace {
 
 QString keptPath(int students)
 {
@@ -64,7 +60,7 @@ void build(const QString& path, int students)
     t.start();
     {
         Database db;
-        db.create(part, kKey);
+        db.create(part, key());
         Schema::create(db, QStringLiteral("0472"));
         DemoOptions o;
         o.students = students;
@@ -84,23 +80,27 @@ void build(const QString& path, int students)
 
 } // namespace
 
-void open(Database& db, int students)
+QString key() { return QStringLiteral("bench-key"); }
+
+int studentCount() { return countFromEnv(); }
+
+QString path()
 {
-    const QString path = keptPath(students);
-    bool ready = false;
-    if (QFile::exists(path)) {
+    const int students = studentCount();
+    const QString file = keptPath(students);
+    if (QFile::exists(file)) {
+        Database db;
         try {
-            db.open(path, kKey);
-            ready = usable(db, students);
+            db.open(file, key());
+            if (usable(db, students))
+                return file;
         } catch (const DbError&) {
         }
-        if (!ready)
-            db.close();
     }
-    if (!ready) {
-        build(path, students);
-        db.open(path, kKey);
-    }
+    build(file, students);
+    return file;
 }
+
+void open(Database& db) { db.open(path(), key()); }
 
 } // namespace BenchSchool
