@@ -50,7 +50,7 @@ TxyhkForm::TxyhkForm(QWidget* parent)
     root->addLayout(buttons);
     resize(320, 280);
 
-    EnterMovesFocus::install({Edit1, BitBtn1});
+    EnterMovesFocus::install({Edit1});
     Kit::onClick(BitBtn1, this, &TxyhkForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
