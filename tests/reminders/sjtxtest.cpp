@@ -139,6 +139,14 @@ TEST_F(ReminderScreen, OpensOnActiveStudentsWithTheQueryDefaults)
         EXPECT_EQ(f->MaskEdit2->text(), u"23:59:59"_s);
         f->Edit2->clear();
         EXPECT_EQ(f->Edit2->text(), u"0"_s);
+        // The empty list prints too.
+        {
+            CapturedPreview captured;
+            f->BitBtn8->click();
+            ASSERT_EQ(captured.document.pageCount(), 1);
+            EXPECT_TRUE(captured.document.pages[0].texts().contains(u"学员提醒查询"_s));
+            EXPECT_TRUE(captured.document.pages[0].named(u"QRDBText1"_s).empty());
+        }
 
         // An empty search lists graduated students too.
         f->BitBtn1->click();
