@@ -12,17 +12,24 @@ class QObject;
     X(TmainForm, mainForm)             \
     X(TxyjbxxForm, xyjbxxForm)         \
     X(TsjtxForm, sjtxForm)             \
+    X(TkcszForm, kcszForm)             \
+    X(TxyxxlrForm, xyxxlrForm)         \
+    X(TxyjfsForm, xyjfsForm)           \
     X(TxyzxForm, xyzxForm)             \
     X(TxyhkForm, xyhkForm)             \
     X(TgjcxForm, gjcxForm)             \
+    X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TphotoForm, photoForm)           \
+    X(TsfreportForm, sfreportForm)     \
     X(TxyxxreportForm, xyxxreportForm) \
     X(TzjtxForm, zjtxForm)             \
     X(TsjtxreportForm, sjtxreportForm) \
     X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyjfWForm, xyjfWForm)           \
     X(TmrtxForm, mrtxForm)
 
 #define KELV_DECLARE_FORM(T, g) \

@@ -2,8 +2,8 @@
 
 #include "app/forms.h"
 #include "app/main.h"
-#include "app/permission.h"
 #include "data/kelvradm.h"
+#include "fees/xyjfs.h"
 #include "platform/clock.h"
 #include "platform/exporter.h"
 #include "platform/formkit.h"
@@ -14,6 +14,7 @@
 #include "students/studentrules.h"
 #include "students/xyhk.h"
 #include "students/xyxxreport.h"
+#include "students/xyxxlr.h"
 #include "students/xyzx.h"
 
 #include <QCursor>
@@ -217,27 +218,24 @@ void TxyjbxxForm::DBGrid1CellClick()
 void TxyjbxxForm::DBGrid1DblClick() { SpeedButton2Click(); }
 
 // The registration dialog (open mode 1) and the payment dialog (open mode 2)
-// come with their own screens; until then these entries run their gates only.
+// run the gates 添加学员, 修改学员 and 学员交费 themselves: the roster's own
+// right is not theirs. Saving a student reopens the list.
 void TxyjbxxForm::SpeedButton1Click()
 {
-    if (!PermissionGate(u"添加学员"_s))
-        return;
+    if (xyxxlrForm->prepareAddFromRoster())
+        Modal::run(xyxxlrForm);
 }
 
 void TxyjbxxForm::SpeedButton2Click()
 {
-    if (!hasCurrent())
-        return;
-    if (!PermissionGate(u"修改学员"_s))
-        return;
+    if (xyxxlrForm->prepareEditFromRoster(list()))
+        Modal::run(xyxxlrForm);
 }
 
 void TxyjbxxForm::SpeedButton4Click()
 {
-    if (!hasCurrent())
-        return;
-    if (!PermissionGate(u"学员交费"_s))
-        return;
+    if (xyjfsForm->prepareFromRoster(list()))
+        Modal::run(xyjfsForm);
 }
 
 void TxyjbxxForm::SpeedButton3Click()

@@ -1,9 +1,11 @@
 #include "app/forms.h"
 #include "app/main.h"
+#include "fees/xyjfs.h"
 #include "data/kelvradm.h"
 #include "platform/report.h"
 #include "students/xyhk.h"
 #include "students/xyjbxx.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxreport.h"
 #include "students/xyzx.h"
 #include "platform/choosers.h"
@@ -440,6 +442,62 @@ TEST_F(RosterScreen, ExportWritesTheFilteredListAsShown)
         EXPECT_EQ(c[11], u"杭州市"_s);
         EXPECT_EQ(x.value(11), u"杭州市"_s);
     }
+}
+
+TEST_F(RosterScreen, OpensRegistrationAndPaymentForTheCurrentStudent)
+{
+    harness::ModalScript modal;
+    modal.then([&](QDialog*) {
+        select(u"0005"_s);
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(d, xyxxlrForm);
+            EXPECT_TRUE(xyxxlrForm->AddMode);
+            EXPECT_EQ(xyxxlrForm->OpenMode, 1);
+            xyxxlrForm->BitBtn2->click();
+            return d->result();
+        });
+        f->SpeedButton1->click();
+
+        for (const std::function<void()>& open : {std::function<void()>([&] { f->SpeedButton2->click(); }),
+                                                   std::function<void()>([&] { f->DBGrid1DblClick(); })}) {
+            modal.then([&](QDialog* d) {
+                EXPECT_EQ(d, xyxxlrForm);
+                EXPECT_FALSE(xyxxlrForm->AddMode);
+                EXPECT_EQ(xyxxlrForm->OpenMode, 1);
+                EXPECT_EQ(xyxxlrForm->Edit1->text(), u"0005"_s);
+                EXPECT_EQ(xyxxlrForm->Edit2->text(), u"李四"_s);
+                xyxxlrForm->BitBtn2->click();
+                return d->result();
+            });
+            open();
+        }
+        // A saved edit shows in the list at once.
+        modal.then([&](QDialog* d) {
+            xyxxlrForm->Edit2->setText(u"李四光"_s);
+            xyxxlrForm->BitBtn1->click();
+            return d->result();
+        });
+        f->SpeedButton2->click();
+        EXPECT_TRUE(column(f->DBGrid1, 1).contains(u"李四光"_s));
+        EXPECT_EQ(shown(), (QStringList{u"0001"_s, u"0005"_s, u"2001"_s, u"3000"_s}));
+
+        select(u"0005"_s);
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(d, xyjfsForm);
+            EXPECT_EQ(xyjfsForm->OpenMode, 2);
+            EXPECT_EQ(xyjfsForm->Edit1->text(), u"0005"_s);
+            EXPECT_EQ(xyjfsForm->Label11->text(), u"李四光"_s);
+            xyjfsForm->BitBtn2->click();
+            return d->result();
+        });
+        f->SpeedButton4->click();
+        f->SpeedButton7->click();
+        return f->result();
+    });
+    mainForm->N9->trigger();
+    EXPECT_EQ(modal.shown(), 6);
+    for (const Message& m : sys.messages.messages())
+        EXPECT_NE(m.icon, MsgIcon::Error) << m.text.toStdString();
 }
 
 TEST_F(RosterScreen, RegistrationAndPaymentRunTheirOwnGates)
