@@ -7,30 +7,41 @@
 
 class QObject;
 
-#define KELV_FORMS(X)                  \
-    X(TLoginForm, LoginForm)           \
-    X(TmainForm, mainForm)             \
-    X(TxyjbxxForm, xyjbxxForm)         \
-    X(TsjtxForm, sjtxForm)             \
-    X(TkcszForm, kcszForm)             \
-    X(TxyxxlrForm, xyxxlrForm)         \
-    X(TxyjfsForm, xyjfsForm)           \
-    X(TxyzxForm, xyzxForm)             \
-    X(TxyhkForm, xyhkForm)             \
-    X(TgjcxForm, gjcxForm)             \
-    X(TkcszsForm, kcszsForm)           \
-    X(TbqxxForm, bqxxForm)             \
-    X(TxtjsForm, xtjsForm)             \
-    X(TchangemmForm, changemmForm)     \
-    X(TreloginForm, reloginForm)       \
-    X(TphotoForm, photoForm)           \
-    X(TsfreportForm, sfreportForm)     \
-    X(TxyxxreportForm, xyxxreportForm) \
-    X(TzjtxForm, zjtxForm)             \
-    X(TsjtxreportForm, sjtxreportForm) \
-    X(TxyxxqkreportForm, xyxxqkreportForm) \
-    X(TxyjfWForm, xyjfWForm)           \
-    X(TmrtxForm, mrtxForm)
+#define KELV_FORMS(X)                          \
+    X(TLoginForm, LoginForm)                   \
+    X(TmainForm, mainForm)                     \
+    X(TxyjbxxForm, xyjbxxForm)                 \
+    X(TsjtxForm, sjtxForm)                     \
+    X(TkcszForm, kcszForm)                     \
+    X(TqtszForm, qtszForm)                     \
+    X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxyjfsForm, xyjfsForm)                   \
+    X(TxyzxForm, xyzxForm)                     \
+    X(TxyhkForm, xyhkForm)                     \
+    X(TgjcxForm, gjcxForm)                     \
+    X(TkcszsForm, kcszsForm)                   \
+    X(TbqxxForm, bqxxForm)                     \
+    X(TxtjsForm, xtjsForm)                     \
+    X(TrestoreForm, restoreForm)               \
+    X(TbackupForm, backupForm)                 \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)                     \
+    X(TsjysForm, sjysForm)                     \
+    X(TysgcForm, ysgcForm)                     \
+    X(TuserinfoForm, userinfoForm)             \
+    X(TczszForm, czszForm)                     \
+    X(TgzrysingleForm, gzrysingleForm)         \
+    X(TchangemmForm, changemmForm)             \
+    X(TreloginForm, reloginForm)               \
+    X(TphotoForm, photoForm)                   \
+    X(TsfreportForm, sfreportForm)             \
+    X(TxyxxreportForm, xyxxreportForm)         \
+    X(TzjtxForm, zjtxForm)                     \
+    X(TsjtxreportForm, sjtxreportForm)         \
+    X(TxyxxqkreportForm, xyxxqkreportForm)     \
+    X(TxyjfWForm, xyjfWForm)                   \
+    X(TmrtxForm, mrtxForm)                     \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \
