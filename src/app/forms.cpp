@@ -30,9 +30,18 @@
 #include "fees/xyqfhzreport.h"
 #include "prospects/yxxy.h"
 #include "prospects/yxxys.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
+#include "reminders/sjtxreport.h"
+#include "reminders/zjtx.h"
+#include "students/gjcx.h"
 #include "students/photo.h"
+#include "students/xyhk.h"
+#include "students/xyjbxx.h"
 #include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
+#include "students/xyxxreport.h"
+#include "students/xyzx.h"
 
 #include <QApplication>
 #include <functional>

@@ -10,14 +10,19 @@ class QObject;
 #define KELV_FORMS(X)                          \
     X(TLoginForm, LoginForm)                   \
     X(TmainForm, mainForm)                     \
+    X(TxyjbxxForm, xyjbxxForm)                 \
     X(TxyjfForm, xyjfForm)                     \
+    X(TsjtxForm, sjtxForm)                     \
     X(TkcszForm, kcszForm)                     \
     X(TqtszForm, qtszForm)                     \
     X(TyxxyForm, yxxyForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
     X(TxyjfsForm, xyjfsForm)                   \
+    X(TxyzxForm, xyzxForm)                     \
+    X(TxyhkForm, xyhkForm)                     \
     X(TxypljfForm, xypljfForm)                 \
     X(TpljfForm, pljfForm)                     \
+    X(TgjcxForm, gjcxForm)                     \
     X(TyxxysForm, yxxysForm)                   \
     X(TkcszsForm, kcszsForm)                   \
     X(TbqxxForm, bqxxForm)                     \
@@ -35,10 +40,14 @@ class QObject;
     X(TreloginForm, reloginForm)               \
     X(TphotoForm, photoForm)                   \
     X(TsfreportForm, sfreportForm)             \
+    X(TxyxxreportForm, xyxxreportForm)         \
     X(TxyjfhzreportForm, xyjfhzreportForm)     \
     X(TxyqfhzreportForm, xyqfhzreportForm)     \
+    X(TzjtxForm, zjtxForm)                     \
+    X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
+    X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \

@@ -69,13 +69,13 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
 {
     ASSERT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [工作人员操作权限]"_s)), 0);
     kelvraDMForm->ADOQ_findgzqx.close();
-    // 操作权限, 数据清理 and 意向学员 open their screens; leave them at once.
+    // 学员基本信息, 操作权限, 数据清理 and 意向学员 open their screens; leave them at once.
     harness::ModalScript modal;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         modal.then([](QDialog*) { return int(QDialog::Rejected); });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
-    EXPECT_EQ(modal.titles(), (QStringList{u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s}));
+    EXPECT_EQ(modal.titles(), (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s}));
     mainForm->clickOutlookItem(1, 2);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
