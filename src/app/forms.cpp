@@ -7,6 +7,8 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "reminders/xyqj.h"
+#include "reminders/xyqjs.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

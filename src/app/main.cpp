@@ -12,6 +12,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/xyqj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -242,7 +243,11 @@ void TmainForm::N10Click() {}
 
 void TmainForm::N11Click() {}
 
-void TmainForm::N12Click() {}
+void TmainForm::N12Click()
+{
+    xyqjForm->prepare();
+    Modal::run(xyqjForm);
+}
 
 void TmainForm::N13Click() {}
 

@@ -7,6 +7,8 @@
 #include "fees/payments.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
+#include "reminders/xyqjs.h"
 #include "students/studentrules.h"
 #include "students/xyxxqkreport.h"
 
@@ -534,11 +536,56 @@ void TmainForm::BitBtn10Click() { PermissionGate(QStringLiteral("修改提醒"))
 
 void TmainForm::BitBtn11Click() { PermissionGate(QStringLiteral("删除提醒")); }
 
-void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
+namespace {
+// The current student as the leave dialog copies it into the row.
+Leaves::Student leaveStudent(const TmainForm* m)
+{
+    return {m->Label13->text(), m->Label14->text(), m->Label21->text(), m->Label16->text()};
+}
+} // namespace
 
-void TmainForm::BitBtn13Click() { PermissionGate(QStringLiteral("修改请假")); }
+void TmainForm::BitBtn12Click()
+{
+    if (!PermissionGate(QStringLiteral("增加请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Leaves::Student s = leaveStudent(this);
+    xyqjsForm->prepareNew(2, &s);
+    Modal::run(xyqjsForm);
+}
 
-void TmainForm::BitBtn14Click() { PermissionGate(QStringLiteral("删除请假")); }
+void TmainForm::BitBtn13Click()
+{
+    if (!PermissionGate(QStringLiteral("修改请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(), ds.asDateTime(QStringLiteral("结束日期")).date(),
+                           ds.asString(QStringLiteral("备注"))};
+    xyqjsForm->prepareChange(2, leaveStudent(this), ds.asInt(QStringLiteral("编号")), p);
+    Modal::run(xyqjsForm);
+}
+
+void TmainForm::BitBtn14Click()
+{
+    if (!PermissionGate(QStringLiteral("删除请假")))
+        return;
+    Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    if (Messages::confirm(QStringLiteral("确定删除本记录吗？"), QStringLiteral("删除")))
+        ds.deleteCurrent();
+}
 
 void TmainForm::DBGrid1DblClick() { BitBtn6Click(); }
 

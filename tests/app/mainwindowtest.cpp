@@ -98,9 +98,11 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
     }
     sys.messages.clear();
     EXPECT_TRUE(PermissionGate("学员基本信息"));
-    // Double-clicking the leave grid asks for 修改请假, which is granted.
+    // Double-clicking the leave grid asks for 修改请假, which is granted:
+    // what follows is the screen's own hint.
     mainForm->DBGrid5DblClick();
-    EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_EQ(sys.messages.lastText(), "请首先选择请假学员！");
+    sys.messages.clear();
 
     // Open to everyone: about, change password, relogin, manual.
     harness::ModalScript modal;
@@ -112,8 +114,11 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
 
     // After switching back to the superuser the gate uses the new name at once.
     loginAs("超级用户", "0472");
+    harness::ModalScript records;
+    records.then([](QDialog* d) { EXPECT_EQ(d->windowTitle(), "学员请假管理"); return 0; });
     mainForm->N12->trigger();
     EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_EQ(records.shown(), 1);
 }
 
 TEST_F(MainWindow, ManualOpensWhenPresent)
