@@ -16,7 +16,8 @@ class QObject;
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyskdjForm, xyskdjForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

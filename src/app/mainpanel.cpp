@@ -3,6 +3,7 @@
 
 #include "app/forms.h"
 #include "app/permission.h"
+#include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
 #include "platform/formkit.h"
@@ -524,7 +525,24 @@ void TmainForm::BitBtn4Click() {}
 
 void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
 
-void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
+void TmainForm::BitBtn6Click()
+{
+    if (!PermissionGate(QStringLiteral("上课登记")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& courses = kelvraDMForm->ADOQ_xykcW;
+    if (!courses.isOpen() || courses.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择学习课程，请首先增加课程！"));
+        BitBtn5->setFocus();
+        return;
+    }
+    xyskdjForm->prepare(1, courses, currentStudent(), Label14->text());
+    Modal::run(xyskdjForm);
+}
 
 void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
 

@@ -22,10 +22,16 @@ inline void addStudent(Database& db, const QString& no, const QString& name, con
 }
 
 struct Course {
+    Course(QString number_, QString name_, qint64 sessions_ = 0, QDate start_ = {}, QDate end_ = {},
+           QString state_ = u"正常"_s)
+        : number(std::move(number_)), name(std::move(name_)), sessions(sessions_), start(start_), end(end_),
+          state(std::move(state_))
+    {
+    }
     QString number, name;
     qint64 sessions = 0;   // 0: unlimited
     QDate start, end;
-    QString state = u"正常"_s;
+    QString state;
     qint64 feeYuan = 0;
     bool ticked = false;
 };
