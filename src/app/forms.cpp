@@ -6,6 +6,7 @@
 #include "app/main.h"
 #include "app/relogin.h"
 #include "app/splash.h"
+#include "attendance/mjgl.h"
 #include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "reminders/xyqj.h"

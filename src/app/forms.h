@@ -11,6 +11,7 @@ class QObject;
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
     X(TxyqjForm, xyqjForm)             \
+    X(TmjglForm, mjglForm)             \
     X(TxyqjsForm, xyqjsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \

@@ -7,6 +7,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "attendance/mjgl.h"
 #include "data/kelvradm.h"
 #include "platform/desktop.h"
 #include "platform/formkit.h"
@@ -273,7 +274,11 @@ void TmainForm::N23Click() {}
 
 void TmainForm::ToolButton1Click() {}
 
-void TmainForm::ToolButton3Click() {}
+void TmainForm::ToolButton3Click()
+{
+    mjglForm->prepare();
+    Modal::run(mjglForm);
+}
 
 void TmainForm::ToolButton5Click() {}
 

@@ -104,6 +104,16 @@ DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, con
     return r;
 }
 
+qint64 attendanceCount(const QString& studentNo)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"),
+              {{QStringLiteral("xybh"), studentNo}});
+    const qint64 n = Values::asInt(q.value(0));
+    q.close();
+    return n;
+}
+
 bool keepsTodayList()
 {
     Dataset& settings = kelvraDMForm->ADODS_qtsz;

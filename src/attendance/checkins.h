@@ -37,6 +37,9 @@ struct DoorResult {
 DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
                        const QDate& today);
 
+// The number of the student's attendance rows.
+qint64 attendanceCount(const QString& studentNo);
+
 // Whether the front door keeps today's ticks between openings (其它设置).
 bool keepsTodayList();
 // Today's course list (选择课程 through its dataset): one row per active

@@ -65,8 +65,11 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
 {
     ASSERT_EQ(Values::asInt(sys.db().scalar("select count(*) from [工作人员操作权限]")), 0);
     kelvraDMForm->ADOQ_findgzqx.close();
+    harness::ModalScript modal;
+    modal.then([](QDialog* d) { EXPECT_EQ(d->windowTitle(), "前台门禁系统"); return 0; });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
+    EXPECT_EQ(modal.shown(), 1);
     mainForm->clickOutlookItem(1, 2);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
