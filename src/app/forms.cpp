@@ -9,6 +9,7 @@
 #include "attendance/mjgl.h"
 #include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
+#include "fees/xytf.h"
 #include "reminders/xyqj.h"
 #include "reminders/xyqjs.h"
 #include "students/xyxxqkreport.h"

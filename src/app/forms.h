@@ -12,6 +12,7 @@ class QObject;
     X(TmainForm, mainForm)             \
     X(TxyqjForm, xyqjForm)             \
     X(TmjglForm, mjglForm)             \
+    X(TxytfForm, xytfForm)             \
     X(TxyqjsForm, xyqjsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \

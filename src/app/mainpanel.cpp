@@ -6,6 +6,7 @@
 #include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
+#include "fees/xytf.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
@@ -546,7 +547,24 @@ void TmainForm::BitBtn6Click()
 
 void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
 
-void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
+void TmainForm::BitBtn8Click()
+{
+    if (!PermissionGate(QStringLiteral("学员退费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择退费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& enrolments = kelvraDMForm->ADOQ_xykc;
+    reopenFor(enrolments, currentStudent());
+    if (enrolments.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择任何学习课程，不能退费！"));
+        return;
+    }
+    xytfForm->prepareForStudent(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xytfForm);
+}
 
 void TmainForm::BitBtn9Click() { PermissionGate(QStringLiteral("增加提醒")); }
 
