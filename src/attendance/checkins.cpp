@@ -133,7 +133,7 @@ QList<TodayCourse> fillTodayList(Dataset& list)
     db().transaction([&] {
         list.close();
         list.open();
-        list.emptyTable();
+        list.emptyWorkTable();
         catalogue.close();
         catalogue.open();
         for (catalogue.first(); !catalogue.eof(); catalogue.next()) {

@@ -168,7 +168,7 @@ void TmjglForm::prepare()
     Dataset& h = history();
     h.close();
     h.open();
-    h.emptyTable();
+    h.emptyWorkTable();
     DBGrid2->layoutColumns(kHistoryWidths);
     Edit1->setFocus();
 }
@@ -226,7 +226,7 @@ bool TmjglForm::showStudent(const QString& number)
     Dataset& h = history();
     if (!h.isOpen())
         h.open();
-    h.emptyTable();
+    h.emptyWorkTable();
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     s.reopen({{QStringLiteral("xybh"), number}});
     if (s.isEmpty())

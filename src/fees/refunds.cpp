@@ -18,7 +18,7 @@ void refill(Dataset& list, const std::function<void()>& rows)
     kelvraDMForm->mainADOC.transaction([&] {
         list.close();
         list.open();
-        list.emptyTable();
+        list.emptyWorkTable();
         rows();
     });
     list.first();

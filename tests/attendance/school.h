@@ -7,10 +7,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
-#include <ostream>
-
-// Failures show texts as text.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace school {
 
