@@ -260,28 +260,32 @@ void TmjglForm::readyForNextCard()
     Edit1->selectAll();
 }
 
-void TmjglForm::refuse(const QString& message)
+void TmjglForm::undoCount()
 {
-    Messages::warning(message);
+    // The history grid reloads after a rollback; the count is read again.
+    if (!Label17->text().isEmpty())
+        showCount(Label17->text());
+}
+
+void TmjglForm::finish(const QString& refusal)
+{
+    if (!refusal.isEmpty())
+        Messages::warning(refusal);
     readyForNextCard();
 }
 
-void TmjglForm::checkIn(bool graduatedTest)
+QString TmjglForm::checkIn(bool graduatedTest)
 {
     const QString number = Label17->text();
-    if (graduatedTest && Label21->text() == QStringLiteral("已毕业")) {
-        refuse(QStringLiteral("该学员的状态为已毕业！"));
-        return;
-    }
+    if (graduatedTest && Label21->text() == QStringLiteral("已毕业"))
+        return QStringLiteral("该学员的状态为已毕业！");
     const Checkins::DoorResult r = Checkins::atFrontDoor(number, Label18->text(), tickedInListOrder(), Clock::today());
-    if (!r.refusal.isEmpty()) {
-        refuse(r.refusal);
-        return;
-    }
+    if (!r.refusal.isEmpty())
+        return r.refusal;
     courseList().first();
     showCount(number);
     fillCheckinHistory(history(), number);
-    readyForNextCard();
+    return {};
 }
 
 void TmjglForm::Edit1KeyPress()
@@ -289,11 +293,18 @@ void TmjglForm::Edit1KeyPress()
     const QString number = Edit1->text().trimmed();
     if (number.isEmpty())
         return;
-    if (!showStudent(number)) {
-        refuse(QStringLiteral("该学员不存在！"));
-        return;
+    // One card is one transaction: the rows written and the screen's
+    // history table, or nothing. Messages wait until it is over.
+    QString refusal;
+    try {
+        kelvraDMForm->mainADOC.transaction([&] {
+            refusal = showStudent(number) ? checkIn(true) : QStringLiteral("该学员不存在！");
+        });
+    } catch (...) {
+        undoCount();
+        throw;
     }
-    checkIn(true);
+    finish(refusal);
 }
 
 void TmjglForm::SpeedButton1Click() { Panel3->open(); }
@@ -311,13 +322,20 @@ void TmjglForm::BitBtn1Click()
     if (!Panel3->hasRow())
         return;
     const QString number = Panel3->number();
-    const bool found = showStudent(number);
-    Panel3->close();
-    // The picker lists active students only: no graduation test.
-    if (found)
-        checkIn(false);
-    else
-        readyForNextCard();
+    QString refusal;
+    try {
+        kelvraDMForm->mainADOC.transaction([&] {
+            const bool found = showStudent(number);
+            Panel3->close();
+            // The picker lists active students only: no graduation test.
+            if (found)
+                refusal = checkIn(false);
+        });
+    } catch (...) {
+        undoCount();
+        throw;
+    }
+    finish(refusal);
 }
 
 void TmjglForm::DBGrid3DblClick() { BitBtn1Click(); }

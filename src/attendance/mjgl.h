@@ -64,8 +64,10 @@ private:
     // Steps shared by the number box and the picker; false when the student
     // is not found.
     bool showStudent(const QString& number);
-    void checkIn(bool graduatedTest);
-    void refuse(const QString& message);
+    // The rest for the student shown: the refusal, empty when checked in.
+    QString checkIn(bool graduatedTest);
+    void finish(const QString& refusal);
+    void undoCount();
     void readyForNextCard();
     void showCount(const QString& number);
     QList<Checkins::TodayCourse> tickedInListOrder() const;

@@ -82,24 +82,42 @@ void TxyskdjForm::prepare(int openMode, const Dataset& e, const QString& student
 
 void TxyskdjForm::BitBtn1Click()
 {
-    const Checkins::DeskResult r = Checkins::atDesk(EnrolmentNo, StudentNo, StudentName, Clock::today());
+    Checkins::DeskResult r;
+    // The check-in and what it changes on screen: all of it, or none.
+    try {
+        record(r);
+    } catch (...) {
+        // The grids reload after a rollback; the count label is read again.
+        if (OpenMode == 1)
+            mainForm->refreshAttendanceCount(StudentNo);
+        throw;
+    }
     if (!r.refusal.isEmpty()) {
         Messages::warning(r.refusal);
         return;
     }
-    if (OpenMode == 1) {
-        mainForm->refreshCourses(StudentNo);
-        mainForm->refreshCheckins(StudentNo);
-        mainForm->refreshAttendanceCount(StudentNo);
-    } else if (OpenMode == 2 && r.counted) {
-        // The statistics list shows the counter the file now holds.
-        Dataset& list = kelvraDMForm->ADODS_xykctj;
-        if (list.isOpen() && !list.isEmpty() && list.asInt(QStringLiteral("编号")) == EnrolmentNo) {
-            list.edit();
-            list.setValue(QStringLiteral("有效次数"), r.remaining);
-            list.post();
-        }
-    }
     Messages::warning(QStringLiteral("上课登记保存成功！"));
     accept();
+}
+
+void TxyskdjForm::record(Checkins::DeskResult& r)
+{
+    kelvraDMForm->mainADOC.transaction([&] {
+        r = Checkins::atDesk(EnrolmentNo, StudentNo, StudentName, Clock::today());
+        if (!r.refusal.isEmpty())
+            return;
+        if (OpenMode == 1) {
+            mainForm->refreshCourses(StudentNo);
+            mainForm->refreshCheckins(StudentNo);
+            mainForm->refreshAttendanceCount(StudentNo);
+        } else if (OpenMode == 2 && r.counted) {
+            // The statistics list shows the counter the file now holds.
+            Dataset& list = kelvraDMForm->ADODS_xykctj;
+            if (list.isOpen() && !list.isEmpty() && list.asInt(QStringLiteral("编号")) == EnrolmentNo) {
+                list.edit();
+                list.setValue(QStringLiteral("有效次数"), r.remaining);
+                list.post();
+            }
+        }
+    });
 }

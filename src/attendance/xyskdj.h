@@ -2,6 +2,8 @@
 // 学员上课登记: one session of one enrolment, recorded at the desk. Opened
 // from the student panel (open mode 1, which refreshes the panel) and from the
 // course statistics list (open mode 2, which updates that list's row).
+#include "attendance/checkins.h"
+
 #include <QDialog>
 
 class Dataset;
@@ -35,4 +37,7 @@ public:
 
 public slots:
     void BitBtn1Click();
+
+private:
+    void record(Checkins::DeskResult& result);
 };

@@ -228,11 +228,20 @@ void TxytfForm::BitBtn1Click()
         return;
     }
     const QList<qint64> withdrawn = m_count != 0 ? Refunds::tickedEnrolments(courseList()) : QList<qint64>();
-    Refunds::save(number, Label6->text(), withdrawn, m_total, CurrencyEdit1->value(), Edit2->text(),
-                  LoginForm->OperatorName);
-    if (OpenMode == 2) {
-        mainForm->refreshPayments(number);
-        mainForm->refreshMoney(number);
+    const Money paidBack = CurrencyEdit1->value();
+    try {
+        kelvraDMForm->mainADOC.transaction([&] {
+            Refunds::save(number, Label6->text(), withdrawn, m_total, paidBack, Edit2->text(), LoginForm->OperatorName);
+            if (OpenMode == 2) {
+                mainForm->refreshPayments(number);
+                mainForm->refreshMoney(number);
+            }
+        });
+    } catch (...) {
+        // The panel's money labels show the file again, not the undone refund.
+        if (OpenMode == 2)
+            mainForm->refreshMoney(number);
+        throw;
     }
     accept();
 }

@@ -195,12 +195,14 @@ void TxyqjsForm::BitBtn1Click()
         DateEdit1->setFocus();
         return;
     }
-    Leaves::save({number, Label7->text(), ContactPhone, DocumentNo}, {DateEdit1->date(), DateEdit2->date(), Edit2->text()},
-                 IsNew ? 0 : LeaveNo, LoginForm->OperatorName);
-    if (OpenMode == 1)
-        xyqjForm->refreshList();
-    else if (OpenMode == 2)
-        mainForm->refreshLeave(number);
+    kelvraDMForm->mainADOC.transaction([&] {
+        Leaves::save({number, Label7->text(), ContactPhone, DocumentNo},
+                     {DateEdit1->date(), DateEdit2->date(), Edit2->text()}, IsNew ? 0 : LeaveNo, LoginForm->OperatorName);
+        if (OpenMode == 1)
+            xyqjForm->refreshList();
+        else if (OpenMode == 2)
+            mainForm->refreshLeave(number);
+    });
     accept();
 }
 

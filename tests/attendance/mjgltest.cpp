@@ -345,3 +345,41 @@ TEST_F(FrontDoor, PickerChecksInTheChosenStudentAndShowsThePhoto)
     });
     EXPECT_EQ(school::remaining(db(), k), 4);
 }
+
+TEST_F(FrontDoor, AFailureAtAnyStatementLeavesNothing)
+{
+    Course piano{u"K01"_s, u"钢琴"_s, 10};
+    Course art{u"K02"_s, u"美术"_s, 8};
+    for (Course* c : {&piano, &art}) {
+        c->ticked = true;
+        school::addCourse(db(), *c);
+    }
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 3);
+    const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 2);
+    db().exec(u"update [其它设置] set [保存课程]=1"_s);
+    atTheDoor([&] {
+        const int statements = harness::failEachStatement(
+            db(),
+            [&] {
+                f()->Edit1->setText(u"0001"_s);
+                QTest::keyClick(f()->Edit1, Qt::Key_Return);
+            },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(f()->DBGrid2->model()->rowCount(), 0);
+                EXPECT_NE(f()->Label24->text(), u"2次"_s);
+            });
+        EXPECT_GT(statements, 6);
+        EXPECT_EQ(f()->Label24->text(), u"2次"_s);
+        EXPECT_EQ(f()->DBGrid2->model()->rowCount(), 2);
+
+        // The closing writes: the keep flag and every tick, or none.
+        tick(u"K02"_s);
+        harness::failEachStatement(db(), [&] { Checkins::saveTodayList(kelvraDMForm->ADODS_xzkc, true); });
+        harness::failEachStatement(db(), [&] { Checkins::saveTodayList(kelvraDMForm->ADODS_xzkc, false); });
+        f()->CheckBox1->setChecked(false);
+    });
+    EXPECT_EQ(checkins(u"0001"_s), 2);
+    EXPECT_EQ(school::remaining(db(), k1), 2);
+    EXPECT_EQ(school::remaining(db(), k2), 1);
+}

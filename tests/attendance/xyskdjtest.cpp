@@ -257,3 +257,28 @@ TEST_F(DeskCheckin, DoubleClickOnTheCourseGridOpensTheDialog)
     QTest::mouseDClick(mainForm->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(modal.titles(), QStringList{u"张三(0001)学员上课登记"_s});
 }
+
+TEST_F(DeskCheckin, AFailureAtAnyStatementLeavesNothing)
+{
+    const Course piano{u"K01"_s, u"钢琴"_s, 10};
+    school::addCourse(db(), piano);
+    const qint64 k = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 5);
+    lookUp(u"0001"_s);
+    ModalScript modal;
+    modal.then([&](QDialog* d) {
+        const int statements = harness::failEachStatement(
+            db(), [&] { xyskdjForm->BitBtn1->click(); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(mainForm->Label19->text(), u"0次"_s);
+                EXPECT_EQ(mainForm->DBGrid2->model()->rowCount(), 0);
+            });
+        EXPECT_GT(statements, 4);
+        return d->result();
+    });
+    mainForm->BitBtn6->click();
+    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+    EXPECT_EQ(checkins(), 1);
+    EXPECT_EQ(school::remaining(db(), k), 4);
+    EXPECT_EQ(mainForm->Label19->text(), u"1次"_s);
+}

@@ -259,3 +259,29 @@ TEST_F(Refund, AKeyNeverWithdrawsAnotherStudentsCourse)
     Refunds::save(u"0001"_s, u"张三"_s, {other}, Money::fromYuan(1000), Money(), {}, u"超级用户"_s);
     EXPECT_TRUE(enrolled(other));
 }
+
+TEST_F(Refund, AFailureAtAnyStatementLeavesNothing)
+{
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    const qint64 kept = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        tick(0);
+        tick(1);
+        typeRefund("1200");
+        const int statements = harness::failEachStatement(
+            db(), [&] { f()->BitBtn1->click(); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(mainForm->DBGrid3->model()->rowCount(), 0);
+                EXPECT_EQ(mainForm->Label20->text(), u"0.00元"_s);
+            });
+        EXPECT_GE(statements, 3);
+    });
+    EXPECT_FALSE(enrolled(k1));
+    EXPECT_FALSE(enrolled(k2));
+    EXPECT_TRUE(enrolled(kept));
+    EXPECT_EQ(lastRecord(), u"-1500.00 / 0.00 / -1200.00 / -300.00"_s);
+    EXPECT_EQ(mainForm->Label20->text(), u"-300.00元"_s);
+}

@@ -272,3 +272,21 @@ TEST_F(Leave, RecordsQueryChangeAndDelete)
     EXPECT_EQ(moment("请假日期", b), u"2026-03-10 00:00:00"_s);
     EXPECT_EQ(rows(), 3);
 }
+
+TEST_F(Leave, AFailureAtAnyStatementLeavesNothing)
+{
+    lookUp(u"0001"_s);
+    ModalScript modal;
+    modal.then([&](QDialog* d) {
+        harness::failEachStatement(
+            sys.db(), [&] { xyqjsForm->BitBtn1->click(); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(mainForm->DBGrid5->model()->rowCount(), 0);
+            });
+        return d->result();
+    });
+    mainForm->BitBtn12->click();
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(mainForm->DBGrid5->model()->rowCount(), 1);
+}
