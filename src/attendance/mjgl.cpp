@@ -80,17 +80,17 @@ TmjglForm::TmjglForm(QWidget* parent)
         {QStringLiteral("欠费金额："), Label23}, {QStringLiteral("上课次数："), Label24},
     };
     for (int i = 0; i < pairs.size(); ++i) {
-        particulars->addWidget(new QLabel(pairs[i].first, this), i / 2, (i % 2) * 2, Qt::AlignRight);
-        particulars->addWidget(pairs[i].second, i / 2, (i % 2) * 2 + 1);
+        particulars->addWidget(new QLabel(pairs[i].first, this), i / 4, (i % 4) * 2, Qt::AlignRight);
+        particulars->addWidget(pairs[i].second, i / 4, (i % 4) * 2 + 1);
     }
-    particulars->addWidget(new QLabel(QStringLiteral("联系电话："), this), 4, 0, Qt::AlignRight);
-    particulars->addWidget(Label25, 4, 1, 1, 3);
-    particulars->addWidget(new QLabel(QStringLiteral("联系地址："), this), 5, 0, Qt::AlignRight);
-    particulars->addWidget(Label26, 5, 1, 1, 3);
-    particulars->addWidget(new QLabel(QStringLiteral("备注信息："), this), 6, 0, Qt::AlignRight | Qt::AlignTop);
-    particulars->addWidget(Memo1, 6, 1, 1, 3);
-    particulars->setColumnStretch(1, 1);
-    particulars->setColumnStretch(3, 1);
+    particulars->addWidget(new QLabel(QStringLiteral("联系电话："), this), 2, 0, Qt::AlignRight);
+    particulars->addWidget(Label25, 2, 1, 1, 3);
+    particulars->addWidget(new QLabel(QStringLiteral("联系地址："), this), 2, 4, Qt::AlignRight);
+    particulars->addWidget(Label26, 2, 5, 1, 3);
+    particulars->addWidget(new QLabel(QStringLiteral("备注信息："), this), 3, 0, Qt::AlignRight | Qt::AlignTop);
+    particulars->addWidget(Memo1, 3, 1, 1, 7);
+    for (int c = 1; c < 8; c += 2)
+        particulars->setColumnStretch(c, 1);
 
     Label16 = new QLabel(this);
     Label16->setObjectName(QStringLiteral("Label16"));
@@ -132,8 +132,8 @@ TmjglForm::TmjglForm(QWidget* parent)
     auto* root = new QVBoxLayout(this);
     root->addLayout(left);
     root->addLayout(today);
-    root->addLayout(coursesRow, 2);
-    root->addLayout(bottom, 3);
+    root->addLayout(coursesRow, 1);
+    root->addLayout(bottom, 1);
     resize(778, 526);
 
     Panel3 = new StudentPicker(this, "Panel3", "DBGrid3", "BitBtn1", "BitBtn2", StudentPicker::Placement::RightHalf);
