@@ -3,6 +3,7 @@
 
 #include "app/forms.h"
 #include "app/permission.h"
+#include "attendance/checkins.h"
 #include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
@@ -45,24 +46,7 @@ QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
 
 void fillCheckinHistory(Dataset& scratch, const QString& studentNumber)
 {
-    Dataset& history = kelvraDMForm->ADOQ_xyskW;
-    scratch.beginUpdate();
-    const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    scratch.database().transaction([&] {
-        if (!scratch.isOpen())
-            scratch.open();
-        scratch.emptyWorkTable();
-        reopenFor(history, studentNumber);
-        int n = 0;
-        for (history.first(); !history.eof(); history.next()) {
-            scratch.append();
-            scratch.setValue(0, ++n);
-            scratch.setValue(1, history.value(QStringLiteral("课程名称")));
-            scratch.setValue(2, history.value(QStringLiteral("登记时间")));
-            scratch.post();
-        }
-    });
-    scratch.first();
+    Checkins::fillHistory(scratch, studentNumber);
 }
 
 QWidget* TmainForm::buildStudentPanel()

@@ -43,6 +43,9 @@ Verdict judge(Place place, const Enrolment& enrolment, const Course& course, con
 // The desk's message for a refusal (empty for Admitted).
 QString refusalText(Verdict verdict);
 
+// The reads below use the data module's general query ADOQ_change (and
+// ADOQ_xybhkcxx): a caller walking ADOQ_change reads it to a list first.
+
 // The catalogue row of a course number (the default Course when there is none).
 Course catalogueCourse(const QString& courseNo);
 // The enrolment with that 编号.

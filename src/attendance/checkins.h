@@ -37,6 +37,11 @@ struct DoorResult {
 DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
                        const QDate& today);
 
+// The student's check-in history, newest first and numbered from 1, in its
+// scratch table (ADODS_tmpskdj or ADODS_mjskdj), rebuilt in one transaction
+// by a few set statements and shown by reopening the dataset.
+void fillHistory(Dataset& scratch, const QString& studentNo);
+
 // The number of the student's attendance rows.
 qint64 attendanceCount(const QString& studentNo);
 

@@ -247,10 +247,16 @@ bool TmjglForm::showStudent(const QString& number)
         if (!picture.isNull())
             Image2->setPixmap(picture.scaled(Image2->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
+    return true;
+}
+
+void TmjglForm::showActivity(const QString& number)
+{
+    // Shown once, after the check-in or the refusal: nothing is painted in
+    // between, so the figures before the check-in would never be seen.
     Label23->setText(Payments::figures(number).debt.toString() + QStringLiteral("元"));
     showCount(number);
-    fillCheckinHistory(h, number);
-    return true;
+    fillCheckinHistory(history(), number);
 }
 
 void TmjglForm::readyForNextCard()
@@ -280,12 +286,9 @@ QString TmjglForm::checkIn(bool graduatedTest)
     if (graduatedTest && Label21->text() == QStringLiteral("已毕业"))
         return QStringLiteral("该学员的状态为已毕业！");
     const Checkins::DoorResult r = Checkins::atFrontDoor(number, Label18->text(), tickedInListOrder(), Clock::today());
-    if (!r.refusal.isEmpty())
-        return r.refusal;
-    courseList().first();
-    showCount(number);
-    fillCheckinHistory(history(), number);
-    return {};
+    if (r.refusal.isEmpty())
+        courseList().first();
+    return r.refusal;
 }
 
 void TmjglForm::Edit1KeyPress()
@@ -298,7 +301,12 @@ void TmjglForm::Edit1KeyPress()
     QString refusal;
     try {
         kelvraDMForm->mainADOC.transaction([&] {
-            refusal = showStudent(number) ? checkIn(true) : QStringLiteral("该学员不存在！");
+            if (!showStudent(number)) {
+                refusal = QStringLiteral("该学员不存在！");
+                return;
+            }
+            refusal = checkIn(true);
+            showActivity(number);
         });
     } catch (...) {
         undoCount();
@@ -328,8 +336,10 @@ void TmjglForm::BitBtn1Click()
             const bool found = showStudent(number);
             Panel3->close();
             // The picker lists active students only: no graduation test.
-            if (found)
+            if (found) {
                 refusal = checkIn(false);
+                showActivity(number);
+            }
         });
     } catch (...) {
         undoCount();

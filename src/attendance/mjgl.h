@@ -61,9 +61,10 @@ protected:
 
 private:
     void clearStudent();
-    // Steps shared by the number box and the picker; false when the student
-    // is not found.
+    // The particulars and photo of the student; false when not found.
     bool showStudent(const QString& number);
+    // Arrears, attendance count and history.
+    void showActivity(const QString& number);
     // The rest for the student shown: the refusal, empty when checked in.
     QString checkIn(bool graduatedTest);
     void finish(const QString& refusal);

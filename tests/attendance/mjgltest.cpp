@@ -184,7 +184,10 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
         EXPECT_EQ(f()->Label25->text(), u"13800000000；0571-8888"_s);
         EXPECT_EQ(f()->Memo1->toPlainText(), u"学钢琴三年"_s);
         ASSERT_EQ(f()->DBGrid2->model()->rowCount(), 3);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(cell(f()->DBGrid2, r, 0), QString::number(r + 1));   // two rows of one moment numbered apart
         EXPECT_EQ(cell(f()->DBGrid2, 0, 2), u"2026-03-10 08:30:00"_s);
+        EXPECT_EQ(cell(f()->DBGrid2, 1, 2), u"2026-03-10 08:30:00"_s);
         EXPECT_EQ(cell(f()->DBGrid2, 2, 1), u"美术"_s);
         // Ready for the next card: the number selected in the box.
         EXPECT_EQ(f()->focusWidget(), f()->Edit1);
