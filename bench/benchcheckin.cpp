@@ -1,8 +1,7 @@
-// The front desk's card check-in and the class check-in dialog on a large
-// demo school (the file bench_lookup keeps; built here when missing):
-//   KELV_BENCH_STUDENTS  number of students (default 20000)
-//   KELV_BENCH_DIR       folder of the kept file (default: the build folder)
-// Each run works on a copy of the kept file, so the kept school stays as built.
+// The front desk's card check-in and the class check-in dialog on the large
+// demo school (benchschool.h). Each run works on a copy of the kept school,
+// so it stays as built. Aims: the database part of a card within 1.5 times
+// its statements run bare, the whole card with the screen below 20 ms.
 //
 // BM_CardCheckin        a card typed with Enter into the front desk, two
 //                       courses ticked, the screen shown and repainted
@@ -10,9 +9,9 @@
 //                       and the statements they run straight on the engine,
 //                       card by card in turn; medians and their ratios
 // BM_DeskOpen/DeskSave  the class check-in dialog from the student panel
-#include "demodata.h"
+#include "benchschool.h"
 
-#include "app/appsetup.h"
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
@@ -26,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "students/studentrules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,75 +37,14 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
-
-#ifndef KELV_BENCH_DEFAULT_DIR
-#define KELV_BENCH_DEFAULT_DIR "."
-#endif
 
 namespace {
 
-// The kept file of bench_lookup: same name, key and generator version.
-const QString kKey = QStringLiteral("bench-key");
-constexpr int kGeneratorVersion = 2;
+// The kept school's today.
 const QDate kToday(2025, 6, 30);
-
-int studentCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
-    return ok && n > 0 ? n : 20000;
-}
-
-QString keptPath(int students)
-{
-    QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
-    if (dir.isEmpty())
-        dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(students).arg(kGeneratorVersion));
-}
-
-bool usable(const QString& path, int students)
-{
-    if (!QFile::exists(path))
-        return false;
-    try {
-        Database db;
-        db.open(path, kKey);
-        Schema::verify(db);
-        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == students;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-void buildKept(const QString& path, int students)
-{
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    std::fprintf(stderr, "building %d students into %s\n", students, qPrintable(path));
-    {
-        Database db;
-        db.create(part, kKey);
-        Schema::create(db, QStringLiteral("0472"));
-        DemoOptions o;
-        o.students = students;
-        o.seed = 1;
-        o.today = kToday;
-        fillDemoData(db, o, [](int p) {
-            std::fprintf(stderr, "\r%d%%", p);
-            std::fflush(stderr);
-        });
-        db.close();
-    }
-    std::fprintf(stderr, "\n");
-    QFile::remove(path);
-    if (!QFile::rename(part, path))
-        throw DbError(QStringLiteral("cannot rename %1").arg(part));
-}
 
 // Two courses held "today": piano counts sessions, spoken English (open
 // within dates) does not. Few demo students take both, so the students of
@@ -118,20 +57,17 @@ struct Pair {
 struct System {
     QTemporaryDir dir;
     Pair pair;
-    std::vector<QString> cards;    // students who may attend both courses today
-    std::vector<QString> desk;     // students with an enrolment in the unlimited course
+    std::vector<QString> cards; // students who may attend both courses today
+    std::vector<QString> desk;  // students with an enrolment in the unlimited course
     qint64 checkins = 0;
 
     System()
     {
-        const int students = studentCount();
-        const QString kept = keptPath(students);
-        if (!usable(kept, students))
-            buildKept(kept, students);
+        const QString kept = BenchSchool::path();
         InstallSettings s;
         s.exeDir = dir.path();
         s.dataDir = QDir(dir.path()).filePath(QStringLiteral("data"));
-        s.key = kKey;
+        s.key = BenchSchool::key();
         s.initialPassword = QStringLiteral("0472");
         s.iniPath = QDir(dir.path()).filePath(QStringLiteral("kelv.INI"));
         QDir().mkpath(s.dataDir);
@@ -142,7 +78,7 @@ struct System {
         if (!Startup::start(s))
             throw DbError(QStringLiteral("cannot start on %1").arg(s.databasePath()));
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
-        LoginForm->OperatorName = QStringLiteral("超级用户");
+        LoginForm->OperatorName = Schema::superuserName();
         Database& db = kelvraDMForm->mainADOC;
         checkins = db.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
 
@@ -225,7 +161,7 @@ void BM_CardCheckin(benchmark::State& state)
         QElapsedTimer t;
         t.start();
         f->Edit1KeyPress();
-        QApplication::processEvents();   // the repaint
+        QApplication::processEvents(); // the repaint
         ms.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     f->reject();
@@ -246,8 +182,8 @@ void cardDatabase(const QString& card, const QList<Checkins::TodayCourse>& ticke
         if (r.written != 2)
             throw DbError(QStringLiteral("card %1: %2 rows").arg(card).arg(r.written));
         benchmark::DoNotOptimize(Payments::figures(card));
-        benchmark::DoNotOptimize(Checkins::attendanceCount(card));
-        fillCheckinHistory(history, card);
+        benchmark::DoNotOptimize(StudentRules::attendanceCount(card));
+        StudentRules::fillCheckinHistory(history, card);
     });
 }
 
@@ -256,7 +192,10 @@ QList<Checkins::TodayCourse> ticked() { return {sys().pair.counted, sys().pair.o
 // The same statements, prepared once and stepped directly.
 class Bare {
 public:
-    explicit Bare(Database& db) : m_db(db) {}
+    explicit Bare(Database& db)
+        : m_db(db)
+    {
+    }
 
     // Steps a select to its end, touching every column; the first row's
     // first column.
@@ -312,9 +251,7 @@ void cardBare(Bare& b, const QString& card)
     for (const auto& c : ticked()) {
         b.exec(QStringLiteral("insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
                               "values(:xybh,:xyxm,:djsj,:kcbh,:kcmc)"),
-               {{QStringLiteral("xybh"), card}, {QStringLiteral("xyxm"), QStringLiteral("x")},
-                {QStringLiteral("djsj"), Clock::now()}, {QStringLiteral("kcbh"), c.number},
-                {QStringLiteral("kcmc"), c.name}});
+               {{QStringLiteral("xybh"), card}, {QStringLiteral("xyxm"), QStringLiteral("x")}, {QStringLiteral("djsj"), Clock::now()}, {QStringLiteral("kcbh"), c.number}, {QStringLiteral("kcmc"), c.name}});
         if (c.number == sys().pair.counted.number)
             b.exec(QStringLiteral("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=:bh"),
                    {{QStringLiteral("bh"), key}});
@@ -416,12 +353,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppSetup::prepare();
+    KelvApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    sys();   // build or open before any timing
+    sys(); // build or open before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

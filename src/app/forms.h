@@ -7,19 +7,37 @@
 
 class QObject;
 
-#define KELV_FORMS(X)                  \
-    X(TLoginForm, LoginForm)           \
-    X(TmainForm, mainForm)             \
-    X(TxyqjForm, xyqjForm)             \
-    X(TmjglForm, mjglForm)             \
-    X(TxytfForm, xytfForm)             \
-    X(TxyqjsForm, xyqjsForm)           \
-    X(TbqxxForm, bqxxForm)             \
-    X(TxtjsForm, xtjsForm)             \
-    X(TchangemmForm, changemmForm)     \
-    X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm) \
-    X(TxyskdjForm, xyskdjForm)
+#define KELV_FORMS(X)                          \
+    X(TLoginForm, LoginForm)                   \
+    X(TmainForm, mainForm)                     \
+    X(TxyqjForm, xyqjForm)                     \
+    X(TkcszForm, kcszForm)                     \
+    X(TqtszForm, qtszForm)                     \
+    X(TmjglForm, mjglForm)                     \
+    X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxyjfsForm, xyjfsForm)                   \
+    X(TxytfForm, xytfForm)                     \
+    X(TxyqjsForm, xyqjsForm)                   \
+    X(TkcszsForm, kcszsForm)                   \
+    X(TbqxxForm, bqxxForm)                     \
+    X(TxtjsForm, xtjsForm)                     \
+    X(TrestoreForm, restoreForm)               \
+    X(TbackupForm, backupForm)                 \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)                     \
+    X(TsjysForm, sjysForm)                     \
+    X(TysgcForm, ysgcForm)                     \
+    X(TuserinfoForm, userinfoForm)             \
+    X(TczszForm, czszForm)                     \
+    X(TgzrysingleForm, gzrysingleForm)         \
+    X(TchangemmForm, changemmForm)             \
+    X(TreloginForm, reloginForm)               \
+    X(TphotoForm, photoForm)                   \
+    X(TsfreportForm, sfreportForm)             \
+    X(TxyxxqkreportForm, xyxxqkreportForm)     \
+    X(TxyjfWForm, xyjfWForm)                   \
+    X(TxyskdjForm, xyskdjForm)                 \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

@@ -18,11 +18,9 @@ public:
     QLabel* Label3;   // the hint about the initial password
 
     QString OperatorName;   // the logged-in operator
-    QString SchoolName;     // 用户名称, read at login
 
     void fillOperators();
 
-public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void ComboBox1Select();
@@ -31,6 +29,3 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 };
-
-// Operator names in the order the engine returns them.
-QStringList operatorNames();

@@ -16,26 +16,32 @@
 
 namespace CheckinRules {
 
-enum class Place { Desk, FrontDoor, Class };
+enum class Place { Desk,
+                   FrontDoor,
+                   Class };
 
-enum class Verdict { Admitted, NotStarted, Ended, Disabled, UsedUp };
+enum class Verdict { Admitted,
+                     NotStarted,
+                     Ended,
+                     Disabled,
+                     UsedUp };
 
 // A course as the catalogue (课程设置) has it. A course number without a
 // catalogue row counts as an active course without dates that does not count
 // sessions: the default value.
 struct Course {
-    QString state = QStringLiteral("正常");   // 课程状态
-    qint64 sessions = 0;                      // 有效次数: 0 = unlimited
-    QDate start, end;                         // invalid: no bound
+    QString state = QStringLiteral("正常"); // 课程状态
+    qint64 sessions = 0;                    // 有效次数: 0 = unlimited
+    QDate start, end;                       // invalid: no bound
     bool counted() const { return sessions != 0; }
 };
 
 // One enrolment (学员课程 row).
 struct Enrolment {
-    qint64 key = 0;   // 编号
+    qint64 key = 0; // 编号
     QString studentNo, studentName, courseNo, courseName;
-    QDate start, end;        // invalid: no bound
-    qint64 remaining = 0;    // 有效次数
+    QDate start, end;     // invalid: no bound
+    qint64 remaining = 0; // 有效次数
 };
 
 // The first test an enrolment fails at that place, or Admitted.

@@ -104,45 +104,6 @@ DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, con
     return r;
 }
 
-void fillHistory(Dataset& scratch, const QString& studentNo)
-{
-    QString table;
-    if (&scratch == &kelvraDMForm->ADODS_tmpskdj)
-        table = QStringLiteral("临时上课登记");
-    else if (&scratch == &kelvraDMForm->ADODS_mjskdj)
-        table = QStringLiteral("临时门禁登记");
-    else
-        throw DbError(QStringLiteral("%1：不是上课记录的工作表。").arg(scratch.name()));
-    // The grid over it is told once, at the end.
-    scratch.beginUpdate();
-    const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    db().transaction([&] {
-        if (!scratch.isOpen())
-            scratch.open();
-        scratch.emptyWorkTable();
-        // Inserted newest first, so the rows' order is the order shown; the
-        // running number follows it.
-        db().exec(QStringLiteral("insert into [%1] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
-                                 "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC")
-                      .arg(table),
-                  {{QStringLiteral("xybh"), studentNo}});
-        db().exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
-        scratch.close();
-        scratch.open();
-    });
-    scratch.first();
-}
-
-qint64 attendanceCount(const QString& studentNo)
-{
-    Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"),
-              {{QStringLiteral("xybh"), studentNo}});
-    const qint64 n = Values::asInt(q.value(0));
-    q.close();
-    return n;
-}
-
 bool keepsTodayList()
 {
     Dataset& settings = kelvraDMForm->ADODS_qtsz;

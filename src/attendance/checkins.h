@@ -14,15 +14,15 @@ namespace Checkins {
 
 // The desk: check in the enrolment with that 编号.
 struct DeskResult {
-    QString refusal;          // the message when refused; empty when written
-    bool counted = false;     // a session was taken off
-    qint64 remaining = 0;     // the enrolment's 有效次数 after the check-in
+    QString refusal;      // the message when refused; empty when written
+    bool counted = false; // a session was taken off
+    qint64 remaining = 0; // the enrolment's 有效次数 after the check-in
 };
 DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& studentName, const QDate& today);
 
 // A course ticked for today at the front door.
 struct TodayCourse {
-    QString number, name;   // 课程编号, 课程名称
+    QString number, name; // 课程编号, 课程名称
     bool operator==(const TodayCourse&) const = default;
 };
 // "；A；B" for the ticked courses A and B.
@@ -31,19 +31,11 @@ QString todayText(const QList<TodayCourse>& courses);
 // The front door: one attendance row for every ticked course the student is
 // enrolled in (the enrolment with the most sessions left) and may attend.
 struct DoorResult {
-    QString refusal;   // the message when nothing was written
+    QString refusal; // the message when nothing was written
     int written = 0;
 };
 DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
                        const QDate& today);
-
-// The student's check-in history, newest first and numbered from 1, in its
-// scratch table (ADODS_tmpskdj or ADODS_mjskdj), rebuilt in one transaction
-// by a few set statements and shown by reopening the dataset.
-void fillHistory(Dataset& scratch, const QString& studentNo);
-
-// The number of the student's attendance rows.
-qint64 attendanceCount(const QString& studentNo);
 
 // Whether the front door keeps today's ticks between openings (其它设置).
 bool keepsTodayList();

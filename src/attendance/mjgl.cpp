@@ -1,11 +1,15 @@
 #include "mjgl.h"
 
+#include "app/forms.h"
 #include "app/main.h"
+#include "courses/enrolment.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
 #include "platform/clock.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
+#include "students/photo.h"
 #include "students/studentpicker.h"
 #include "students/studentrules.h"
 
@@ -74,10 +78,14 @@ TmjglForm::TmjglForm(QWidget* parent)
     Memo1->setStyleSheet(QStringLiteral("background: palette(button);"));
     auto* particulars = new QGridLayout;
     const QList<QPair<QString, QLabel*>> pairs = {
-        {QStringLiteral("学员编号："), Label17}, {QStringLiteral("学员姓名："), Label18},
-        {QStringLiteral("学员性别："), Label19}, {QStringLiteral("证件号码："), Label20},
-        {QStringLiteral("学员状态："), Label21}, {QStringLiteral("入学时间："), Label22},
-        {QStringLiteral("欠费金额："), Label23}, {QStringLiteral("上课次数："), Label24},
+        {QStringLiteral("学员编号："), Label17},
+        {QStringLiteral("学员姓名："), Label18},
+        {QStringLiteral("学员性别："), Label19},
+        {QStringLiteral("证件号码："), Label20},
+        {QStringLiteral("学员状态："), Label21},
+        {QStringLiteral("入学时间："), Label22},
+        {QStringLiteral("欠费金额："), Label23},
+        {QStringLiteral("上课次数："), Label24},
     };
     for (int i = 0; i < pairs.size(); ++i) {
         particulars->addWidget(new QLabel(pairs[i].first, this), i / 4, (i % 4) * 2, Qt::AlignRight);
@@ -145,13 +153,13 @@ TmjglForm::TmjglForm(QWidget* parent)
     Kit::takesChinese({Edit1, Edit4});
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TmjglForm::Edit1KeyPress);
     Kit::on(SpeedButton1, &QToolButton::clicked, this, &TmjglForm::SpeedButton1Click);
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString& field, bool isBool) {
-        Kit::guarded([&] { DBGrid1CellClick(field, isBool); });
+    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
+        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
     });
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TmjglForm::Edit4Change);
     Kit::onClick(BitBtn1, this, &TmjglForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TmjglForm::BitBtn2Click);
-    Kit::on(DBGrid3, &DBGrid::rowDoubleClicked, this, &TmjglForm::DBGrid3DblClick);
+    Kit::on(DBGrid3, &DBGrid::dblClick, this, &TmjglForm::DBGrid3DblClick);
     Image2->installEventFilter(this);
 }
 
@@ -182,15 +190,13 @@ void TmjglForm::clearStudent()
     PhotoPath.clear();
 }
 
-void TmjglForm::DBGrid1CellClick(const QString& fieldName, bool isBoolField)
+void TmjglForm::DBGrid1CellClick(bool tickColumn)
 {
     Dataset& list = courseList();
-    if (!isBoolField || fieldName != QStringLiteral("选择课程") || !list.isOpen() || list.isEmpty())
+    Enrolment::Tally fees; // not shown here
+    if (!tickColumn || !Enrolment::toggleCurrent(list, fees))
         return;
-    const bool ticked = !list.asBool(QStringLiteral("选择课程"));
-    list.edit();
-    list.setValue(QStringLiteral("选择课程"), ticked);
-    list.post();
+    const bool ticked = list.asBool(QStringLiteral("选择课程"));
     // Matched by course number: a course whose name is part of another's
     // name is not taken for it.
     const TodayCourse c{list.asString(QStringLiteral("课程编号")), list.asString(QStringLiteral("课程名称"))};
@@ -217,7 +223,7 @@ QList<TodayCourse> TmjglForm::tickedInListOrder() const
 
 void TmjglForm::showCount(const QString& number)
 {
-    Label24->setText(QString::number(Checkins::attendanceCount(number)) + QStringLiteral("次"));
+    Label24->setText(QString::number(StudentRules::attendanceCount(number)) + QStringLiteral("次"));
 }
 
 bool TmjglForm::showStudent(const QString& number)
@@ -256,7 +262,7 @@ void TmjglForm::showActivity(const QString& number)
     // between, so the figures before the check-in would never be seen.
     Label23->setText(Payments::figures(number).debt.toString() + QStringLiteral("元"));
     showCount(number);
-    fillCheckinHistory(history(), number);
+    StudentRules::fillCheckinHistory(history(), number);
 }
 
 void TmjglForm::readyForNextCard()
@@ -352,10 +358,10 @@ void TmjglForm::DBGrid3DblClick() { BitBtn1Click(); }
 
 void TmjglForm::Image2DblClick()
 {
-    if (PhotoPath.isEmpty() || !QFileInfo::exists(PhotoPath))
+    if (!TphotoForm::exists(PhotoPath))
         return;
-    // The full-size view belongs to the photo window, which this build
-    // does not have yet.
+    if (photoForm->prepare(PhotoPath, mainForm))
+        Modal::run(photoForm);
 }
 
 bool TmjglForm::eventFilter(QObject* watched, QEvent* event)

@@ -22,21 +22,21 @@ class TmjglForm : public QDialog {
 public:
     explicit TmjglForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;            // 回车键确认学员编号
-    QToolButton* SpeedButton1;   // 浏览学员
+    QLineEdit* Edit1;          // 回车键确认学员编号
+    QToolButton* SpeedButton1; // 浏览学员
     QLabel *Label17, *Label18, *Label19, *Label20, *Label21, *Label22, *Label23, *Label24, *Label25, *Label26;
-    QPlainTextEdit* Memo1;       // 备注信息
-    QLabel* Label16;             // 今天课程
-    DBGrid* DBGrid1;             // 选择课程
-    QCheckBox* CheckBox1;        // 保存表中选择中的课程
+    QPlainTextEdit* Memo1; // 备注信息
+    QLabel* Label16;       // 今天课程
+    DBGrid* DBGrid1;       // 选择课程
+    QCheckBox* CheckBox1;  // 保存表中选择中的课程
     QTabWidget* PageControl1;
-    DBGrid* DBGrid2;             // 临时门禁登记
-    QLabel* Image2;              // the student's photo
+    DBGrid* DBGrid2; // 临时门禁登记
+    QLabel* Image2;  // the student's photo
     StudentPicker* Panel3;
     DBGrid* DBGrid3;
     QLineEdit* Edit4;
-    QPushButton* BitBtn1;        // 选中
-    QPushButton* BitBtn2;        // 退出
+    QPushButton* BitBtn1; // 选中
+    QPushButton* BitBtn2; // 退出
 
     QString PhotoPath;
 
@@ -46,7 +46,7 @@ public:
     QList<Checkins::TodayCourse> todayCourses() const { return m_today; }
 
 public slots:
-    void DBGrid1CellClick(const QString& fieldName, bool isBoolField);
+    void DBGrid1CellClick(bool tickColumn);
     void Edit1KeyPress();
     void SpeedButton1Click();
     void Edit4Change();

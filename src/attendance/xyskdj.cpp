@@ -36,8 +36,10 @@ TxyskdjForm::TxyskdjForm(QWidget* parent)
     Label11->setWordWrap(true);
     auto* g = new QGridLayout(GroupBox1);
     const QList<QPair<QString, QLabel*>> rows = {
-        {QStringLiteral("课程编号："), Label7}, {QStringLiteral("课程名称："), Label8},
-        {QStringLiteral("开课时间："), Label9}, {QStringLiteral("结束时间："), Label10},
+        {QStringLiteral("课程编号："), Label7},
+        {QStringLiteral("课程名称："), Label8},
+        {QStringLiteral("开课时间："), Label9},
+        {QStringLiteral("结束时间："), Label10},
         {QStringLiteral("备    注："), Label11},
     };
     for (int i = 0; i < rows.size(); ++i) {

@@ -16,18 +16,18 @@ class TxyskdjForm : public QDialog {
 public:
     explicit TxyskdjForm(QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1;   // 要登记的课程信息
-    QLabel* Label7;         // 课程编号
-    QLabel* Label8;         // 课程名称
-    QLabel* Label9;         // 开课时间
-    QLabel* Label10;        // 结束时间
-    QLabel* Label11;        // 备注
-    QLabel* Label12;        // 登记时间 (when prepared)
-    QPushButton* BitBtn1;   // 登记
-    QPushButton* BitBtn2;   // 退出
+    QGroupBox* GroupBox1; // 要登记的课程信息
+    QLabel* Label7;       // 课程编号
+    QLabel* Label8;       // 课程名称
+    QLabel* Label9;       // 开课时间
+    QLabel* Label10;      // 结束时间
+    QLabel* Label11;      // 备注
+    QLabel* Label12;      // 登记时间 (when prepared)
+    QPushButton* BitBtn1; // 登记
+    QPushButton* BitBtn2; // 退出
 
     qint64 EnrolmentNo = 0;
-    int OpenMode = 0;   // 1: student panel, 2: course statistics
+    int OpenMode = 0; // 1: student panel, 2: course statistics
     QString StudentNo;
     QString StudentName;
 

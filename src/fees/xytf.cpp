@@ -112,8 +112,8 @@ TxytfForm::TxytfForm(QWidget* parent)
 
     EnterMovesFocus::install({Edit1, CurrencyEdit1, Edit2});
     Kit::takesChinese({Edit1, Edit2, Edit4});
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString& field, bool isBool) {
-        Kit::guarded([&] { DBGrid1CellClick(field, isBool); });
+    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
+        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
     });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TxytfForm::CurrencyEdit1Change);
     Kit::onClick(BitBtn1, this, &TxytfForm::BitBtn1Click);
@@ -122,13 +122,12 @@ TxytfForm::TxytfForm(QWidget* parent)
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TxytfForm::Edit4Change);
     Kit::onClick(BitBtn3, this, &TxytfForm::BitBtn3Click);
     Kit::onClick(BitBtn4, this, &TxytfForm::BitBtn4Click);
-    Kit::on(DBGrid3, &DBGrid::rowDoubleClicked, this, &TxytfForm::DBGrid3DblClick);
+    Kit::on(DBGrid3, &DBGrid::dblClick, this, &TxytfForm::DBGrid3DblClick);
 }
 
 void TxytfForm::resetFigures()
 {
-    m_count = 0;
-    m_total = Money();
+    m_tally = {};
     Edit2->clear();
     CurrencyEdit1->blockSignals(true);
     CurrencyEdit1->setValue(Money());
@@ -138,8 +137,8 @@ void TxytfForm::resetFigures()
 
 void TxytfForm::showFigures()
 {
-    Label4->setText(QStringLiteral("共选课程%1门").arg(m_count));
-    Label5->setText(QStringLiteral("费用合计") + m_total.toShortString() + QStringLiteral("元"));
+    Label4->setText(m_tally.countText());
+    Label5->setText(m_tally.totalText());
     CurrencyEdit1Change();
 }
 
@@ -191,21 +190,13 @@ void TxytfForm::openFromRecords()
     Modal::run(this);
 }
 
-void TxytfForm::DBGrid1CellClick(const QString& fieldName, bool isBoolField)
+void TxytfForm::DBGrid1CellClick(bool tickColumn)
 {
-    Dataset& list = courseList();
-    if (!isBoolField || fieldName != QStringLiteral("选择课程") || !list.isOpen() || list.isEmpty())
+    if (!tickColumn || !Enrolment::toggleCurrent(courseList(), m_tally))
         return;
-    const bool ticked = !list.asBool(QStringLiteral("选择课程"));
-    list.edit();
-    list.setValue(QStringLiteral("选择课程"), ticked);
-    list.post();
-    const Money fee = list.asMoney(QStringLiteral("学费"));
-    m_count += ticked ? 1 : -1;
-    m_total += ticked ? fee : -fee;
     // The proposed refund is the full fee of the ticked courses.
     CurrencyEdit1->blockSignals(true);
-    CurrencyEdit1->setValue(m_total);
+    CurrencyEdit1->setValue(m_tally.total);
     CurrencyEdit1->blockSignals(false);
     showFigures();
 }
@@ -215,7 +206,7 @@ void TxytfForm::CurrencyEdit1Change()
     // A half-typed amount ("-", "1.") leaves the difference as it was.
     if (!CurrencyEdit1->isValid())
         return;
-    Label17->setText(QStringLiteral("差额：") + (m_total - CurrencyEdit1->value()).toShortString() + QStringLiteral("元"));
+    Label17->setText(QStringLiteral("差额：") + (m_tally.total - CurrencyEdit1->value()).toShortString() + QStringLiteral("元"));
 }
 
 void TxytfForm::BitBtn1Click()
@@ -227,11 +218,11 @@ void TxytfForm::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
-    const QList<qint64> withdrawn = m_count != 0 ? Refunds::tickedEnrolments(courseList()) : QList<qint64>();
+    const QList<qint64> withdrawn = m_tally.count != 0 ? Refunds::tickedEnrolments(courseList()) : QList<qint64>();
     const Money paidBack = CurrencyEdit1->value();
     try {
         kelvraDMForm->mainADOC.transaction([&] {
-            Refunds::save(number, Label6->text(), withdrawn, m_total, paidBack, Edit2->text(), LoginForm->OperatorName);
+            Refunds::save(number, Label6->text(), withdrawn, m_tally.total, paidBack, Edit2->text(), LoginForm->OperatorName);
             if (OpenMode == 2) {
                 mainForm->refreshPayments(number);
                 mainForm->refreshMoney(number);

@@ -9,8 +9,8 @@ namespace Leaves {
 // The student a leave is for, as copied into the row.
 struct Student {
     QString number, name;
-    QString phone;        // 联系电话: 移动电话；固定电话
-    QString documentNo;   // 证件号码
+    QString phone;      // 联系电话: 移动电话；固定电话
+    QString documentNo; // 证件号码
 };
 
 struct Period {

@@ -72,7 +72,7 @@ TxyqjForm::TxyqjForm(QWidget* parent)
     Kit::onClick(SpeedButton3, this, &TxyqjForm::SpeedButton3Click);
     Kit::onClick(SpeedButton4, this, [this] { reject(); });
     Kit::onClick(BitBtn1, this, &TxyqjForm::BitBtn1Click);
-    Kit::on(DBGrid1, &DBGrid::rowDoubleClicked, this, &TxyqjForm::DBGrid1DblClick);
+    Kit::on(DBGrid1, &DBGrid::dblClick, this, &TxyqjForm::DBGrid1DblClick);
 }
 
 void TxyqjForm::prepare()

@@ -14,14 +14,14 @@ class TxyqjForm : public QDialog {
 public:
     explicit TxyqjForm(QWidget* parent = nullptr);
 
-    QPushButton* SpeedButton1;   // 增加
-    QPushButton* SpeedButton2;   // 修改
-    QPushButton* SpeedButton3;   // 删除
-    QPushButton* SpeedButton4;   // 退出
-    QLineEdit* Edit1;            // 学员编号或姓名
+    QPushButton* SpeedButton1; // 增加
+    QPushButton* SpeedButton2; // 修改
+    QPushButton* SpeedButton3; // 删除
+    QPushButton* SpeedButton4; // 退出
+    QLineEdit* Edit1;          // 学员编号或姓名
     QDateEdit* DateEdit1;
     QDateEdit* DateEdit2;
-    QPushButton* BitBtn1;        // 查询
+    QPushButton* BitBtn1; // 查询
     DBGrid* DBGrid1;
 
     // Opens the list (all rows), today in both date boxes.

@@ -102,7 +102,7 @@ TxyqjsForm::TxyqjsForm(QWidget* parent)
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TxyqjsForm::Edit4Change);
     Kit::onClick(BitBtn3, this, &TxyqjsForm::BitBtn3Click);
     Kit::onClick(BitBtn4, this, &TxyqjsForm::BitBtn4Click);
-    Kit::on(DBGrid2, &DBGrid::rowDoubleClicked, this, &TxyqjsForm::DBGrid2DblClick);
+    Kit::on(DBGrid2, &DBGrid::dblClick, this, &TxyqjsForm::DBGrid2DblClick);
 }
 
 void TxyqjsForm::reset(int openMode, const Leaves::Student* s)

@@ -21,28 +21,28 @@ class TxyqjsForm : public QDialog {
 public:
     explicit TxyqjsForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;            // 学员编号
-    QToolButton* SpeedButton1;   // 查找学员
-    QLabel* Label7;              // 学员姓名
+    QLineEdit* Edit1;          // 学员编号
+    QToolButton* SpeedButton1; // 查找学员
+    QLabel* Label7;            // 学员姓名
     QTabWidget* PageControl1;
-    QDateEdit* DateEdit1;        // 开始时间
-    QDateEdit* DateEdit2;        // 结束时间
-    QLabel* Label8;              // 请假天数
-    QLineEdit* Edit2;            // 备注信息
-    DBGrid* DBGrid1;             // 学员请假记录
-    QPushButton* BitBtn1;        // 保存
-    QPushButton* BitBtn2;        // 退出
+    QDateEdit* DateEdit1; // 开始时间
+    QDateEdit* DateEdit2; // 结束时间
+    QLabel* Label8;       // 请假天数
+    QLineEdit* Edit2;     // 备注信息
+    DBGrid* DBGrid1;      // 学员请假记录
+    QPushButton* BitBtn1; // 保存
+    QPushButton* BitBtn2; // 退出
     StudentPicker* Panel2;
     DBGrid* DBGrid2;
     QLineEdit* Edit4;
-    QPushButton* BitBtn3;        // 选中
-    QPushButton* BitBtn4;        // 退出
+    QPushButton* BitBtn3; // 选中
+    QPushButton* BitBtn4; // 退出
 
     int IsNew = 0;
     qint64 LeaveNo = 0;
     QString ContactPhone;
     QString DocumentNo;
-    int OpenMode = 0;   // 1: leave records screen, 2: student panel
+    int OpenMode = 0; // 1: leave records screen, 2: student panel
 
     // A new leave from today for a week. Without a student (the records
     // screen) one is picked in the dialog; with one the number is fixed.

@@ -19,8 +19,8 @@ const QList<int> kWidths{80, 80, 80, 120};
 
 StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridName, const char* pickName,
                              const char* quitName, Placement placement)
-    : QFrame(over)
-    , m_placement(placement)
+    : QFrame(over),
+      m_placement(placement)
 {
     setObjectName(QString::fromLatin1(name));
     setFrameShape(QFrame::Box);

@@ -13,14 +13,15 @@ class StudentPicker : public QFrame {
     Q_OBJECT
 public:
     // Where it lies over the dialog.
-    enum class Placement { Whole, RightHalf };
+    enum class Placement { Whole,
+                           RightHalf };
     StudentPicker(QWidget* over, const char* name, const char* gridName, const char* pickName, const char* quitName,
                   Placement placement = Placement::Whole);
 
     DBGrid* grid;
-    QLineEdit* edit;     // 输入学员编号或名称：
-    QPushButton* pick;   // 选中
-    QPushButton* quit;   // 退出
+    QLineEdit* edit;   // 输入学员编号或名称：
+    QPushButton* pick; // 选中
+    QPushButton* quit; // 退出
 
     // Opens the list unfiltered, empties the box and shows the picker over the dialog.
     void open();

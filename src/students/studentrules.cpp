@@ -1,6 +1,14 @@
 #include "studentrules.h"
 
+#include "data/kelvradm.h"
+
+#include <QScopeGuard>
+
 namespace StudentRules {
+
+namespace {
+Params student(const QString& number) { return {{QStringLiteral("xybh"), number}}; }
+} // namespace
 
 QString quoteFilterText(const QString& text)
 {
@@ -18,6 +26,81 @@ QString numberOrNameFilter(const QString& text)
 QString contactPhone(const QString& mobile, const QString& fixed)
 {
     return mobile + QStringLiteral("；") + fixed;
+}
+
+qint64 attendanceCount(const QString& number)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"), student(number));
+    const qint64 n = Values::asInt(q.value(0));
+    q.close();
+    return n;
+}
+
+QString studyRecord(const QString& number)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh"), student(number));
+    const QString text = q.isEmpty() ? QString() : q.asString(QStringLiteral("学习情况"));
+    q.close();
+    return text;
+}
+
+void saveStudyRecord(const QString& number, const QString& text)
+{
+    Params p = student(number);
+    p.insert(QStringLiteral("xxqk"), text.trimmed());
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        const bool exists = Values::asInt(db.scalar(
+                                QStringLiteral("select count(*) from [学员学习情况] where [学员编号]=:xybh"), p)) > 0;
+        if (exists)
+            db.exec(QStringLiteral("update [学员学习情况] set [学习情况]=:xxqk where [学员编号]=:xybh"), p);
+        else
+            db.exec(QStringLiteral("insert into [学员学习情况] ([学员编号],[学习情况]) values(:xybh,:xxqk)"), p);
+    });
+}
+
+void fillCheckinHistory(Dataset& scratch, const QString& number)
+{
+    QString table;
+    if (&scratch == &kelvraDMForm->ADODS_tmpskdj)
+        table = QStringLiteral("临时上课登记");
+    else if (&scratch == &kelvraDMForm->ADODS_mjskdj)
+        table = QStringLiteral("临时门禁登记");
+    else
+        throw DbError(QStringLiteral("%1：不是上课记录的工作表。").arg(scratch.name()));
+    Database& db = scratch.database();
+    // The grid over it is told once, at the end.
+    scratch.beginUpdate();
+    const auto done = qScopeGuard([&] { scratch.endUpdate(); });
+    try {
+        db.transaction([&] {
+            if (!scratch.isOpen())
+                scratch.open();
+            scratch.emptyWorkTable();
+            // A few set statements, not an insert per check-in: the rows go in
+        // newest first, so their order is the order shown, and the running
+        // number follows it.
+            db.exec(QStringLiteral("insert into [%1] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
+                                   "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC")
+                        .arg(table),
+                    student(number));
+            db.exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
+            scratch.close();
+            scratch.open();
+        });
+    } catch (...) {
+        // Rolled back while reopening: show the rows the file still holds.
+        if (!scratch.isOpen()) {
+            try {
+                scratch.open();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    scratch.first();
 }
 
 } // namespace StudentRules

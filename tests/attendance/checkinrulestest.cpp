@@ -100,8 +100,7 @@ protected:
     {
         sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[有效次数],[开课时间]) "
                       "values (:xybh,'张三',:kcbh,'钢琴',:t,:n,:k)"_s,
-                      {{u"xybh"_s, student}, {u"kcbh"_s, course}, {u"t"_s, QDateTime(kToday, QTime(9, 0))},
-                       {u"n"_s, remaining}, {u"k"_s, QDateTime(kToday, QTime(15, 30))}});
+                      {{u"xybh"_s, student}, {u"kcbh"_s, course}, {u"t"_s, QDateTime(kToday, QTime(9, 0))}, {u"n"_s, remaining}, {u"k"_s, QDateTime(kToday, QTime(15, 30))}});
         return sys.db().lastInsertId();
     }
     void leave(const QVariant& start, const QVariant& end)
@@ -137,7 +136,7 @@ TEST_F(CheckinReads, CatalogueAndEnrolmentsAreReadAsTheFileHoldsThem)
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->remaining, 2);
     EXPECT_EQ(e->courseName, u"钢琴"_s);
-    EXPECT_EQ(e->start, kToday);   // stored with a time of day, read as a day
+    EXPECT_EQ(e->start, kToday); // stored with a time of day, read as a day
     EXPECT_FALSE(e->end.isValid());
 
     const auto best = bestEnrolment(u"0001"_s, u"K01"_s);

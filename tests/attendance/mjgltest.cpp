@@ -1,6 +1,6 @@
+#include "attendance/mjgl.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "attendance/mjgl.h"
 #include "attendance/school.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
@@ -116,7 +116,7 @@ TEST_F(FrontDoor, OpeningListsActiveCoursesWithTheirSavedTicks)
         EXPECT_TRUE(f()->Panel3->isHidden());
         EXPECT_TRUE(f()->Edit1->text().isEmpty());
         EXPECT_EQ(f()->DBGrid1->variant(), GridVariant::C);
-        EXPECT_TRUE(f()->DBGrid1->isColumnHidden(5));   // the fee
+        EXPECT_TRUE(f()->DBGrid1->isColumnHidden(5)); // the fee
         EXPECT_EQ(f()->DBGrid1->columnWidth(2), 110);
 
         // Ticks follow the clicks, matched by course number.
@@ -157,7 +157,7 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
 {
     Course piano{u"K01"_s, u"钢琴"_s, 10};
     Course art{u"K02"_s, u"美术"_s, 0};
-    Course dance{u"K03"_s, u"舞蹈"_s, 10};   // not taken by 张三
+    Course dance{u"K03"_s, u"舞蹈"_s, 10}; // not taken by 张三
     for (Course* c : {&piano, &art, &dance}) {
         c->ticked = true;
         school::addCourse(db(), *c);
@@ -173,7 +173,7 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
               {{u"t"_s, QDateTime(QDate(2026, 1, 5), QTime(9, 0))}});
     atTheDoor([&] {
         card(u"0001"_s);
-        EXPECT_EQ(sys.messages.count(), 0);   // success says nothing
+        EXPECT_EQ(sys.messages.count(), 0); // success says nothing
         EXPECT_EQ(f()->Label17->text(), u"0001"_s);
         EXPECT_EQ(f()->Label18->text(), u"张三"_s);
         EXPECT_EQ(f()->Label19->text(), u"女"_s);
@@ -185,7 +185,7 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
         EXPECT_EQ(f()->Memo1->toPlainText(), u"学钢琴三年"_s);
         ASSERT_EQ(f()->DBGrid2->model()->rowCount(), 3);
         for (int r = 0; r < 3; ++r)
-            EXPECT_EQ(cell(f()->DBGrid2, r, 0), QString::number(r + 1));   // two rows of one moment numbered apart
+            EXPECT_EQ(cell(f()->DBGrid2, r, 0), QString::number(r + 1)); // two rows of one moment numbered apart
         EXPECT_EQ(cell(f()->DBGrid2, 0, 2), u"2026-03-10 08:30:00"_s);
         EXPECT_EQ(cell(f()->DBGrid2, 1, 2), u"2026-03-10 08:30:00"_s);
         EXPECT_EQ(cell(f()->DBGrid2, 2, 1), u"美术"_s);
@@ -196,7 +196,7 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
     EXPECT_EQ(checkins(u"0001"_s, u"K01"_s), 1);
     EXPECT_EQ(checkins(u"0001"_s, u"K02"_s), 2);
     EXPECT_EQ(checkins(u"0001"_s, u"K03"_s), 0);
-    EXPECT_EQ(school::remaining(db(), more), 5);       // the enrolment with more sessions
+    EXPECT_EQ(school::remaining(db(), more), 5); // the enrolment with more sessions
     EXPECT_EQ(school::remaining(db(), fewer), 2);
     EXPECT_EQ(school::remaining(db(), unlimited), -3); // uncounted: left alone
 }
@@ -211,7 +211,7 @@ TEST_F(FrontDoor, RefusalsSayWhyAndKeepWhatIsShown)
         school::addCourse(db(), c);
     school::enrol(db(), u"0001"_s, u"张三"_s, piano, 4);
     school::enrol(db(), u"0002"_s, u"李四"_s, ended, 0);
-    school::enrol(db(), u"0002"_s, u"李四"_s, pianoPlus, 0);   // counted, none left
+    school::enrol(db(), u"0002"_s, u"李四"_s, pianoPlus, 0); // counted, none left
     school::enrol(db(), u"0003"_s, u"王五"_s, endsToday, 0);
 
     struct Case {
@@ -270,13 +270,13 @@ TEST_F(FrontDoor, LeaveTodayAndANegativeCounterAtTheDoor)
         card(u"0002"_s);
         EXPECT_EQ(texts(), QStringList{u"该学员今天请假，不能登记！\n请假时间从2026-03-09至2026-03-10！"_s});
         sys.messages.clear();
-        card(u"0001"_s);   // replaces the selected number
+        card(u"0001"_s); // replaces the selected number
         EXPECT_EQ(sys.messages.count(), 0);
         EXPECT_EQ(f()->Label17->text(), u"0001"_s);
     });
     EXPECT_EQ(checkins(u"0002"_s), 0);
     EXPECT_EQ(checkins(u"0001"_s), 1);
-    EXPECT_EQ(school::remaining(db(), k), -2);   // admitted below zero, and counted
+    EXPECT_EQ(school::remaining(db(), k), -2); // admitted below zero, and counted
 }
 
 TEST_F(FrontDoor, CardsTypedWhileTheScreenRefreshesAreKeptApart)
@@ -324,7 +324,7 @@ TEST_F(FrontDoor, PickerChecksInTheChosenStudentAndShowsThePhoto)
     atTheDoor([&] {
         f()->SpeedButton1->click();
         EXPECT_FALSE(f()->Panel3->isHidden());
-        EXPECT_EQ(f()->DBGrid3->model()->rowCount(), 2);   // the graduate is not offered
+        EXPECT_EQ(f()->DBGrid3->model()->rowCount(), 2); // the graduate is not offered
         harness::SystemFixture::type(f()->Edit4, u"李"_s);
         ASSERT_EQ(f()->DBGrid3->model()->rowCount(), 1);
         f()->BitBtn1->click();
@@ -337,6 +337,15 @@ TEST_F(FrontDoor, PickerChecksInTheChosenStudentAndShowsThePhoto)
         ASSERT_FALSE(f()->Image2->pixmap().isNull());
         EXPECT_EQ(f()->Label24->text(), u"1次"_s);
         EXPECT_EQ(f()->focusWidget(), f()->Edit1);
+        // A double click on the photo shows it at its own size.
+        ModalScript viewer;
+        viewer.then([](QDialog* d) {
+            EXPECT_EQ(d->windowTitle(), u"查看照片"_s);
+            EXPECT_EQ(d->size(), QSize(120, 160));
+            return 0;
+        });
+        QTest::mouseDClick(f()->Image2, Qt::LeftButton);
+        EXPECT_EQ(viewer.shown(), 1);
 
         // The next student without a photo clears it.
         f()->SpeedButton1->click();
@@ -344,6 +353,7 @@ TEST_F(FrontDoor, PickerChecksInTheChosenStudentAndShowsThePhoto)
         f()->DBGrid3DblClick();
         EXPECT_TRUE(f()->PhotoPath.isEmpty());
         EXPECT_TRUE(f()->Image2->pixmap().isNull());
+        QTest::mouseDClick(f()->Image2, Qt::LeftButton); // no photo: nothing opens
         EXPECT_EQ(texts(), QStringList{u"今天的课程中没有该学员上的课程！"_s});
     });
     EXPECT_EQ(school::remaining(db(), k), 4);

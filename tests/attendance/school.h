@@ -24,12 +24,16 @@ inline void addStudent(Database& db, const QString& no, const QString& name, con
 struct Course {
     Course(QString number_, QString name_, qint64 sessions_ = 0, QDate start_ = {}, QDate end_ = {},
            QString state_ = u"正常"_s)
-        : number(std::move(number_)), name(std::move(name_)), sessions(sessions_), start(start_), end(end_),
+        : number(std::move(number_)),
+          name(std::move(name_)),
+          sessions(sessions_),
+          start(start_),
+          end(end_),
           state(std::move(state_))
     {
     }
     QString number, name;
-    qint64 sessions = 0;   // 0: unlimited
+    qint64 sessions = 0; // 0: unlimited
     QDate start, end;
     QString state;
     qint64 feeYuan = 0;
@@ -40,11 +44,7 @@ inline void addCourse(Database& db, const Course& c)
 {
     db.exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],"
             "[其它说明],[选中课程]) values (:no,:name,:a,:b,:n,:fee,20,:st,'',:tick)"_s,
-            {{u"no"_s, c.number}, {u"name"_s, c.name},
-             {u"a"_s, c.start.isValid() ? QVariant(c.start) : QVariant()},
-             {u"b"_s, c.end.isValid() ? QVariant(c.end) : QVariant()},
-             {u"n"_s, c.sessions}, {u"fee"_s, QVariant::fromValue(Money::fromYuan(c.feeYuan))},
-             {u"st"_s, c.state}, {u"tick"_s, c.ticked}});
+            {{u"no"_s, c.number}, {u"name"_s, c.name}, {u"a"_s, c.start.isValid() ? QVariant(c.start) : QVariant()}, {u"b"_s, c.end.isValid() ? QVariant(c.end) : QVariant()}, {u"n"_s, c.sessions}, {u"fee"_s, QVariant::fromValue(Money::fromYuan(c.feeYuan))}, {u"st"_s, c.state}, {u"tick"_s, c.ticked}});
 }
 
 // An enrolment copied from the catalogue row as it is now; returns its 编号.
@@ -53,10 +53,7 @@ inline qint64 enrol(Database& db, const QString& student, const QString& name, c
 {
     db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[开课时间],"
             "[结束时间],[有效次数],[备注]) values (:xybh,:xyxm,:kcbh,:kcmc,:t,:fee,20,:a,:b,:n,'周六上午')"_s,
-            {{u"xybh"_s, student}, {u"xyxm"_s, name}, {u"kcbh"_s, c.number}, {u"kcmc"_s, c.name}, {u"t"_s, at},
-             {u"fee"_s, QVariant::fromValue(Money::fromYuan(c.feeYuan))},
-             {u"a"_s, c.start.isValid() ? QVariant(c.start) : QVariant()},
-             {u"b"_s, c.end.isValid() ? QVariant(c.end) : QVariant()}, {u"n"_s, remaining}});
+            {{u"xybh"_s, student}, {u"xyxm"_s, name}, {u"kcbh"_s, c.number}, {u"kcmc"_s, c.name}, {u"t"_s, at}, {u"fee"_s, QVariant::fromValue(Money::fromYuan(c.feeYuan))}, {u"a"_s, c.start.isValid() ? QVariant(c.start) : QVariant()}, {u"b"_s, c.end.isValid() ? QVariant(c.end) : QVariant()}, {u"n"_s, remaining}});
     return db.lastInsertId();
 }
 

@@ -1,7 +1,7 @@
+#include "attendance/xyskdj.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "attendance/school.h"
-#include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "support/system.h"
@@ -110,11 +110,11 @@ TEST_F(DeskCheckin, CountedCourseFromOneToZeroThenRefused)
         EXPECT_EQ(xyskdjForm->Label12->text(), u"2026-03-10 14:00:00"_s);
         EXPECT_EQ(xyskdjForm->EnrolmentNo, k);
         EXPECT_EQ(xyskdjForm->OpenMode, 1);
-        Clock::setFixed(QDateTime(kToday, QTime(14, 2, 30)));   // written when pressed
+        Clock::setFixed(QDateTime(kToday, QTime(14, 2, 30))); // written when pressed
         xyskdjForm->BitBtn1->click();
         return d->result();
     });
-    kelvraDMForm->ADOQ_xykcW.first();   // K01
+    kelvraDMForm->ADOQ_xykcW.first(); // K01
     mainForm->BitBtn6->click();
     EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
@@ -148,7 +148,7 @@ TEST_F(DeskCheckin, EachRefusalWritesNothing)
         Course course;
         bool inCatalogue;
         qint64 remaining;
-        const char* message;   // empty: admitted
+        const char* message; // empty: admitted
         qint64 remainingAfter;
     };
     const QList<Case> cases = {
@@ -186,7 +186,7 @@ TEST_F(DeskCheckin, LeaveTodayAndAWithdrawnEnrolmentAreRefused)
     school::addLeave(db(), u"0001"_s, kToday.addDays(-3), kToday.addDays(-1), kToday.addDays(-4));
     school::addLeave(db(), u"0001"_s, kToday.addDays(1), kToday.addDays(2), kToday.addDays(-4));
     lookUp(u"0001"_s);
-    EXPECT_TRUE(checkIn(k).closed);   // ended yesterday, starts tomorrow: not on leave
+    EXPECT_TRUE(checkIn(k).closed); // ended yesterday, starts tomorrow: not on leave
 
     const qint64 leave = school::addLeave(db(), u"0001"_s, kToday.addDays(-1), kToday, kToday.addDays(-2));
     Outcome out = checkIn(k);
@@ -222,7 +222,7 @@ TEST_F(DeskCheckin, FromTheCourseStatisticsOnlyItsRowChanges)
     Dataset& list = kelvraDMForm->ADODS_xykctj;
     list.close();
     list.open();
-    list.first();   // newest enrolment first: 李四
+    list.first(); // newest enrolment first: 李四
     ASSERT_EQ(list.asInt(u"编号"_s), k);
 
     ModalScript modal;

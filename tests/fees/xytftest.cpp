@@ -1,10 +1,10 @@
+#include "fees/xytf.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "attendance/school.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
 #include "fees/refunds.h"
-#include "fees/xytf.h"
 #include "platform/clock.h"
 #include "platform/moneyedit.h"
 #include "students/studentpicker.h"
@@ -94,7 +94,7 @@ TEST_F(Refund, PanelButtonNeedsAStudentWithCourses)
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(mainForm->focusWidget(), mainForm->Edit1);
     lookUp(u"0002"_s);
-    mainForm->BitBtn8->click();   // no dialog: none scripted
+    mainForm->BitBtn8->click(); // no dialog: none scripted
     EXPECT_EQ(sys.messages.lastText(), u"该学员未选择任何学习课程，不能退费！"_s);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Refund, NothingTickedAndTwoEnrolmentsOfOneCourse)
 
     refundAtPanel([&] {
         ASSERT_EQ(f()->DBGrid1->model()->rowCount(), 2);
-        tick(1);   // the second of the two 钢琴 rows
+        tick(1); // the second of the two 钢琴 rows
         f()->BitBtn1->click();
     });
     EXPECT_TRUE(enrolled(first));
@@ -193,7 +193,7 @@ TEST_F(Refund, PayingBackTheFullFeeOfADiscountedCourseRefundsTheDiscount)
     });
     const Payments::Figures fig = Payments::figures(u"0001"_s);
     EXPECT_EQ(fig.debt, Money());
-    EXPECT_EQ(fig.received, Money::fromYuan(-100));   // 900 in, 1000 out
+    EXPECT_EQ(fig.received, Money::fromYuan(-100)); // 900 in, 1000 out
 }
 
 TEST_F(Refund, FromThePaymentRecordsTheStudentIsPickedInTheDialog)
@@ -204,7 +204,7 @@ TEST_F(Refund, FromThePaymentRecordsTheStudentIsPickedInTheDialog)
         EXPECT_EQ(f()->OpenMode, 1);
         EXPECT_TRUE(f()->Edit1->isEnabled());
         EXPECT_FALSE(f()->SpeedButton1->isHidden());
-        EXPECT_EQ(f()->DBGrid1->model()->rowCount(), 2);   // the catalogue, until a student is picked
+        EXPECT_EQ(f()->DBGrid1->model()->rowCount(), 2); // the catalogue, until a student is picked
         EXPECT_EQ(cell(f()->DBGrid1, 0, 9), u"0"_s);
         EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
         f()->Edit1->setText(u"0002"_s);
@@ -228,7 +228,7 @@ TEST_F(Refund, FromThePaymentRecordsTheStudentIsPickedInTheDialog)
 
         f()->show();
         tick(0);
-        f()->Edit1->setText(u"0001"_s);   // typed over the pick
+        f()->Edit1->setText(u"0001"_s); // typed over the pick
         sys.messages.clear();
         f()->BitBtn1->click();
         EXPECT_EQ(sys.messages.lastText(), u"请首先选择退费学员！"_s);
@@ -249,7 +249,7 @@ TEST_F(Refund, TheRecordsOpenerAsksForTheRefundRight)
 {
     sys.addOperator(u"王老师"_s, u"pw"_s, {{u"学员交费管理"_s, true}});
     sys.login(u"王老师"_s, u"pw"_s);
-    xytfForm->openFromRecords();   // no dialog scripted: none may open
+    xytfForm->openFromRecords(); // no dialog scripted: none may open
     EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行学员退费操作！"_s);
 }
 

@@ -1,10 +1,10 @@
+#include "reminders/xyqj.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "attendance/school.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "reminders/leaves.h"
-#include "reminders/xyqj.h"
 #include "reminders/xyqjs.h"
 #include "students/studentpicker.h"
 #include "support/system.h"
@@ -111,7 +111,7 @@ TEST_F(Leave, PanelAddsForTheCurrentStudentAndRefusesWithoutOne)
     sys.messages.clear();
     mainForm->BitBtn12->click();
     EXPECT_EQ(modal.shown(), 1);
-    EXPECT_EQ(sys.messages.count(), 1);   // the start/end refusal only; success says nothing
+    EXPECT_EQ(sys.messages.count(), 1); // the start/end refusal only; success says nothing
     ASSERT_EQ(rows(), 1);
     const qint64 no = sys.db().scalar(u"select [编号] from [学员请假]"_s).toLongLong();
     EXPECT_EQ(column("学员编号", no).toString(), u"0001"_s);
@@ -134,7 +134,7 @@ TEST_F(Leave, PanelChangeAndDeleteWorkOnTheRowUnderTheCursor)
     const qint64 newer = school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 3), QDate(2026, 2, 9), QDate(2026, 2, 1), u"新"_s);
     lookUp(u"0001"_s);
     ASSERT_EQ(mainForm->DBGrid5->model()->rowCount(), 2);
-    kelvraDMForm->ADOQ_xyqjW.setCurrentRow(1);   // the older one (newest first)
+    kelvraDMForm->ADOQ_xyqjW.setCurrentRow(1); // the older one (newest first)
 
     ModalScript modal;
     modal.then([&](QDialog* d) {
@@ -153,7 +153,7 @@ TEST_F(Leave, PanelChangeAndDeleteWorkOnTheRowUnderTheCursor)
     // Saved today, the changed row is now the newest.
     EXPECT_EQ(cell(mainForm->DBGrid5, 0, 4), u"旧"_s);
 
-    kelvraDMForm->ADOQ_xyqjW.setCurrentRow(1);   // 新 now
+    kelvraDMForm->ADOQ_xyqjW.setCurrentRow(1); // 新 now
     sys.messages.answer(QMessageBox::Cancel);
     mainForm->BitBtn14->click();
     EXPECT_EQ(rows(), 2);
@@ -176,7 +176,7 @@ TEST_F(Leave, RecordsScreenAddsOnlyForThePickedStudent)
         ASSERT_EQ(xyqjForm->DBGrid1->model()->rowCount(), 1);
         EXPECT_EQ(cell(xyqjForm->DBGrid1, 0, 1), u"0001"_s);
     });
-    modal.then([&](QDialog* d) {   // the leave dialog
+    modal.then([&](QDialog* d) { // the leave dialog
         EXPECT_TRUE(xyqjsForm->Edit1->isEnabled());
         EXPECT_FALSE(xyqjsForm->SpeedButton1->isHidden());
         EXPECT_EQ(xyqjsForm->OpenMode, 1);
@@ -250,19 +250,19 @@ TEST_F(Leave, RecordsQueryChangeAndDelete)
         xyqjForm->DateEdit2->setDate(kToday);
         xyqjForm->Edit1->clear();
         xyqjForm->BitBtn1->click();
-        kelvraDMForm->ADODS_xyqjjl.setCurrentRow(2);   // b
+        kelvraDMForm->ADODS_xyqjjl.setCurrentRow(2); // b
         xyqjForm->SpeedButton2->click();
         EXPECT_EQ(shown(), u"b2,d,c,a"_s);
 
-        kelvraDMForm->ADODS_xyqjjl.setCurrentRow(1);   // d
+        kelvraDMForm->ADODS_xyqjjl.setCurrentRow(1); // d
         sys.messages.answer(QMessageBox::Ok);
         xyqjForm->SpeedButton3->click();
         EXPECT_EQ(shown(), u"b2,c,a"_s);
     });
-    modal.then([&](QDialog* d) {   // change b
+    modal.then([&](QDialog* d) { // change b
         EXPECT_EQ(xyqjsForm->Edit1->text(), u"0002"_s);
         EXPECT_FALSE(xyqjsForm->Edit1->isEnabled());
-        EXPECT_EQ(xyqjsForm->Label7->text(), u"张三"_s);   // as the row has it
+        EXPECT_EQ(xyqjsForm->Label7->text(), u"张三"_s); // as the row has it
         EXPECT_EQ(xyqjsForm->Label8->text(), u"2天"_s);
         xyqjsForm->Edit2->setText(u"b2"_s);
         xyqjsForm->BitBtn1->click();
