@@ -12,13 +12,17 @@ class QObject;
     X(TmainForm, mainForm)                     \
     X(TxyjbxxForm, xyjbxxForm)                 \
     X(TsjtxForm, sjtxForm)                     \
+    X(TxyqjForm, xyqjForm)                     \
     X(TkcszForm, kcszForm)                     \
     X(TqtszForm, qtszForm)                     \
+    X(TmjglForm, mjglForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
     X(TxyjfsForm, xyjfsForm)                   \
     X(TxyzxForm, xyzxForm)                     \
     X(TxyhkForm, xyhkForm)                     \
+    X(TxytfForm, xytfForm)                     \
     X(TgjcxForm, gjcxForm)                     \
+    X(TxyqjsForm, xyqjsForm)                   \
     X(TkcszsForm, kcszsForm)                   \
     X(TbqxxForm, bqxxForm)                     \
     X(TxtjsForm, xtjsForm)                     \
@@ -40,6 +44,7 @@ class QObject;
     X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
+    X(TxyskdjForm, xyskdjForm)                 \
     X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)
 

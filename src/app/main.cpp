@@ -15,6 +15,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "attendance/mjgl.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/desktop.h"
@@ -24,6 +25,7 @@
 #include "reminders/mrtx.h"
 #include "reminders/sjtx.h"
 #include "students/xyjbxx.h"
+#include "reminders/xyqj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -280,7 +282,11 @@ void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
 void TmainForm::N10Click() {}
 
 
-void TmainForm::N12Click() {}
+void TmainForm::N12Click()
+{
+    xyqjForm->prepare();
+    Modal::run(xyqjForm);
+}
 
 void TmainForm::N13Click() {}
 
@@ -326,7 +332,11 @@ void TmainForm::N23Click() { Modal::run(sjqlForm); }
 
 void TmainForm::ToolButton1Click() {}
 
-void TmainForm::ToolButton3Click() {}
+void TmainForm::ToolButton3Click()
+{
+    mjglForm->prepare();
+    Modal::run(mjglForm);
+}
 
 void TmainForm::ToolButton5Click() {}
 
