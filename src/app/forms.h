@@ -13,16 +13,20 @@ class QObject;
     X(TxyjbxxForm, xyjbxxForm)                 \
     X(TxyjfForm, xyjfForm)                     \
     X(TsjtxForm, sjtxForm)                     \
+    X(TxyqjForm, xyqjForm)                     \
     X(TkcszForm, kcszForm)                     \
     X(TqtszForm, qtszForm)                     \
     X(TyxxyForm, yxxyForm)                     \
+    X(TmjglForm, mjglForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
     X(TxyjfsForm, xyjfsForm)                   \
     X(TxyzxForm, xyzxForm)                     \
     X(TxyhkForm, xyhkForm)                     \
+    X(TxytfForm, xytfForm)                     \
     X(TxypljfForm, xypljfForm)                 \
     X(TpljfForm, pljfForm)                     \
     X(TgjcxForm, gjcxForm)                     \
+    X(TxyqjsForm, xyqjsForm)                   \
     X(TyxxysForm, yxxysForm)                   \
     X(TkcszsForm, kcszsForm)                   \
     X(TbqxxForm, bqxxForm)                     \
@@ -47,6 +51,7 @@ class QObject;
     X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
+    X(TxyskdjForm, xyskdjForm)                 \
     X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)
 

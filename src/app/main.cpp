@@ -15,6 +15,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "attendance/mjgl.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "fees/xyjf.h"
@@ -26,6 +27,7 @@
 #include "reminders/mrtx.h"
 #include "reminders/sjtx.h"
 #include "students/xyjbxx.h"
+#include "reminders/xyqj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -286,7 +288,11 @@ void TmainForm::N10Click()
 }
 
 
-void TmainForm::N12Click() {}
+void TmainForm::N12Click()
+{
+    xyqjForm->prepare();
+    Modal::run(xyqjForm);
+}
 
 // The statistics entry opens the same screen; only its gate differs.
 void TmainForm::N13Click() { N10Click(); }
@@ -337,7 +343,11 @@ void TmainForm::ToolButton1Click()
     Modal::run(yxxyForm);
 }
 
-void TmainForm::ToolButton3Click() {}
+void TmainForm::ToolButton3Click()
+{
+    mjglForm->prepare();
+    Modal::run(mjglForm);
+}
 
 void TmainForm::ToolButton5Click() {}
 
