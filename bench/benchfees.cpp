@@ -1,9 +1,11 @@
 // The fee screens on the demo school (bench/benchschool.h): the arrears
 // rebuild for today, this month and all time, a whole query of the payment
-// records screen (its list, the rebuild, the arrears list), and the batch
-// payment of 500 students in two courses.
+// records screen (its list, the rebuild, the arrears list), the batch
+// payment of 500 students in two courses and the batch check-in list of a
+// course of about 500 students.
 #include "benchschool.h"
 
+#include "attendance/batchcheckin.h"
 #include "data/kelvradm.h"
 #include "fees/arrears.h"
 #include "fees/batchpayment.h"
@@ -115,7 +117,36 @@ void BM_BatchPayment(benchmark::State& state)
     pick.close();
 }
 
+// The batch check-in list of a class of 500: a counted course with a
+// window around today, 500 active students enrolled, made inside a
+// transaction that is rolled back afterwards.
+void BM_BatchCheckinList(benchmark::State& state)
+{
+    School& s = school();
+    Database& db = s.dm.mainADOC;
+    try {
+        db.transaction([&] {
+            db.exec(QStringLiteral("insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],"
+                                   "[课时],[课程状态],[其它说明],[选中课程]) values ('K900','合唱',:a,:b,20,50000,40,"
+                                   "'正常','',0)"),
+                    {{QStringLiteral("a"), kToday.addMonths(-1)}, {QStringLiteral("b"), kToday.addMonths(2)}});
+            db.exec(QStringLiteral("insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],"
+                                   "[课时],[开课时间],[结束时间],[有效次数],[备注]) select [学员编号],[学员姓名],'K900',"
+                                   "'合唱',:a,50000,40,:a,:b,(abs(random()) % 20),'' from [学员基本信息] "
+                                   "where [学员状态]='正常' order by [学员编号] limit 500"),
+                    {{QStringLiteral("a"), kToday.addMonths(-1)}, {QStringLiteral("b"), kToday.addMonths(2)}});
+            for (auto _ : state)
+                BatchCheckin::listClass(QStringLiteral("合唱"), kToday);
+            state.counters["listed"] = benchmark::Counter(double(s.dm.ADODS_tmppldj.recordCount()));
+            throw RolledBack{};
+        });
+    } catch (const RolledBack&) {
+    }
+    s.dm.ADODS_tmppldj.close();
+}
+
 BENCHMARK(BM_BatchPayment)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchCheckinList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrearsRebuild)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentRecordsQuery)
     ->ArgNames({"today/month/all", "number"})

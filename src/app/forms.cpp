@@ -18,6 +18,7 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "attendance/mjgl.h"
+#include "attendance/xypldj.h"
 #include "attendance/xyskdj.h"
 #include "courses/kcsz.h"
 #include "courses/kcszs.h"

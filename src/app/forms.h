@@ -51,6 +51,7 @@ class QObject;
     X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
+    X(TxypldjForm, xypldjForm)                 \
     X(TxyskdjForm, xyskdjForm)                 \
     X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)

@@ -16,6 +16,7 @@
 #include "app/relogin.h"
 #include "app/settings.h"
 #include "attendance/mjgl.h"
+#include "attendance/xypldj.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "fees/xyjf.h"
@@ -349,7 +350,11 @@ void TmainForm::ToolButton3Click()
     Modal::run(mjglForm);
 }
 
-void TmainForm::ToolButton5Click() {}
+void TmainForm::ToolButton5Click()
+{
+    xypldjForm->prepare();
+    Modal::run(xypldjForm);
+}
 
 
 void TmainForm::ToolButton7Click()

@@ -13,8 +13,10 @@ namespace {
 
 Database& db() { return kelvraDMForm->mainADOC; }
 
-// One attendance row, now; for a counted course one session off the
-// enrolment as the file holds it (not as some screen last showed it).
+} // namespace
+
+// The session comes off the enrolment as the file holds it (not as some
+// screen last showed it).
 void write(const QString& studentNo, const QString& studentName, const QString& courseNo,
            const QString& courseName, qint64 enrolmentKey, bool counted)
 {
@@ -29,8 +31,6 @@ void write(const QString& studentNo, const QString& studentName, const QString& 
         db().exec(QStringLiteral("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=:bh"),
                   {{QStringLiteral("bh"), enrolmentKey}});
 }
-
-} // namespace
 
 DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& studentName, const QDate& today)
 {

@@ -12,6 +12,12 @@ class Dataset;
 
 namespace Checkins {
 
+// One attendance row, now, and for a counted course one session off the
+// enrolment 编号 enrolmentKey: the write every check-in makes, already judged.
+// Joins the caller's transaction.
+void write(const QString& studentNo, const QString& studentName, const QString& courseNo,
+           const QString& courseName, qint64 enrolmentKey, bool counted);
+
 // The desk: check in the enrolment with that 编号.
 struct DeskResult {
     QString refusal;      // the message when refused; empty when written

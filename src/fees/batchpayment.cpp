@@ -3,6 +3,8 @@
 #include "data/kelvradm.h"
 #include "fees/payments.h"
 
+#include <functional>
+
 namespace BatchPayment {
 
 namespace {
@@ -13,6 +15,21 @@ void reopenList()
     list.open();
     list.first();
 }
+
+// A write to the student list, which is read back inside its transaction;
+// after a failure the list shows what the file holds again.
+void writeAndShow(const std::function<void()>& write)
+{
+    try {
+        kelvraDMForm->mainADOC.transaction([&] {
+            write();
+            reopenList();
+        });
+    } catch (...) {
+        reopenList();
+        throw;
+    }
+}
 } // namespace
 
 void listStudents(const QString& courseName)
@@ -22,9 +39,7 @@ void listStudents(const QString& courseName)
         "insert into [临时交费名单] ([是否交费],[学员编号],[学员姓名],[入学时间],[备注信息]) "
         "select 0,s.[学员编号],s.[学员姓名],s.[入学时间],s.[备注信息] from [学员基本信息] s where s.[学员状态]='正常'");
     const QString order = QStringLiteral(" order by s.[学员编号]");
-    // The list is read back inside the transaction: a failure anywhere
-    // leaves the table, and the list showing it, as they were.
-    db.transaction([&] {
+    writeAndShow([&] {
         db.exec(QStringLiteral("delete from [临时交费名单]"));
         if (courseName.isEmpty())
             db.exec(insert + order);
@@ -33,16 +48,14 @@ void listStudents(const QString& courseName)
                                             "and k.[学员编号]=s.[学员编号])")
                         + order,
                     {{QStringLiteral("kcmc"), courseName}});
-        reopenList();
     });
 }
 
 void tickAll(bool on)
 {
-    Database& db = kelvraDMForm->mainADOC;
-    db.transaction([&] {
-        db.exec(QStringLiteral("update [临时交费名单] set [是否交费]=:sfjf"), {{QStringLiteral("sfjf"), on}});
-        reopenList();
+    writeAndShow([&] {
+        kelvraDMForm->mainADOC.exec(QStringLiteral("update [临时交费名单] set [是否交费]=:sfjf"),
+                                    {{QStringLiteral("sfjf"), on}});
     });
 }
 

@@ -6,6 +6,7 @@
 #include "fees/xyjfhzreport.h"
 #include "fees/xyjfs.h"
 #include "fees/xypljf.h"
+#include "fees/xytf.h"
 #include "fees/xyqfhzreport.h"
 #include "platform/clock.h"
 #include "platform/exporter.h"
@@ -129,6 +130,7 @@ void TxyjfForm::prepare()
         d->setEnabled(false);
     }
     Edit1->clear();
+    m_shown = false;
     showPeriod(Arrears::day(today), QString());
     PageControl1->setCurrentIndex(0);
 }
@@ -136,22 +138,31 @@ void TxyjfForm::prepare()
 void TxyjfForm::showPeriod(const Arrears::Period& period, const QString& typed)
 {
     // Both lists are read inside the rebuild's transaction: a failure
-    // anywhere leaves the arrears table as it was and the lists reloaded.
-    kelvraDMForm->mainADOC.transaction([&] {
-        Dataset& records = kelvraDMForm->ADOQ_xyjfjl;
-        records.close();
-        records.setFilter(Arrears::recordsFilter(typed));
-        records.setFiltered(!records.filterText().isEmpty());
-        records.reopen(period.params());
+    // anywhere leaves the arrears table as it was, and the lists show the
+    // period shown before.
+    try {
+        kelvraDMForm->mainADOC.transaction([&] {
+            Dataset& records = kelvraDMForm->ADOQ_xyjfjl;
+            records.close();
+            records.setFilter(Arrears::recordsFilter(typed));
+            records.setFiltered(!records.filterText().isEmpty());
+            records.reopen(period.params());
 
-        Arrears::rebuild(period);
-        Dataset& arrears = kelvraDMForm->ADODS_xyqfjl;
-        arrears.close();
-        arrears.setFilter(Arrears::arrearsFilter(typed));
-        arrears.setFiltered(true);
-        arrears.open();
-    });
+            Arrears::rebuild(period);
+            Dataset& arrears = kelvraDMForm->ADODS_xyqfjl;
+            arrears.close();
+            arrears.setFilter(Arrears::arrearsFilter(typed));
+            arrears.setFiltered(true);
+            arrears.open();
+        });
+    } catch (...) {
+        if (m_shown && (period.from != m_period.from || period.to != m_period.to || typed != m_typed))
+            showPeriod(m_period, m_typed);
+        throw;
+    }
     m_period = period;
+    m_typed = typed;
+    m_shown = true;
 }
 
 void TxyjfForm::BitBtn1Click()
@@ -199,11 +210,8 @@ void TxyjfForm::SpeedButton1Click()
         Modal::run(xyjfsForm);
 }
 
-void TxyjfForm::SpeedButton2Click()
-{
-    if (!PermissionGate(QStringLiteral("学员退费")))
-        return;
-}
+// The refund dialog asks for the right to pay money back itself.
+void TxyjfForm::SpeedButton2Click() { xytfForm->openFromRecords(); }
 
 void TxyjfForm::SpeedButton3Click()
 {

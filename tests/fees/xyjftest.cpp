@@ -5,6 +5,7 @@
 #include "fees/xyjf.h"
 #include "fees/xyjfhzreport.h"
 #include "fees/xyjfs.h"
+#include "fees/xytf.h"
 #include "fees/xyqfhzreport.h"
 #include "platform/choosers.h"
 #include "platform/clock.h"
@@ -233,6 +234,10 @@ TEST_F(PaymentRecordsScreen, AFailedQueryLeavesTheArrearsTableAsItWas)
         const int runs = harness::failEachStatement(sys.db(), [&] { f->BitBtn1->click(); }, [&] {
             EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
             sys.messages.clear();
+            // Today's lists as before.
+            EXPECT_EQ(f->shownPeriod().text, u"2026-12-21 至 2026-12-21"_s);
+            EXPECT_EQ(column(f->DBGrid1, 0), (QStringList{u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}));
+            EXPECT_EQ(column(f->DBGrid2, 0), (QStringList{u"0002"_s, u"0101"_s, u"0202"_s}));
         });
         EXPECT_GE(runs, 4);   // two lists, the delete and the insert at least
         EXPECT_EQ(sys.messages.count(), 0);
@@ -320,7 +325,7 @@ TEST_F(PaymentRecordsScreen, ExportsTheActiveTabsList)
     EXPECT_TRUE(lines[1].startsWith(u"0002,李四"_s));
 }
 
-TEST_F(PaymentRecordsScreen, PaymentOpensThePaymentDialogForPicking)
+TEST_F(PaymentRecordsScreen, PaymentAndRefundOpenTheirDialogsForPicking)
 {
     ModalScript modal;
     modal.then([&](QDialog*) {
@@ -332,10 +337,16 @@ TEST_F(PaymentRecordsScreen, PaymentOpensThePaymentDialogForPicking)
             return int(QDialog::Rejected);
         });
         xyjfForm->SpeedButton1->click();
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(d, xytfForm);
+            EXPECT_EQ(xytfForm->OpenMode, 1);
+            return int(QDialog::Rejected);
+        });
+        xyjfForm->SpeedButton2->click();
         return int(QDialog::Rejected);
     });
     mainForm->N10->trigger();
-    EXPECT_EQ(modal.shown(), 2);
+    EXPECT_EQ(modal.shown(), 3);
     EXPECT_EQ(sys.messages.count(), 0);
 }
 

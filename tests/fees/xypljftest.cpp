@@ -139,8 +139,10 @@ TEST_F(BatchPaymentScreens, AFailedListingLeavesTheListAsItWas)
 {
     ModalScript modal;
     withChooser(modal, [&](TxypljfForm* f) {
-        harness::failEachStatement(sys.db(), [&] { select(f, u"钢琴"_s); },
-                                   [&] { EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error); });
+        harness::failEachStatement(sys.db(), [&] { select(f, u"钢琴"_s); }, [&] {
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+            EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+        });
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList{u"0002"_s});
     });
 }
