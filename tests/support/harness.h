@@ -10,6 +10,11 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include <ostream>
+
+// Failures print QStrings as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace harness {
 
 // Fonts, locale and translations as the program sets them up.

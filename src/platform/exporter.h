@@ -1,0 +1,27 @@
+#pragma once
+// "导出": one writer for every list. It writes the rows of a grid's source as
+// the grid shows them (filter and order, titles, hidden columns left out) to
+// an Excel workbook (.xlsx) or a UTF-8 CSV file with a byte-order mark.
+#include <QList>
+#include <QString>
+
+class DBGrid;
+class QWidget;
+class TableSource;
+
+namespace Exporter {
+
+// Columns to write, by field index, in order; the titles are the field names.
+// The format follows the file's suffix (.csv, anything else is .xlsx). Text
+// stays text (0001 keeps its zeros), money is a number with two decimals,
+// dates are dates. Returns an empty text, or what went wrong.
+QString write(const TableSource& source, const QList<int>& fields, const QString& path);
+
+// The fields a grid shows, in order.
+QList<int> shownFields(const DBGrid* grid);
+
+// Asks where to save (the choosers seam), writes the grid's rows and tells the
+// operator how it went. Nothing is asked when the grid has no source.
+void exportGrid(QWidget* parent, const DBGrid* grid, const QString& suggestedName);
+
+} // namespace Exporter
