@@ -7,6 +7,10 @@
 #include "app/relogin.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "reports/xyskhzreport.h"
+#include "reports/xyskmxreport.h"
+#include "reports/xysktj.h"
+#include "reports/xyzjskreport.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

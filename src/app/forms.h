@@ -10,11 +10,15 @@ class QObject;
 #define KELV_FORMS(X)                  \
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
+    X(TxysktjForm, xysktjForm)         \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+    X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyskmxreportForm, xyskmxreportForm) \
+    X(TxyskhzreportForm, xyskhzreportForm) \
+    X(TxyzjskreportForm, xyzjskreportForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

@@ -12,6 +12,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reports/xysktj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -250,7 +251,11 @@ void TmainForm::N14Click() {}
 
 void TmainForm::N15Click() {}
 
-void TmainForm::N16Click() {}
+void TmainForm::N16Click()
+{
+    xysktjForm->prepare();
+    Modal::run(xysktjForm);
+}
 
 void TmainForm::N17Click() {}
 
