@@ -71,7 +71,7 @@ ChartView::ChartView(QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-ChartView::~ChartView() { unbind(); }
+ChartView::~ChartView() = default;
 
 const QList<QColor>& ChartView::palette()
 {
@@ -106,19 +106,20 @@ void ChartView::unbind()
         disconnect(c);
     m_connections.clear();
     m_source = nullptr;
-    if (chart())
-        rebuild();
+    rebuild();
 }
 
 void ChartView::rebuild()
 {
-    QChart* c = chart();
-    c->removeAllSeries();
-    for (QAbstractAxis* axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
-    fill(c);
+    // A fresh chart each time: the old one goes with all its items at once
+    // (an axis removed from a live chart leaves its labels until the event
+    // loop comes round).
+    auto* fresh = new QChart;
+    styleChart(fresh, title());
+    fill(fresh);
+    QChart* old = chart();
+    setChart(fresh);
+    delete old;
 }
 
 void ChartView::fill(QChart* chart) const

@@ -4,6 +4,8 @@
 // While bound it follows the source (reopened, refiltered, a row edited).
 // It prints through the print preview, drawn at the printer's resolution,
 // and saves itself as a PNG picture.
+#include "platform/tablesource.h"
+
 #include <QChartView>
 #include <QColor>
 #include <QImage>
@@ -13,7 +15,6 @@
 
 class QAction;
 class QPainter;
-class TableSource;
 
 class ChartView : public QChartView {
     Q_OBJECT
