@@ -9,6 +9,8 @@
 #include "app/startup.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reports/xykctj.h"
+#include "reports/xyqktj.h"
 #include "reports/xysktj.h"
 
 #include <QApplication>
@@ -78,6 +80,44 @@ void attendance()
     Modal::setHandler({});
     f->SpeedButton2Click();
 }
+void students()
+{
+    TxyqktjForm* f = xyqktjForm;
+    timed("学员情况统计 opening", [&] { f->prepare(); });
+    f->show();
+    f->DateEdit1->setDate(f->DateEdit2->date().addYears(-1));
+    f->BitBtn1Click();
+    save(f, QStringLiteral("xyqktj-list"));
+    f->PageControl1->setCurrentIndex(TxyqktjForm::AnalysisTab);
+    f->CheckBox1->setChecked(false);
+    for (int kind = 0; kind < f->ComboBox1->count(); ++kind) {
+        f->ComboBox1->setCurrentIndex(kind);
+        timed(qPrintable(QStringLiteral("chart, every student ") + f->ComboBox1->currentText()), [&] { f->BitBtn3Click(); });
+        save(f, QStringLiteral("xyqktj-chart%1").arg(kind + 1));
+    }
+    f->SpeedButton2Click();
+}
+
+void courses()
+{
+    TxykctjForm* f = xykctjForm;
+    timed("学员课程统计 opening", [&] { f->prepare(); });
+    f->show();
+    f->DateEdit1->setDate(f->DateEdit2->date().addMonths(-3));
+    f->BitBtn1Click();
+    save(f, QStringLiteral("xykctj-list"));
+    f->PageControl1->setCurrentIndex(TxykctjForm::AnalysisTab);
+    f->CheckBox1->setChecked(false);
+    timed("chart, every enrolment, bars", [&] { f->BitBtn2Click(); });
+    save(f, QStringLiteral("xykctj-bars"));
+    f->RadioButton2->setChecked(true);
+    timed("chart, every enrolment, pie", [&] { f->BitBtn2Click(); });
+    save(f, QStringLiteral("xykctj-pie"));
+    previewShots(QStringLiteral("xykctj-pie-preview"));
+    f->SpeedButton2Click();
+    Modal::setHandler({});
+    f->SpeedButton3Click();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,6 +142,8 @@ int main(int argc, char** argv)
     LoginForm->Edit1->setText(installSettings().initialPassword);
     LoginForm->BitBtn1Click();
     attendance();
+    students();
+    courses();
     Startup::shutdown();
     return 0;
 }

@@ -10,12 +10,15 @@ class QObject;
 #define KELV_FORMS(X)                  \
     X(TLoginForm, LoginForm)           \
     X(TmainForm, mainForm)             \
+    X(TxyqktjForm, xyqktjForm)         \
+    X(TxykctjForm, xykctjForm)         \
     X(TxysktjForm, xysktjForm)         \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
     X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxykctjreportForm, xykctjreportForm) \
     X(TxyskmxreportForm, xyskmxreportForm) \
     X(TxyskhzreportForm, xyskhzreportForm) \
     X(TxyzjskreportForm, xyzjskreportForm)

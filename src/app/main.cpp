@@ -12,6 +12,8 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reports/xykctj.h"
+#include "reports/xyqktj.h"
 #include "reports/xysktj.h"
 
 #include <QApplication>
@@ -247,9 +249,17 @@ void TmainForm::N12Click() {}
 
 void TmainForm::N13Click() {}
 
-void TmainForm::N14Click() {}
+void TmainForm::N14Click()
+{
+    xyqktjForm->prepare();
+    Modal::run(xyqktjForm);
+}
 
-void TmainForm::N15Click() {}
+void TmainForm::N15Click()
+{
+    xykctjForm->prepare();
+    Modal::run(xykctjForm);
+}
 
 void TmainForm::N16Click()
 {

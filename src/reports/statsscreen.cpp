@@ -12,6 +12,10 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
@@ -40,6 +44,36 @@ QIcon printIcon() { return themed("document-print", QStyle::SP_FileDialogDetaile
 QIcon exportIcon() { return themed("document-save-as", QStyle::SP_DialogSaveButton); }
 QIcon exitIcon() { return themed("application-exit", QStyle::SP_DialogCloseButton); }
 QIcon pictureIcon() { return themed("image-x-generic", QStyle::SP_FileIcon); }
+
+QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+
+QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body)
+{
+    auto* page = new QWidget(pages);
+    auto* line = new QHBoxLayout;
+    for (QWidget* w : row) {
+        w->setParent(page);
+        line->addWidget(w);
+    }
+    line->addStretch(1);
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(6, 6, 6, 6);
+    v->addLayout(line);
+    body->setParent(page);
+    v->addWidget(body, 1);
+    pages->addTab(page, title);
+    return page;
+}
+
+QLayout* toolbarRow(const QList<QWidget*>& buttons, QWidget* indicator)
+{
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w : buttons)
+        bar->addWidget(w);
+    bar->addStretch(1);
+    bar->addWidget(indicator);
+    return bar;
+}
 
 void thisMonth(QDateEdit* from, QDateEdit* to)
 {

@@ -4,6 +4,7 @@
 // the export of a chart's counts.
 #include "reports/statsrules.h"
 
+#include <QList>
 #include <QString>
 #include <QIcon>
 #include <memory>
@@ -12,6 +13,9 @@ class ChartView;
 class Dataset;
 class EngineProgress;
 class QDateEdit;
+class QLabel;
+class QLayout;
+class QTabWidget;
 class QProgressBar;
 class QToolButton;
 class QWidget;
@@ -25,6 +29,13 @@ QIcon printIcon();
 QIcon exportIcon();
 QIcon exitIcon();
 QIcon pictureIcon();
+
+// A text beside the boxes.
+QLabel* caption(QWidget* parent, const QString& text);
+// A tab of a statistics screen: a row of controls over a grid or chart.
+QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body);
+// The toolbar row: the buttons, then the busy indicator at the far end.
+QLayout* toolbarRow(const QList<QWidget*>& buttons, QWidget* indicator);
 
 // From the first of this month to today.
 void thisMonth(QDateEdit* from, QDateEdit* to);

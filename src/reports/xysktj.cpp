@@ -12,7 +12,6 @@
 #include "reports/xyzjskreport.h"
 
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -21,26 +20,8 @@ using StatsRules::Period;
 
 namespace {
 
-QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
-
-// One tab: a row of controls over a grid or chart.
-QWidget* tab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body)
-{
-    auto* page = new QWidget(pages);
-    auto* line = new QHBoxLayout;
-    for (QWidget* w : row) {
-        w->setParent(page);
-        line->addWidget(w);
-    }
-    line->addStretch(1);
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(6, 6, 6, 6);
-    v->addLayout(line);
-    body->setParent(page);
-    v->addWidget(body, 1);
-    pages->addTab(page, title);
-    return page;
-}
+using StatsScreen::addTab;
+using StatsScreen::caption;
 
 const QString kLabel = QStringLiteral("统计项目");
 const QString kValue = QStringLiteral("学员人数");
@@ -68,7 +49,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     Edit1 = Kit::lineEdit(this, "Edit1");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_xyskdj, {0, 120, 120, 200, 120, 120}, GridVariant::B);
-    tab(PageControl1, QStringLiteral("学员上课明细"),
+    addTab(PageControl1, QStringLiteral("学员上课明细"),
         {caption(this, QStringLiteral("查询日期：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
          caption(this, QStringLiteral("学员编号或姓名：")), Edit1, BitBtn1},
         DBGrid1);
@@ -78,7 +59,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     Edit2 = Kit::lineEdit(this, "Edit2");
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("查询"));
     DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADODS_xyskhz, {200, 200, 200}, GridVariant::B);
-    tab(PageControl1, QStringLiteral("学员上课汇总"),
+    addTab(PageControl1, QStringLiteral("学员上课汇总"),
         {caption(this, QStringLiteral("查询日期：")), DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
          caption(this, QStringLiteral("学员编号或姓名：")), Edit2, BitBtn2},
         DBGrid2);
@@ -88,7 +69,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     Edit4 = Kit::lineEdit(this, "Edit4");
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("查询"));
     DBGrid3 = Kit::grid(this, "DBGrid3", &dm.ADODS_xyzjsk, {80, 80, 120, 100, 100, 200}, GridVariant::B);
-    tab(PageControl1, QStringLiteral("学员最近上课"),
+    addTab(PageControl1, QStringLiteral("学员最近上课"),
         {caption(this, QStringLiteral("最后一次上课超过")), Edit3, caption(this, QStringLiteral("天的学员")),
          caption(this, QStringLiteral("学员编号或姓名：")), Edit4, BitBtn3},
         DBGrid3);
@@ -102,20 +83,14 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     DBChart1->setTitle(QStringLiteral("学员上课分析"));
     SavePicture = StatsScreen::speedButton(this, "SavePicture", QStringLiteral("保存图片"), StatsScreen::pictureIcon());
     connect(SavePicture, &QToolButton::clicked, DBChart1->savePictureAction(), &QAction::trigger);
-    tab(PageControl1, QStringLiteral("学员上课分析"),
+    addTab(PageControl1, QStringLiteral("学员上课分析"),
         {caption(this, QStringLiteral("统计日期：")), DateEdit5, caption(this, QStringLiteral("至")), DateEdit6,
          caption(this, QStringLiteral("统计内容：")), ComboBox1, BitBtn4, SavePicture},
         DBChart1);
 
-    auto* bar = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(SpeedButton1), static_cast<QWidget*>(SpeedButton6),
-                       static_cast<QWidget*>(SpeedButton2)})
-        bar->addWidget(w);
-    bar->addStretch(1);
-    bar->addWidget(BusyIndicator);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(bar);
+    layout->addLayout(StatsScreen::toolbarRow({SpeedButton1, SpeedButton6, SpeedButton2}, BusyIndicator));
     layout->addWidget(PageControl1, 1);
 
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4});
