@@ -67,7 +67,13 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
     kelvraDMForm->ADOQ_findgzqx.close();
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
+    harness::ModalScript modal;
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "学员课程统计");
+        return int(QDialog::Rejected);
+    });
     mainForm->clickOutlookItem(1, 2);
+    EXPECT_EQ(modal.shown(), 1);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
     // Nothing was read for the superuser.
