@@ -47,7 +47,7 @@ void fillCheckinHistory(Dataset& scratch, const QString& studentNumber)
     scratch.database().transaction([&] {
         if (!scratch.isOpen())
             scratch.open();
-        scratch.emptyTable();
+        scratch.emptyWorkTable();
         reopenFor(history, studentNumber);
         int n = 0;
         for (history.first(); !history.eof(); history.next()) {
@@ -321,7 +321,7 @@ void TmainForm::resetStudentPanel()
         reopenFor(*ds, sentinelStudent());
     dm.ADODS_tmpskdj.close();
     dm.ADODS_tmpskdj.open();
-    dm.ADODS_tmpskdj.emptyTable();
+    dm.ADODS_tmpskdj.emptyWorkTable();
     DBGrid1->layoutColumns(PanelWidths::courses);
     DBGrid2->layoutColumns(PanelWidths::checkins);
     DBGrid3->layoutColumns(PanelWidths::payments);

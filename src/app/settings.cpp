@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 InstallSettings& current()
@@ -41,3 +44,138 @@ InstallSettings InstallSettings::fromArguments(const QStringList& args)
 
 const InstallSettings& installSettings() { return current(); }
 void setInstallSettings(const InstallSettings& s) { current() = s; }
+
+namespace IniFile {
+
+namespace {
+
+struct Text {
+    QStringList lines;
+    QByteArray bom;
+    QString newline = QStringLiteral("\n");
+};
+
+Text load(const QString& path)
+{
+    Text t;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return t;
+    QByteArray bytes = f.readAll();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        t.bom = bytes.left(3);
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        t.bom = bytes.left(2);
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = d(bytes.mid(2));
+    } else {
+        text = QString::fromUtf8(bytes);
+    }
+    if (text.contains(QLatin1String("\r\n")))
+        t.newline = QStringLiteral("\r\n");
+    text.remove(QLatin1Char('\r'));
+    t.lines = text.split(QLatin1Char('\n'));
+    if (!t.lines.isEmpty() && t.lines.last().isEmpty())
+        t.lines.removeLast();
+    return t;
+}
+
+// The name of a "[section]" line, or a null string for any other line.
+QString sectionOf(const QString& line)
+{
+    const QString l = line.trimmed();
+    if (!l.startsWith(QLatin1Char('[')))
+        return {};
+    const qsizetype close = l.indexOf(QLatin1Char(']'));
+    const QString name = (close < 0 ? l.mid(1) : l.mid(1, close - 1)).trimmed();
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+// Whether the line is "key=value" for this key.
+bool isKey(const QString& line, const QString& key)
+{
+    const QString l = line.trimmed();
+    if (l.startsWith(QLatin1Char(';')))
+        return false;
+    const qsizetype eq = l.indexOf(QLatin1Char('='));
+    return eq > 0 && l.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0;
+}
+
+QString valueOf(const QString& line)
+{
+    QString v = line.mid(line.indexOf(QLatin1Char('=')) + 1).trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v;
+}
+
+} // namespace
+
+QString read(const QString& path, const QString& section, const QString& key, const QString& fallback)
+{
+    bool in = false;
+    for (const QString& line : load(path).lines) {
+        const QString s = sectionOf(line);
+        if (!s.isNull())
+            in = s.compare(section, Qt::CaseInsensitive) == 0;
+        else if (in && isKey(line, key))
+            return valueOf(line);
+    }
+    return fallback;
+}
+
+bool write(const QString& path, const QString& section, const QString& key, const QString& value)
+{
+    Text t = load(path);
+    QString v = value;
+    v.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Quotes keep what reading would trim or strip.
+    if (v != v.trimmed()
+        || (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front()))
+        v = QLatin1Char('"') + v + QLatin1Char('"');
+
+    int start = -1;   // the section's heading line
+    for (int i = 0; i < t.lines.size() && start < 0; ++i)
+        if (sectionOf(t.lines[i]).compare(section, Qt::CaseInsensitive) == 0 && !sectionOf(t.lines[i]).isNull())
+            start = i;
+    if (start < 0) {
+        if (!t.lines.isEmpty() && !t.lines.last().trimmed().isEmpty())
+            t.lines.append(QString());
+        t.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
+        t.lines.append(key + QLatin1Char('=') + v);
+    } else {
+        int end = start + 1;   // past the section's last line
+        while (end < t.lines.size() && sectionOf(t.lines[end]).isNull())
+            ++end;
+        int at = -1;
+        for (int i = start + 1; i < end && at < 0; ++i)
+            if (isKey(t.lines[i], key))
+                at = i;
+        if (at >= 0) {
+            const QString& line = t.lines[at];
+            t.lines[at] = line.left(line.indexOf(QLatin1Char('='))).trimmed() + QLatin1Char('=') + v;
+        } else {
+            int last = end;
+            while (last > start + 1 && t.lines[last - 1].trimmed().isEmpty())
+                --last;
+            t.lines.insert(last, key + QLatin1Char('=') + v);
+        }
+    }
+
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QString text = t.lines.join(t.newline) + t.newline;
+    f.write(t.bom);
+    if (t.bom == "\xFF\xFE" || t.bom == "\xFE\xFF") {
+        QStringEncoder e(t.bom == "\xFF\xFE" ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        f.write(e(text));
+    } else {
+        f.write(text.toUtf8());
+    }
+    return f.commit();
+}
+
+} // namespace IniFile

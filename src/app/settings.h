@@ -24,3 +24,15 @@ struct InstallSettings {
 // The settings the running system was started with.
 const InstallSettings& installSettings();
 void setInstallSettings(const InstallSettings& s);
+
+// The configuration file (<exe name>.INI), read and written as Windows reads
+// and writes an INI file, so it stays a plain text anyone can edit: sections
+// and keys match whatever their case; a value is the rest of its line,
+// trimmed, commas, semicolons and brackets included ("中文(简体), 美式键盘"),
+// less one pair of quotes around it. Writing changes only the key's line.
+namespace IniFile {
+QString read(const QString& path, const QString& section, const QString& key, const QString& fallback = {});
+// Creates the file, the section or the key as needed; false when the file
+// cannot be written.
+bool write(const QString& path, const QString& section, const QString& key, const QString& value);
+} // namespace IniFile

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace Startup {
 
@@ -66,8 +65,7 @@ bool start(const InstallSettings& settings)
     installReportPreview();
     createForms();
 
-    const QSettings ini(settings.iniPath, QSettings::IniFormat);
-    ApplyInputMethod(ini.value(QStringLiteral("kelvo/Input"), QString()).toString());
+    ApplyInputMethod(IniFile::read(settings.iniPath, QStringLiteral("kelvo"), QStringLiteral("Input")));
 
     LoginForm->show();
     LoginForm->Edit1->setFocus();

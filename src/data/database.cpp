@@ -1,15 +1,25 @@
 #include "database.h"
 
+#include "data/sqlanalysis.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QFileInfo>
+#include <cmath>
 
 namespace {
+
+// What a parameter meets, as worked out once per statement.
+constexpr quint8 kNone = 0;
+constexpr quint8 kDate = 1;
+constexpr quint8 kMoney = 2;
 
 QString sqlError(sqlite3* db)
 {
     return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
 }
+
+QString errstr(int code) { return QString::fromUtf8(sqlite3_errstr(code)); }
 
 FieldKind kindFromDecl(const char* decl)
 {
@@ -29,6 +39,55 @@ FieldKind kindFromDecl(const char* decl)
     return FieldKind::Text;
 }
 
+int bindText(sqlite3_stmt* stmt, int i, const QString& text)
+{
+    const QByteArray t = text.toUtf8();
+    return sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+}
+
+bool isText(const QVariant& v)
+{
+    const int id = v.metaType().id();
+    return id == QMetaType::QString || id == QMetaType::QByteArray;
+}
+
+bool isInteger(const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// An amount for a money column: cents, or nullopt when v is no amount.
+std::optional<qint64> cents(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>().cents();
+    const int id = v.metaType().id();
+    if (id == QMetaType::Double || id == QMetaType::Float) {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        return Money::fromDouble(d).cents();
+    }
+    if (isInteger(v))   // a whole number is the stored cents, as Values::asMoney reads it
+        return v.toLongLong();
+    if (isText(v))
+        if (const auto m = Money::parse(v.toString()))
+            return m->cents();
+    return std::nullopt;
+}
+
 } // namespace
 
 Database::~Database() { close(); }
@@ -40,7 +99,7 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
     const QByteArray p = path.toUtf8();
     int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        const QString e = sqlError(db);
+        const QString e = db ? sqlError(db) : errstr(rc);
         sqlite3_close(db);
         throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(path, e), rc);
     }
@@ -49,11 +108,14 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
     // A wrong key only shows at the first read.
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
+        const QString e = sqlError(db);
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw DbError(QStringLiteral("数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏。")
-                              .arg(path), rc);
-        throw DbError(QStringLiteral("数据库文件 %1 无法打开：%2").arg(path, QString::number(rc)), rc);
+            throw DbError(QStringLiteral("数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏（%2）。")
+                              .arg(path, e), rc);
+        if (rc == SQLITE_CORRUPT)
+            throw DbError(QStringLiteral("数据库文件 %1 已损坏（%2），请用备份恢复这个文件。").arg(path, e), rc);
+        throw DbError(QStringLiteral("数据库文件 %1 无法打开：%2").arg(path, e), rc);
     }
     sqlite3_extended_result_codes(db, 0);
     // A bigger page cache than the default 2 MB: lookups on a large school
@@ -82,6 +144,8 @@ void Database::finalizeAll()
     for (sqlite3_stmt* s : std::as_const(m_cache))
         sqlite3_finalize(s);
     m_cache.clear();
+    m_statementInfo.clear();
+    m_tableColumns.clear();
 }
 
 void Database::close()
@@ -92,46 +156,118 @@ void Database::close()
     sqlite3_close(m_db);
     m_db = nullptr;
     m_txDepth = 0;
+    m_participants.clear();
 }
 
-void Database::fail(const QString& what) const
+QString Database::engineMessage(int code, const QString& text) const
 {
-    throw DbError(QStringLiteral("%1\n%2").arg(sqlError(m_db), what),
-                  m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE);
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
+        return QStringLiteral("数据库文件 %1 已损坏（%2），请用备份恢复这个文件。").arg(m_path, text);
+    return QStringLiteral("数据库操作失败：%1").arg(text);
+}
+
+void Database::fail(const QString& statement) const
+{
+    const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
+    throw DbError(engineMessage(code, m_db ? sqlError(m_db) : errstr(code)), code, statement);
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql)
 {
     if (!m_db)
-        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
+        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE, sql);
     if (sqlite3_stmt* s = m_cache.value(sql))
         return s;
+
+    // Once per statement text: which parameters meet date or money columns,
+    // and the text with such literals in stored form.
+    const SqlAnalysis::Result a = SqlAnalysis::analyse(sql, [this](const QString& table) {
+        auto it = m_tableColumns.constFind(table);
+        if (it == m_tableColumns.constEnd()) {
+            QList<std::pair<QString, FieldKind>> cols;
+            QString name = table;
+            name.replace(QLatin1Char(']'), QLatin1String("]]"));
+            const QByteArray q = QStringLiteral("pragma table_info([%1])").arg(name).toUtf8();
+            sqlite3_stmt* s = nullptr;
+            if (sqlite3_prepare_v2(m_db, q.constData(), int(q.size()), &s, nullptr) == SQLITE_OK && s) {
+                while (sqlite3_step(s) == SQLITE_ROW)
+                    cols.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
+                                 kindFromDecl(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)))});
+            }
+            sqlite3_finalize(s);
+            it = m_tableColumns.insert(table, cols);
+        }
+        QList<SqlAnalysis::TableColumn> out;
+        for (const auto& c : it.value())
+            out.append({c.first, c.second});
+        return out;
+    });
+
     sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
+    const QByteArray text = a.sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
         fail(sql);
     if (!stmt)
-        throw DbError(QStringLiteral("空的SQL语句。"), SQLITE_MISUSE);
+        throw DbError(QStringLiteral("空的SQL语句。"), SQLITE_MISUSE, sql);
+
+    Statement info;
+    info.columns = a.columns;
+    info.schemaChange = a.schemaChange;
+    info.wholeTable = a.wholeTable;
+    const int n = sqlite3_bind_parameter_count(stmt);
+    info.paramKinds.fill(kNone, n + 1);
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(stmt, i);
+        if (!raw)
+            continue;
+        const auto it = a.params.constFind(QString::fromUtf8(raw + 1));
+        if (it == a.params.constEnd())
+            continue;
+        if (it.value() == FieldKind::DateTime)
+            info.paramKinds[i] = kDate;
+        else if (it.value() == FieldKind::Money)
+            info.paramKinds[i] = kMoney;
+    }
     m_cache.insert(sql, stmt);
+    m_statementInfo.insert(stmt, info);
     return stmt;
+}
+
+void Database::failNthStatement(int n)
+{
+    m_failAt = n > 0 ? m_statements + n : 0;
 }
 
 void Database::bind(sqlite3_stmt* stmt, const Params& params) const
 {
+    ++m_statements;
     sqlite3_clear_bindings(stmt);
+    if (m_failAt && m_statements == m_failAt) {
+        m_failAt = 0;
+        throw DbError(engineMessage(SQLITE_IOERR, errstr(SQLITE_IOERR)), SQLITE_IOERR,
+                      QString::fromUtf8(sqlite3_sql(stmt)));
+    }
+    const auto info = m_statementInfo.constFind(stmt);
+    const QVector<quint8>* kinds = info == m_statementInfo.constEnd() ? nullptr : &info.value().paramKinds;
     const int n = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= n; ++i) {
         const char* raw = sqlite3_bind_parameter_name(stmt, i);
         if (!raw)
-            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE);
+            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE, QString::fromUtf8(sqlite3_sql(stmt)));
         const QString name = QString::fromUtf8(raw + 1);
         const auto it = params.constFind(name);
         if (it == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE);
+            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE, QString::fromUtf8(sqlite3_sql(stmt)));
         const QVariant& v = it.value();
+        const quint8 meets = kinds && i < kinds->size() ? kinds->at(i) : kNone;
         int rc = SQLITE_OK;
         if (!v.isValid() || v.isNull()) {
             rc = sqlite3_bind_null(stmt, i);
+        } else if (meets == kMoney && cents(v)) {
+            rc = sqlite3_bind_int64(stmt, i, *cents(v));
+        } else if (meets == kDate && isText(v)) {
+            const QString canonical = SqlAnalysis::canonicalDateTime(v.toString());
+            rc = bindText(stmt, i, canonical.isEmpty() ? v.toString() : canonical);
         } else if (v.metaType() == QMetaType::fromType<Money>()) {
             rc = sqlite3_bind_int64(stmt, i, v.value<Money>().cents());
         } else {
@@ -139,35 +275,25 @@ void Database::bind(sqlite3_stmt* stmt, const Params& params) const
             case QMetaType::Bool:
                 rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
                 break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-                rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
-                break;
             case QMetaType::Double:
             case QMetaType::Float:
                 rc = sqlite3_bind_double(stmt, i, v.toDouble());
                 break;
-            case QMetaType::QDateTime: {
-                const QByteArray t = Values::toStoredDateTime(v.toDateTime()).toUtf8();
-                rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            case QMetaType::QDateTime:
+                rc = bindText(stmt, i, Values::toStoredDateTime(v.toDateTime()));
                 break;
-            }
-            case QMetaType::QDate: {
-                const QByteArray t = Values::toStoredDate(v.toDate()).toUtf8();
-                rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            case QMetaType::QDate:
+                rc = bindText(stmt, i, Values::toStoredDate(v.toDate()));
                 break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-            }
+            default:
+                if (isInteger(v))
+                    rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+                else
+                    rc = bindText(stmt, i, v.toString());
             }
         }
         if (rc != SQLITE_OK)
-            fail(QStringLiteral("binding :%1").arg(name));
+            fail(QString::fromUtf8(sqlite3_sql(stmt)));
     }
 }
 
@@ -182,6 +308,22 @@ FieldKind Database::columnKind(sqlite3_stmt* stmt, int i)
     }
 }
 
+std::optional<FieldKind> Database::declaredKind(sqlite3_stmt* stmt, int i) const
+{
+    if (const char* decl = sqlite3_column_decltype(stmt, i))
+        return kindFromDecl(decl);
+    const auto info = m_statementInfo.constFind(stmt);
+    if (info != m_statementInfo.constEnd() && i < info.value().columns.size())
+        return info.value().columns.at(i);
+    return std::nullopt;
+}
+
+bool Database::readsWholeTable(const QString& sql)
+{
+    const auto info = m_statementInfo.constFind(prepare(sql));
+    return info != m_statementInfo.constEnd() && info->wholeTable;
+}
+
 QVariant Database::columnValue(sqlite3_stmt* stmt, int i, FieldKind kind)
 {
     const int type = sqlite3_column_type(stmt, i);
@@ -193,8 +335,11 @@ QVariant Database::columnValue(sqlite3_stmt* stmt, int i, FieldKind kind)
     };
     switch (kind) {
     case FieldKind::Money:
+        // Cents; arithmetic in SQL (a share of a fee) can give a fraction of one.
         if (type == SQLITE_FLOAT)
-            return QVariant::fromValue(Money::fromDouble(sqlite3_column_double(stmt, i)));
+            return QVariant::fromValue(Money::fromCents(std::llround(sqlite3_column_double(stmt, i))));
+        if (type == SQLITE_TEXT)
+            return QVariant::fromValue(Money::parse(text()).value_or(Money()));
         return QVariant::fromValue(Money::fromCents(sqlite3_column_int64(stmt, i)));
     case FieldKind::DateTime: {
         const QDateTime dt = Values::parseDateTime(text());
@@ -233,6 +378,8 @@ int Database::exec(const QString& sql, const Params& params)
     }
     if (rc != SQLITE_DONE)
         fail(sql);
+    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange)
+        m_tableColumns.clear();
     return sqlite3_changes(m_db);
 }
 
@@ -243,7 +390,7 @@ QVariant Database::scalar(const QString& sql, const Params& params)
     bind(stmt, params);
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_ROW)
-        return columnValue(stmt, 0, columnKind(stmt, 0));
+        return columnValue(stmt, 0, declaredKind(stmt, 0).value_or(columnKind(stmt, 0)));
     if (rc != SQLITE_DONE)
         fail(sql);
     return {};
@@ -251,22 +398,59 @@ QVariant Database::scalar(const QString& sql, const Params& params)
 
 qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
+void Database::enlist(TransactionParticipant* p)
+{
+    if (m_txDepth > 0 && !m_participants.contains(p))
+        m_participants.append(p);
+}
+
+void Database::withdraw(TransactionParticipant* p) { m_participants.removeAll(p); }
+
+void Database::rollbackNotify()
+{
+    const QList<TransactionParticipant*> told = m_participants;
+    if (m_txDepth == 0)
+        m_participants.clear();
+    for (TransactionParticipant* p : told)
+        p->rolledBack();
+}
+
 void Database::transaction(const std::function<void()>& fn)
 {
     if (m_txDepth > 0) {
-        fn();
+        const int depth = m_txDepth;
+        const QByteArray sp = "kelv_sp" + QByteArray::number(depth);
+        exec(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(sp));
+        m_txDepth = depth + 1;
+        try {
+            fn();
+            exec(QStringLiteral("RELEASE ") + QString::fromLatin1(sp));
+        } catch (...) {
+            m_txDepth = depth;
+            if (m_db) {
+                sqlite3_exec(m_db, ("ROLLBACK TO " + sp).constData(), nullptr, nullptr, nullptr);
+                sqlite3_exec(m_db, ("RELEASE " + sp).constData(), nullptr, nullptr, nullptr);
+            }
+            rollbackNotify();
+            throw;
+        }
+        m_txDepth = depth;
         return;
     }
     exec(QStringLiteral("BEGIN IMMEDIATE"));
     m_txDepth = 1;
     try {
         fn();
+        // A refused COMMIT (another program holding a lock) leaves the
+        // transaction open in the engine: it is rolled back below.
+        exec(QStringLiteral("COMMIT"));
     } catch (...) {
         m_txDepth = 0;
-        if (m_db)
+        if (m_db && !sqlite3_get_autocommit(m_db))
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        rollbackNotify();
         throw;
     }
     m_txDepth = 0;
-    exec(QStringLiteral("COMMIT"));
+    m_participants.clear();
 }

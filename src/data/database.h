@@ -1,13 +1,26 @@
 #pragma once
 // The one connection to the encrypted database file, and statements with
 // :named parameters bound by name.
+//
+// Values meet the engine in the form the columns hold, whatever the caller
+// gave: where a parameter or a quoted literal meets a date/time column (in a
+// comparison, between, in (...), set col=..., an insert's column list), a
+// date text "yyyy-mm-dd" or "yyyy-mm-dd hh:mm:ss" becomes the stored
+// "yyyy-MM-dd hh:mm:ss" (a date alone is midnight); where it meets a money
+// column, an amount in yuan given as a floating value or as text ("12.5",
+// also a quoted '12.5' in the statement) becomes whole cents, rounded once,
+// here. A Money value is always its cents; a whole number, given or written
+// in the statement, is taken as the stored cents. Elsewhere (text columns)
+// values stay as given.
 #include "platform/values.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 struct sqlite3;
@@ -15,17 +28,31 @@ struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, int code = 0)
-        : std::runtime_error(message.toStdString()), m_code(code) {}
+    DbError(const QString& message, int code = 0, const QString& statement = {})
+        : std::runtime_error(message.toStdString()), m_code(code), m_statement(statement) {}
     int code() const { return m_code; }
+    // For the operator: the engine's own words, never the SQL.
     QString text() const { return QString::fromStdString(what()); }
+    // The statement that failed (details for a log or a test), empty when none.
+    QString statement() const { return m_statement; }
 
 private:
     int m_code;
+    QString m_statement;
 };
 
 // Parameter values by name, without the leading colon: {{"xybh", "1001"}}.
 using Params = QVariantMap;
+
+// Something holding rows read inside a transaction (a dataset): told when
+// that transaction, or the nested part it took part in, is rolled back.
+class TransactionParticipant {
+public:
+    virtual void rolledBack() = 0;
+
+protected:
+    ~TransactionParticipant() = default;
+};
 
 class Database {
 public:
@@ -52,27 +79,64 @@ public:
     qint64 lastInsertId() const;
 
     // All or nothing: commits when fn returns, rolls back and rethrows when it
-    // throws. Nested calls join the outer transaction.
+    // throws; a COMMIT the engine refuses rolls back too and throws. A nested
+    // call joins the outer transaction: its work is committed with the outer
+    // one, and when the nested fn throws only its own part is undone (a
+    // savepoint) before the error goes on to the caller. After a rollback
+    // every participant is told, so datasets show what the file holds.
     void transaction(const std::function<void()>& fn);
     bool inTransaction() const { return m_txDepth > 0; }
+    // Called by a dataset that reads or writes while a transaction is open;
+    // nothing happens outside one. withdraw() before the participant goes away.
+    void enlist(TransactionParticipant* p);
+    void withdraw(TransactionParticipant* p);
 
     // A prepared statement for sql, reused while the connection stays open.
     sqlite3_stmt* prepare(const QString& sql);
     // Binds every :name of stmt from params; a name without a value is an error.
+    // Every statement the adapter runs is bound once here, which is what
+    // statementsRun() counts and where an injected failure strikes.
     void bind(sqlite3_stmt* stmt, const Params& params) const;
     // Reads column i of the current row as its declared kind.
     static QVariant columnValue(sqlite3_stmt* stmt, int i, FieldKind kind);
     static FieldKind columnKind(sqlite3_stmt* stmt, int i);
-    [[noreturn]] void fail(const QString& what) const;
+    // The kind of result column i of a statement from prepare(): the declared
+    // type of a column, or what the select list says of an expression (a sum
+    // of money columns is money); nullopt when neither tells.
+    std::optional<FieldKind> declaredKind(sqlite3_stmt* stmt, int i) const;
+    // Whether sql selects every row of one table (no where, group, join, ...).
+    bool readsWholeTable(const QString& sql);
+    [[noreturn]] void fail(const QString& statement) const;
+
+    // Test seams. The nth statement from now (1 = the next one) fails with an
+    // engine error (SQLITE_IOERR) instead of running; 0 disarms. It strikes
+    // once. statementsRun() counts every statement run on this connection,
+    // BEGIN, COMMIT and savepoints included.
+    void failNthStatement(int n);
+    bool failurePending() const { return m_failAt > 0; }
+    qint64 statementsRun() const { return m_statements; }
 
 private:
+    struct Statement {
+        QVector<quint8> paramKinds;   // per parameter index (from 1): kNone, kDate, kMoney
+        QList<std::optional<FieldKind>> columns;
+        bool schemaChange = false;
+        bool wholeTable = false;
+    };
     void openHandle(const QString& path, const QString& key, int flags);
     void finalizeAll();
+    QString engineMessage(int code, const QString& text) const;
+    void rollbackNotify();
 
     sqlite3* m_db = nullptr;
     QString m_path;
     QHash<QString, sqlite3_stmt*> m_cache;
+    QHash<sqlite3_stmt*, Statement> m_statementInfo;
+    mutable QHash<QString, QList<std::pair<QString, FieldKind>>> m_tableColumns;
     int m_txDepth = 0;
+    QList<TransactionParticipant*> m_participants;
+    mutable qint64 m_statements = 0;
+    mutable qint64 m_failAt = 0;   // value of m_statements at which to fail; 0 = none
 };
 
 // Resets a cached statement when it goes out of scope.

@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "data/schema.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QRegularExpression>
@@ -13,6 +15,8 @@ Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject*
 {
     setObjectName(name);
 }
+
+Dataset::~Dataset() { m_db.withdraw(this); }
 
 void Dataset::setSql(const QString& sql)
 {
@@ -71,6 +75,7 @@ void Dataset::close()
     m_rowSql.clear();
     m_filter = filter::Filter();
     m_state = State::Browse;
+    m_pending.clear();
     m_cur = 0;
     m_eof = m_bof = true;
     notifyReset();
@@ -112,6 +117,7 @@ void Dataset::load()
 
     sqlite3_stmt* probe = m_db.prepare(m_sql);
     const int n = sqlite3_column_count(probe);
+    QList<int> undeclared;   // expressions the statement gives no kind for
     QString table;
     bool oneTable = n > 0;
     for (int i = 0; i < n; ++i) {
@@ -120,7 +126,10 @@ void Dataset::load()
         const char* origin = sqlite3_column_origin_name(probe, i);
         const char* tab = sqlite3_column_table_name(probe, i);
         f.origin = origin ? QString::fromUtf8(origin) : QString();
-        f.kind = Database::columnKind(probe, i);
+        const auto kind = m_db.declaredKind(probe, i);
+        f.kind = kind.value_or(FieldKind::Text);
+        if (!kind)
+            undeclared.append(i);
         const QString t = tab ? QString::fromUtf8(tab) : QString();
         if (t.isEmpty() || (!table.isEmpty() && t != table))
             oneTable = false;
@@ -182,6 +191,7 @@ void Dataset::load()
         }
     }
 
+    m_db.enlist(this);
     sqlite3_stmt* stmt = m_db.prepare(readSql);
     StatementScope scope(stmt);
     m_db.bind(stmt, params);
@@ -189,10 +199,9 @@ void Dataset::load()
     bool first = true;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         if (first) {
-            // Expressions (sums, counts) have no declared kind; judge by the value.
-            for (int i = 0; i < n; ++i)
-                if (!sqlite3_column_decltype(stmt, i + offset))
-                    m_fields[i].kind = Database::columnKind(stmt, i + offset);
+            // Expressions of no known kind (counts) are judged by the value.
+            for (int i : std::as_const(undeclared))
+                m_fields[i].kind = Database::columnKind(stmt, i + offset);
             first = false;
         }
         QVector<QVariant> row(n + offset);
@@ -252,6 +261,7 @@ QList<filter::Column> Dataset::filterColumns() const
 void Dataset::reload()
 {
     load();
+    overlayPending();
     m_state = State::Browse;
     applyFilter();
 }
@@ -429,34 +439,71 @@ void Dataset::setValue(const QString& field, const QVariant& v)
     setValue(requireField(field), v);
 }
 
+void Dataset::checkWritable() const
+{
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_changed[i] && m_fields[i].origin.isEmpty())
+            throw DbError(QStringLiteral("%1：字段 %2 不能写入。").arg(m_name, m_fields[i].name));
+}
+
+void Dataset::writeUpdate(qint64 rowid, const QVector<QVariant>& values, const QVector<bool>& changed)
+{
+    Params params;
+    QStringList sets;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!changed[i])
+            continue;
+        sets.append(QStringLiteral("[%1]=:v%2").arg(m_fields[i].origin).arg(i));
+        params.insert(QStringLiteral("v%1").arg(i), values[i]);
+    }
+    if (sets.isEmpty())
+        return;
+    params.insert(kRowidParam, rowid);
+    m_db.enlist(this);
+    m_db.exec(QStringLiteral("update [%1] set %2 where rowid=:%3").arg(m_table, sets.join(QLatin1Char(',')), kRowidParam),
+              params);
+}
+
+qint64 Dataset::writeInsert(const QVector<QVariant>& values, const QVector<bool>& changed)
+{
+    Params params;
+    QStringList cols, holders;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (!changed[i])
+            continue;
+        cols.append(QStringLiteral("[%1]").arg(m_fields[i].origin));
+        holders.append(QStringLiteral(":v%1").arg(i));
+        params.insert(QStringLiteral("v%1").arg(i), values[i]);
+    }
+    const QString sql = cols.isEmpty()
+        ? QStringLiteral("insert into [%1] default values").arg(m_table)
+        : QStringLiteral("insert into [%1] (%2) values (%3)")
+              .arg(m_table, cols.join(QLatin1Char(',')), holders.join(QLatin1Char(',')));
+    m_db.enlist(this);
+    m_db.exec(sql, params);
+    return m_db.lastInsertId();
+}
+
+void Dataset::writeDelete(qint64 rowid)
+{
+    m_db.enlist(this);
+    m_db.exec(QStringLiteral("delete from [%1] where rowid=:%2").arg(m_table, kRowidParam), {{kRowidParam, rowid}});
+}
+
 void Dataset::post()
 {
     if (m_state == State::Browse)
         return;
-    Params params;
-    QStringList cols;
-    for (int i = 0; i < m_fields.size(); ++i) {
-        if (!m_changed[i])
-            continue;
-        if (m_fields[i].origin.isEmpty())
-            throw DbError(QStringLiteral("%1：字段 %2 不能写入。").arg(m_name, m_fields[i].name));
-        const QString p = QStringLiteral("v%1").arg(i);
-        cols.append(QStringLiteral("[%1]").arg(m_fields[i].origin));
-        params.insert(p, m_buffer[i]);
+    checkWritable();
+    if (m_batch) {
+        postPending();
+        return;
     }
     if (m_state == State::Edit) {
         const int idx = m_view[m_cur];
         const qint64 rowid = m_rows[idx][0].toLongLong();
-        if (!cols.isEmpty()) {
-            QStringList sets;
-            int k = 0;
-            for (int i = 0; i < m_fields.size(); ++i)
-                if (m_changed[i])
-                    sets.append(QStringLiteral("%1=:v%2").arg(cols[k++]).arg(i));
-            params.insert(kRowidParam, rowid);
-            m_db.exec(QStringLiteral("update [%1] set %2 where rowid=:%3")
-                          .arg(m_table, sets.join(QLatin1Char(',')), kRowidParam),
-                      params);
+        if (m_changed.contains(true)) {
+            writeUpdate(rowid, m_buffer, m_changed);
             m_rows[idx] = readRow(rowid);
         }
         m_state = State::Browse;
@@ -466,19 +513,47 @@ void Dataset::post()
             emit rowChanged(m_cur);
         return;
     }
-    QString sql;
-    if (cols.isEmpty()) {
-        sql = QStringLiteral("insert into [%1] default values").arg(m_table);
-    } else {
-        QStringList holders;
+    const qint64 rowid = writeInsert(m_buffer, m_changed);
+    m_rows.append(readRow(rowid));
+    m_view.append(int(m_rows.size()) - 1);
+    m_state = State::Browse;
+    m_cur = int(m_view.size()) - 1;
+    m_eof = m_bof = false;
+    notifyReset();
+}
+
+void Dataset::postPending()
+{
+    if (m_state == State::Edit) {
+        const int idx = m_view[m_cur];
+        const qint64 rowid = m_rows[idx][0].toLongLong();
+        auto it = std::find_if(m_pending.begin(), m_pending.end(), [rowid](const Pending& p) { return p.rowid == rowid; });
+        if (it == m_pending.end()) {
+            if (m_changed.contains(true))
+                m_pending.append({Pending::Op::Edit, rowid, m_buffer, m_changed});
+        } else {
+            for (int i = 0; i < m_fields.size(); ++i)
+                if (m_changed[i]) {
+                    it->values[i] = m_buffer[i];
+                    it->changed[i] = true;
+                }
+        }
         for (int i = 0; i < m_fields.size(); ++i)
-            if (m_changed[i])
-                holders.append(QStringLiteral(":v%1").arg(i));
-        sql = QStringLiteral("insert into [%1] (%2) values (%3)")
-                  .arg(m_table, cols.join(QLatin1Char(',')), holders.join(QLatin1Char(',')));
+            m_rows[idx][i + 1] = m_buffer[i];
+        m_state = State::Browse;
+        if (m_quiet)
+            m_resetPending = true;
+        else
+            emit rowChanged(m_cur);
+        return;
     }
-    m_db.exec(sql, params);
-    m_rows.append(readRow(m_db.lastInsertId()));
+    const qint64 temporary = --m_nextTemporary;
+    m_pending.append({Pending::Op::Insert, temporary, m_buffer, m_changed});
+    QVector<QVariant> row;
+    row.reserve(m_buffer.size() + 1);
+    row.append(temporary);
+    row += m_buffer;
+    m_rows.append(row);
     m_view.append(int(m_rows.size()) - 1);
     m_state = State::Browse;
     m_cur = int(m_view.size()) - 1;
@@ -509,36 +584,144 @@ void Dataset::cancel()
     m_buffer.clear();
 }
 
-void Dataset::deleteCurrent()
+void Dataset::removeRowAt(int viewIndex)
 {
-    requireCurrent("删除");
-    if (!isEditable())
-        throw DbError(QStringLiteral("%1：这个数据集不能删除记录。").arg(m_name));
-    m_state = State::Browse;
-    const int idx = m_view[m_cur];
-    m_db.exec(QStringLiteral("delete from [%1] where rowid=:%2").arg(m_table, kRowidParam),
-              {{kRowidParam, m_rows[idx][0]}});
+    const int idx = m_view[viewIndex];
     m_rows.remove(idx);
-    m_view.remove(m_cur);
+    m_view.remove(viewIndex);
     for (int& v : m_view)
         if (v > idx)
             --v;
     if (m_cur >= m_view.size())
         m_cur = qMax(0, int(m_view.size()) - 1);
     m_eof = m_bof = m_view.isEmpty();
+}
+
+void Dataset::deleteCurrent()
+{
+    requireCurrent("删除");
+    if (!isEditable())
+        throw DbError(QStringLiteral("%1：这个数据集不能删除记录。").arg(m_name));
+    m_state = State::Browse;
+    const qint64 rowid = m_rows[m_view[m_cur]][0].toLongLong();
+    if (m_batch) {
+        const auto it = std::find_if(m_pending.begin(), m_pending.end(), [rowid](const Pending& p) { return p.rowid == rowid; });
+        const bool wasPendingInsert = it != m_pending.end() && it->op == Pending::Op::Insert;
+        if (it != m_pending.end())
+            m_pending.erase(it);
+        if (!wasPendingInsert)   // a row never written needs no delete
+            m_pending.append({Pending::Op::Delete, rowid, {}, {}});
+    } else {
+        writeDelete(rowid);
+    }
+    removeRowAt(m_cur);
     notifyReset();
 }
 
-void Dataset::emptyTable()
+void Dataset::emptyWorkTable()
 {
     requireOpen("清空");
-    if (!isEditable())
-        throw DbError(QStringLiteral("%1：这个数据集不能清空。").arg(m_name));
-    m_db.transaction([&] { m_db.exec(QStringLiteral("delete from [%1]").arg(m_table)); });
+    if (!isEditable() || !Schema::isWorkTable(m_table))
+        throw DbError(QStringLiteral("%1：只有临时表可以整表清空，%2 不是临时表。")
+                          .arg(m_name, m_table.isEmpty() ? m_sql : m_table));
+    if (!m_db.readsWholeTable(m_sql) || (m_filtered && !m_filterText.trimmed().isEmpty()))
+        throw DbError(QStringLiteral("%1：数据集只含表 %2 的一部分记录，不能清空整个表。").arg(m_name, m_table));
+    m_db.enlist(this);
+    m_db.exec(QStringLiteral("delete from [%1]").arg(m_table));
+    m_pending.clear();
     m_rows.clear();
     m_view.clear();
     m_cur = 0;
     m_eof = m_bof = true;
     m_state = State::Browse;
     notifyReset();
+}
+
+void Dataset::setBatchUpdates(bool on)
+{
+    if (!on && !m_pending.isEmpty())
+        throw DbError(QStringLiteral("%1：还有没有保存的修改。").arg(m_name));
+    m_batch = on;
+}
+
+void Dataset::applyUpdates()
+{
+    if (m_pending.isEmpty())
+        return;
+    requireOpen("保存修改");
+    QHash<qint64, qint64> inserted;   // temporary id -> rowid
+    m_db.transaction([&] {
+        for (const Pending& p : std::as_const(m_pending)) {
+            switch (p.op) {
+            case Pending::Op::Delete: writeDelete(p.rowid); break;
+            case Pending::Op::Edit: writeUpdate(p.rowid, p.values, p.changed); break;
+            case Pending::Op::Insert: inserted.insert(p.rowid, writeInsert(p.values, p.changed)); break;
+            }
+        }
+    });
+    m_pending.clear();
+    // New rows as the engine made them (identity, defaults).
+    if (!inserted.isEmpty()) {
+        for (auto& row : m_rows)
+            if (const auto it = inserted.constFind(row[0].toLongLong()); it != inserted.constEnd())
+                row = readRow(it.value());
+        notifyReset();
+    }
+}
+
+void Dataset::cancelUpdates()
+{
+    m_pending.clear();
+    if (m_open)
+        reload();
+}
+
+void Dataset::overlayPending()
+{
+    if (m_pending.isEmpty() || m_table.isEmpty())
+        return;
+    QHash<qint64, int> at;
+    for (int r = 0; r < m_rows.size(); ++r)
+        at.insert(m_rows[r][0].toLongLong(), r);
+    QList<int> gone;
+    for (const Pending& p : std::as_const(m_pending)) {
+        if (p.op == Pending::Op::Insert) {
+            QVector<QVariant> row;
+            row.append(p.rowid);
+            row += p.values;
+            m_rows.append(row);
+            continue;
+        }
+        const auto it = at.constFind(p.rowid);
+        if (it == at.constEnd())
+            continue;
+        if (p.op == Pending::Op::Delete) {
+            gone.append(it.value());
+            continue;
+        }
+        for (int i = 0; i < p.values.size() && i < m_fields.size(); ++i)
+            if (p.changed[i])
+                m_rows[it.value()][i + 1] = p.values[i];
+    }
+    std::sort(gone.begin(), gone.end(), std::greater<int>());
+    for (int r : std::as_const(gone))
+        m_rows.remove(r);
+}
+
+void Dataset::rolledBack()
+{
+    if (!m_open)
+        return;
+    const int cur = m_cur;
+    try {
+        reload();
+    } catch (...) {
+        // Better no rows than rows the file does not hold.
+        close();
+        return;
+    }
+    if (!m_view.isEmpty() && cur > 0) {
+        m_bof = m_eof = false;
+        moveTo(qMin(cur, int(m_view.size()) - 1));
+    }
 }

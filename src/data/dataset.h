@@ -2,6 +2,8 @@
 // A client-side dataset: the rows of one select, held in memory, with
 // navigation, a filter, and row editing written back to its table.
 // The data module's queries (ADOQ_) and datasets (ADODS_) are both this class.
+// A dataset that read or wrote inside a transaction reloads when that
+// transaction is rolled back, so it never shows rows the file does not hold.
 #include "data/database.h"
 #include "data/filter.h"
 #include "platform/tablesource.h"
@@ -9,10 +11,11 @@
 #include <QList>
 #include <QVector>
 
-class Dataset : public TableSource {
+class Dataset : public TableSource, public TransactionParticipant {
     Q_OBJECT
 public:
     Dataset(Database& db, const QString& name, const QString& sql = {}, QObject* parent = nullptr);
+    ~Dataset() override;
 
     QString name() const { return m_name; }
     Database& database() const { return m_db; }
@@ -76,8 +79,25 @@ public:
     void post();
     void cancel();
     void deleteCurrent();
-    // Deletes every row of the dataset's table, in one transaction.
-    void emptyTable();
+    // Deletes every row of a work table (the scratch tables a screen empties
+    // and refills) with one statement. Throws DbError, deleting nothing, on a
+    // dataset over any other table, or one that holds only part of its table
+    // (a where clause, a filter): a delete reaches only what the dataset holds.
+    void emptyWorkTable();
+
+    // Batch updates (the batch-optimistic lock mode): while on, post() and
+    // deleteCurrent() change only the rows in memory and keep the change
+    // pending; applyUpdates() writes every pending change in one transaction
+    // (all or nothing: on an error they all stay pending), cancelUpdates()
+    // discards them and shows the rows as the file holds them. close() (and
+    // so reopen()) discards them too. Switching the mode off with changes
+    // pending is an error.
+    void setBatchUpdates(bool on);
+    bool batchUpdates() const { return m_batch; }
+    bool hasPendingUpdates() const { return !m_pending.isEmpty(); }
+    int pendingUpdates() const { return int(m_pending.size()); }
+    void applyUpdates();
+    void cancelUpdates();
 
     // Between these, grids are not told of each change; endUpdate() tells
     // them once. For refilling a work table row by row.
@@ -93,6 +113,10 @@ public:
     int currentRow() const override { return m_view.isEmpty() ? -1 : m_cur; }
     void setCurrentRow(int row) override;
 
+    // TransactionParticipant: reload from the file (pending batch changes
+    // stay on top); a dataset that cannot reload closes.
+    void rolledBack() override;
+
 private:
     struct Field {
         QString name;    // as the select names it (alias)
@@ -100,6 +124,12 @@ private:
         FieldKind kind;
     };
     enum class State { Browse, Edit, Insert };
+    struct Pending {
+        enum class Op { Edit, Insert, Delete } op;
+        qint64 rowid;              // negative for a row not yet inserted
+        QVector<QVariant> values;  // every field; only the changed ones are written
+        QVector<bool> changed;
+    };
 
     int requireField(const QString& name) const;
     void requireOpen(const char* what) const;
@@ -109,6 +139,13 @@ private:
     QList<filter::Column> filterColumns() const;
     void applyFilter();
     QVector<QVariant> readRow(qint64 rowid);
+    void checkWritable() const;
+    void writeUpdate(qint64 rowid, const QVector<QVariant>& values, const QVector<bool>& changed);
+    qint64 writeInsert(const QVector<QVariant>& values, const QVector<bool>& changed);
+    void writeDelete(qint64 rowid);
+    void postPending();
+    void overlayPending();
+    void removeRowAt(int viewIndex);
     void moveTo(int cur);
     void notifyReset();
 
@@ -140,4 +177,8 @@ private:
     State m_state = State::Browse;
     QVector<QVariant> m_buffer;
     QVector<bool> m_changed;
+
+    bool m_batch = false;
+    QList<Pending> m_pending;
+    qint64 m_nextTemporary = 0;
 };

@@ -700,6 +700,8 @@ void render(const Node& n, QString& out, QVariantList& binds)
             binds.append(n.text);
         else if (n.kind == FieldKind::DateTime)
             binds.append(n.momentText);
+        else if (n.kind == FieldKind::Money)
+            binds.append(QVariant::fromValue(Money::fromCents(n.number)));
         else
             binds.append(QVariant::fromValue<qint64>(n.number));
         return;

@@ -58,7 +58,8 @@ public:
     bool matches(const std::function<QVariant(int)>& valueAt) const;
 
     // The same condition as a WHERE fragment for SQLite, with '?' placeholders
-    // and their values in order (each a QString or a qint64). It selects the
+    // and their values in order (each a QString, a qint64 or, for money, a
+    // Money). It selects the
     // rows matches() accepts when the columns are stored as this system stores
     // them: text TEXT, integer INTEGER, money INTEGER cents, date/time TEXT
     // "yyyy-MM-dd hh:mm:ss", yes/no INTEGER 0/1. Every term translates, like on

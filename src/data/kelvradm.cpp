@@ -57,6 +57,9 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
         &ADODS_tmppldj,
         &ADOQ_xykckcmcxx,
         &ADOQ_tmppldjxx};
+    // The rights grid sends its changes in one batch (on switching operator
+    // or closing the screen).
+    ADOQ_czqx.setBatchUpdates(true);
 }
 
 TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }

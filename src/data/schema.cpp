@@ -117,6 +117,18 @@ const QList<QPair<QString, QString>>& functions()
 
 QString superuserName() { return QStringLiteral("超级用户"); }
 
+bool isWorkTable(const QString& table)
+{
+    static const QStringList work = {
+        QStringLiteral("选择课程"),     QStringLiteral("退报课程"),     QStringLiteral("临时交费课程"),
+        QStringLiteral("临时交费名单"), QStringLiteral("临时批量登记"), QStringLiteral("临时上课登记"),
+        QStringLiteral("临时门禁登记"), QStringLiteral("临时事件提醒"), QStringLiteral("生日提醒"),
+        QStringLiteral("学员欠费记录"), QStringLiteral("学员统计"),     QStringLiteral("学员上课汇总"),
+        QStringLiteral("学员最近上课"),
+    };
+    return work.contains(table);
+}
+
 void create(Database& db, const QString& initialPassword)
 {
     db.transaction([&] {

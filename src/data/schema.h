@@ -19,6 +19,8 @@ const QList<Table>& tables();
 // The 30 function names a permission gate checks, with their categories.
 const QList<QPair<QString, QString>>& functions();   // (category, name)
 QString superuserName();   // "超级用户"
+// The scratch tables screens empty and refill (选择课程, 临时上课登记, …).
+bool isWorkTable(const QString& table);
 
 // Creates every table and index and the initial rows, in one transaction.
 void create(Database& db, const QString& initialPassword);

@@ -122,6 +122,8 @@ public:
                 bindText(st, i + 1, b.toString());
             else if (b.metaType() == QMetaType::fromType<qint64>())
                 sqlite3_bind_int64(st, i + 1, b.toLongLong());
+            else if (b.metaType() == QMetaType::fromType<Money>())
+                sqlite3_bind_int64(st, i + 1, b.value<Money>().cents());
             else
                 ADD_FAILURE() << "bound value of type " << b.typeName();
         }

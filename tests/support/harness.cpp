@@ -1,9 +1,13 @@
 #include "support/harness.h"
 
 #include "app/appsetup.h"
+#include "data/database.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace harness {
@@ -16,6 +20,85 @@ QByteArray fileDigest(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+std::map<std::string, std::string> tableDigests(Database& db)
+{
+    std::map<std::string, std::string> out;
+    sqlite3* h = db.handle();
+    if (!h) {
+        ADD_FAILURE() << "tableDigests: the database is not open";
+        return out;
+    }
+    auto query = [h](const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &s, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sqlite3_errmsg(h) << ": " << sql.constData();
+            return;
+        }
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            row(s);
+        if (rc != SQLITE_DONE)
+            ADD_FAILURE() << sqlite3_errmsg(h) << ": " << sql.constData();
+        sqlite3_finalize(s);
+    };
+    QList<QByteArray> tables;
+    query("select name from sqlite_master where type='table' order by name",
+          [&](sqlite3_stmt* s) { tables.append(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))); });
+    for (const QByteArray& t : std::as_const(tables)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        query("select * from [" + t + "] order by rowid", [&](sqlite3_stmt* s) {
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                const int type = sqlite3_column_type(s, i);
+                hash.addData(QByteArray::number(type) + ':');
+                if (type == SQLITE_INTEGER)
+                    hash.addData(QByteArray::number(sqlite3_column_int64(s, i)));
+                else if (type == SQLITE_FLOAT)
+                    hash.addData(QByteArray::number(sqlite3_column_double(s, i), 'g', 17));
+                else if (type != SQLITE_NULL)
+                    hash.addData(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
+                hash.addData("|");
+            }
+            hash.addData("\n");
+        });
+        out[t.toStdString()] = hash.result().toHex().toStdString();
+    }
+    return out;
+}
+
+int failEachStatement(Database& db, const std::function<void()>& act, const std::function<void()>& check)
+{
+    constexpr int kLimit = 100000;
+    const auto before = tableDigests(db);
+    const auto disarm = qScopeGuard([&db] { db.failNthStatement(0); });
+    for (int n = 1; n <= kLimit; ++n) {
+        db.failNthStatement(n);
+        const qint64 start = db.statementsRun();
+        try {
+            act();
+        } catch (const DbError&) {
+        }
+        if (db.failurePending())   // fewer than n statements: nothing failed, the work is done
+            return int(db.statementsRun() - start);
+        SCOPED_TRACE(testing::Message() << "statement " << n << " failed");
+        const auto after = tableDigests(db);
+        std::string changed;
+        for (const auto& [table, digest] : after) {
+            const auto it = before.find(table);
+            if (it == before.end() || it->second != digest)
+                changed += " " + table;
+        }
+        for (const auto& entry : before)
+            if (!after.count(entry.first))
+                changed += " " + entry.first + "(gone)";
+        if (!changed.empty())
+            ADD_FAILURE() << "statement " << n << " of the write failed and left changes in:" << changed;
+        if (check)
+            check();
+    }
+    ADD_FAILURE() << "the write ran more than " << kLimit << " statements";
+    return -1;
 }
 
 MessageRecorder::MessageRecorder()

@@ -9,6 +9,10 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <string>
+
+class Database;
 
 #include <ostream>
 
@@ -22,6 +26,20 @@ void prepareApplication();
 
 // SHA-256 of a file's bytes, to show a file was left exactly as it was.
 QByteArray fileDigest(const QString& path);
+
+// SHA-256 of every table of an open database (its rows in rowid order, each
+// value with its type), sqlite_sequence included; by table name, so a
+// comparison names the tables that differ.
+std::map<std::string, std::string> tableDigests(Database& db);
+
+// All-or-nothing check of a write: runs act with its 1st statement failing,
+// then its 2nd, and so on (Database::failNthStatement), and after each run
+// expects every table to be exactly as before act, then calls check (for
+// what the screen shows after the failure: a message, its grids). The run in
+// which no statement failed is the last: act has then done its work once, and
+// the number of statements it ran is returned. act may let the DbError out
+// or show it (a handler behind a button); see docs/testing.md.
+int failEachStatement(Database& db, const std::function<void()>& act, const std::function<void()>& check = {});
 
 // Records every message box; questions are answered from a script
 // (front first), OK/Yes when the script is empty.
