@@ -88,6 +88,9 @@ QString ChartView::title() const { return chart()->title(); }
 
 void ChartView::bind(TableSource* source, const QString& labelField, const QString& valueField, Kind kind)
 {
+    // Already bound so: it follows the source, nothing to redo.
+    if (source && source == m_source && labelField == m_labelField && valueField == m_valueField && kind == m_kind)
+        return;
     unbind();
     m_source = source;
     m_labelField = labelField;

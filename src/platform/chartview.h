@@ -33,7 +33,7 @@ public:
     QString title() const;
 
     // The fields are found by name each time the source resets; a missing
-    // field shows an empty chart.
+    // field shows an empty chart. Binding again as already bound does nothing.
     void bind(TableSource* source, const QString& labelField, const QString& valueField, Kind kind = Kind::Bar);
     // Drops the binding: an empty chart.
     void unbind();

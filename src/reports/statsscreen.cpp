@@ -148,6 +148,24 @@ QProgressBar* busyIndicator(QWidget* parent)
     return bar;
 }
 
+void rebuild(Dataset& ds, QProgressBar* indicator, const std::function<void()>& rule)
+{
+    Busy busy(indicator);
+    ds.close();
+    // Reading the new rows belongs to the work: if that fails, the table
+    // goes back to what it held.
+    try {
+        ds.database().transaction([&] {
+            rule();
+            ds.open();
+        });
+    } catch (...) {
+        if (!ds.isOpen())
+            ds.open();
+        throw;
+    }
+}
+
 void exportChart(QWidget* parent, const ChartView* chart, const QString& suggestedName)
 {
     const TableSource* s = chart ? chart->source() : nullptr;

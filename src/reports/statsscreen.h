@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <QIcon>
 #include <memory>
 
@@ -67,6 +68,11 @@ private:
 };
 // The indicator a screen shows during long work, hidden otherwise.
 QProgressBar* busyIndicator(QWidget* parent);
+
+// Refills the work table behind `ds` with `rule` and reopens it, all or
+// nothing, busy meanwhile. After a failure the dataset shows what the table
+// still holds.
+void rebuild(Dataset& ds, QProgressBar* indicator, const std::function<void()>& rule);
 
 // "导出" on a chart tab: the counts the chart shows.
 void exportChart(QWidget* parent, const ChartView* chart, const QString& suggestedName);

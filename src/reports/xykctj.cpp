@@ -134,18 +134,9 @@ void TxykctjForm::BitBtn2Click()
         if (!enrolled)
             return;
     }
-    Dataset& counts = kelvraDMForm->ADODS_xytj;
-    DBChart1->unbind();
-    StatsScreen::Busy busy(BusyIndicator);
-    counts.close();
-    try {
-        StatsRules::countEnrolments(kelvraDMForm->mainADOC, enrolled);
-    } catch (...) {
-        counts.open();
-        throw;
-    }
-    counts.open();
-    DBChart1->bind(&counts, QStringLiteral("统计项目"), QStringLiteral("学员人数"),
+    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
+                         [&] { StatsRules::countEnrolments(kelvraDMForm->mainADOC, enrolled); });
+    DBChart1->bind(&kelvraDMForm->ADODS_xytj, QStringLiteral("统计项目"), QStringLiteral("学员人数"),
                    RadioButton1->isChecked() ? ChartView::Kind::Bar : ChartView::Kind::Pie);
 }
 

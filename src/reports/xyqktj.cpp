@@ -112,18 +112,9 @@ void TxyqktjForm::BitBtn3Click()
             return;
     }
     const auto kind = StatsRules::StudentCount(qMax(0, ComboBox1->currentIndex()));
-    Dataset& counts = kelvraDMForm->ADODS_xytj;
-    DBChart1->unbind();
-    StatsScreen::Busy busy(BusyIndicator);
-    counts.close();
-    try {
-        StatsRules::countStudents(kelvraDMForm->mainADOC, kind, entered);
-    } catch (...) {
-        counts.open();
-        throw;
-    }
-    counts.open();
-    DBChart1->bind(&counts, QStringLiteral("统计项目"), QStringLiteral("学员人数"), ChartView::Kind::Bar);
+    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
+                         [&] { StatsRules::countStudents(kelvraDMForm->mainADOC, kind, entered); });
+    DBChart1->bind(&kelvraDMForm->ADODS_xytj, QStringLiteral("统计项目"), QStringLiteral("学员人数"), ChartView::Kind::Bar);
 }
 
 void TxyqktjForm::SpeedButton1Click()

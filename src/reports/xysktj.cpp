@@ -144,16 +144,8 @@ void TxysktjForm::BitBtn1Click()
 
 void TxysktjForm::rebuildTotals(const Period& period, const QString& number)
 {
-    Dataset& totals = kelvraDMForm->ADODS_xyskhz;
-    StatsScreen::Busy busy(BusyIndicator);
-    totals.close();
-    try {
-        StatsRules::rebuildTotals(kelvraDMForm->mainADOC, period, number);
-    } catch (...) {
-        totals.open();   // what the table still holds
-        throw;
-    }
-    totals.open();
+    StatsScreen::rebuild(kelvraDMForm->ADODS_xyskhz, BusyIndicator,
+                         [&] { StatsRules::rebuildTotals(kelvraDMForm->mainADOC, period, number); });
 }
 
 void TxysktjForm::BitBtn2Click()
@@ -179,16 +171,9 @@ void TxysktjForm::BitBtn3Click()
         Edit3->setFocus();
         return;
     }
-    Dataset& recent = kelvraDMForm->ADODS_xyzjsk;
-    StatsScreen::Busy busy(BusyIndicator);
-    recent.close();
-    try {
+    StatsScreen::rebuild(kelvraDMForm->ADODS_xyzjsk, BusyIndicator, [&] {
         StatsRules::rebuildRecent(kelvraDMForm->mainADOC, Clock::today(), days, Edit4->text());
-    } catch (...) {
-        recent.open();
-        throw;
-    }
-    recent.open();
+    });
 }
 
 void TxysktjForm::BitBtn4Click()
@@ -197,18 +182,9 @@ void TxysktjForm::BitBtn4Click()
     if (!period)
         return;
     const auto kind = StatsRules::CheckinCount(qMax(0, ComboBox1->currentIndex()));
-    Dataset& counts = kelvraDMForm->ADODS_xytj;
-    DBChart1->unbind();
-    StatsScreen::Busy busy(BusyIndicator);
-    counts.close();
-    try {
-        StatsRules::countCheckins(kelvraDMForm->mainADOC, kind, *period);
-    } catch (...) {
-        counts.open();
-        throw;
-    }
-    counts.open();
-    DBChart1->bind(&counts, kLabel, kValue, ChartView::Kind::Bar);
+    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
+                         [&] { StatsRules::countCheckins(kelvraDMForm->mainADOC, kind, *period); });
+    DBChart1->bind(&kelvraDMForm->ADODS_xytj, kLabel, kValue, ChartView::Kind::Bar);
 }
 
 void TxysktjForm::SpeedButton1Click()

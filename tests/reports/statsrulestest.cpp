@@ -1,6 +1,7 @@
 #include "reports/statsrules.h"
 
 #include "data/dataset.h"
+#include "support/harness.h"
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
@@ -352,23 +353,34 @@ TEST(StatsRules, RecentListAtTheDayBoundaries)
     EXPECT_EQ(tableRows(db, u"学员最近上课"_s).value(0).value(2), u"2025-06-23 23:59:59"_s);
 }
 
-TEST(StatsRules, ARebuildThatFailsLeavesTheWorkTableAsItWas)
+TEST(StatsRules, EachRebuildIsAllOrNothing)
 {
     harness::TempDatabase t;
     Database& db = t.db;
     for (int m : {3, 4})
         db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程名称]) values ('1','甲',:t,'钢琴')"_s,
                 {{u"t"_s, QDateTime(QDate(2025, m, 2), QTime(9, 0))}});
+    db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别]) values ('1','甲','2025-01-02','男')"_s);
+    db.exec(u"insert into [学员课程] ([学员编号],[课程名称],[报名时间]) values ('1','钢琴','2025-03-01 10:00:00')"_s);
+    // What an earlier use left in the work tables.
     db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('旧的',7)"_s);
-    const Rows before = tableRows(db, u"学员统计"_s);
-    // The engine refuses the second row written.
-    db.exec(u"create trigger [fail] before insert on [学员统计] when new.[统计项目]='04月' "
-            "begin select raise(abort, '写入失败'); end"_s);
-    EXPECT_THROW(StatsRules::countCheckins(db, StatsRules::CheckinCount::ByMonth,
-                                           {QDate(2025, 1, 1), QDate(2025, 12, 31)}),
-                 DbError);
-    EXPECT_EQ(tableRows(db, u"学员统计"_s), before);
-    EXPECT_FALSE(db.inTransaction());
-    EXPECT_EQ(StatsRules::countCheckins(db, StatsRules::CheckinCount::ByDay, {QDate(2025, 1, 1), QDate(2025, 12, 31)}),
-              2);
+    db.exec(u"insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ('旧','旧',9)"_s);
+    db.exec(u"insert into [学员最近上课] ([学员编号],[学员姓名]) values ('旧','旧')"_s);
+
+    const Period year{QDate(2025, 1, 1), QDate(2025, 12, 31)};
+    const QList<std::pair<const char*, std::function<void()>>> rebuilds = {
+        {"totals", [&] { StatsRules::rebuildTotals(db, year); }},
+        {"recent", [&] { StatsRules::rebuildRecent(db, QDate(2025, 6, 30), 0); }},
+        {"check-ins", [&] { StatsRules::countCheckins(db, StatsRules::CheckinCount::ByMonth, year); }},
+        {"students", [&] { StatsRules::countStudents(db, StatsRules::StudentCount::BySex, std::nullopt); }},
+        {"enrolments", [&] { StatsRules::countEnrolments(db, year); }},
+    };
+    for (const auto& [name, rebuild] : rebuilds) {
+        SCOPED_TRACE(name);
+        int failures = 0;
+        const int statements = harness::failEachStatement(db, rebuild, [&] { ++failures; });
+        EXPECT_GE(statements, 2);   // at least the delete and the insert
+        EXPECT_EQ(failures, statements);
+        EXPECT_FALSE(db.inTransaction());
+    }
 }

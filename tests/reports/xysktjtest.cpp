@@ -326,16 +326,31 @@ TEST_F(Attendance, ExportsTheActiveTabsRows)
     });
 }
 
-TEST_F(Attendance, AFailedRebuildShowsTheTotalsTheTableStillHolds)
+TEST_F(Attendance, AFailedRebuildSaysSoAndShowsWhatTheTableStillHolds)
 {
     open([&] {
-        sys.db().exec(u"create trigger [fail] before insert on [学员上课汇总] when new.[学员编号]='000101' "
-                      "begin select raise(abort, '磁盘已满'); end"_s);
+        f->BitBtn3->click();   // the recent list and the chart hold something first
+        f->BitBtn4->click();
+        ASSERT_EQ(f->DBChart1->points().size(), 4);
         f->DateEdit3->setDate(QDate(2024, 1, 1));
-        f->BitBtn2->click();
-        EXPECT_TRUE(sys.messages.lastText().contains(u"磁盘已满"_s));
-        EXPECT_EQ(column(f->DBGrid2, 0), QStringList({u"000001"_s, u"000002"_s}));
-        EXPECT_EQ(column(f->DBGrid2, 2), QStringList({u"3"_s, u"1"_s}));
+        f->DateEdit5->setDate(QDate(2024, 1, 1));
+        f->Edit3->setText(u"30"_s);
+        for (QPushButton* button : {f->BitBtn2, f->BitBtn3, f->BitBtn4}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QStringList totals = column(f->DBGrid2, 0);
+            const QStringList recent = column(f->DBGrid3, 0);
+            const qsizetype bars = f->DBChart1->points().size();
+            harness::failEachStatement(sys.db(), [&] { button->click(); }, [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(column(f->DBGrid2, 0), totals);
+                EXPECT_EQ(column(f->DBGrid3, 0), recent);
+                EXPECT_EQ(f->DBChart1->points().size(), bars);
+            });
+        }
+        // The clean runs did the work.
+        EXPECT_EQ(f->DBGrid2->model()->rowCount(), 3);
+        EXPECT_EQ(column(f->DBGrid3, 0), QStringList({u"000101"_s}));
+        EXPECT_EQ(f->DBChart1->points().size(), 7);
     });
 }
 
