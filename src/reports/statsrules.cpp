@@ -58,6 +58,18 @@ Where where(const QString& filterText)
     return w;
 }
 
+// Keeps the engine off the index on 登记时间 (the unary plus changes no
+// value). Walking that index visits check-ins in time order, which lie all
+// over the table when they were not entered in time order; a year of them
+// then costs a random read each. Totals are counted from the index on
+// 学员编号, which holds every column they need; course counts read the table
+// once, in its own order.
+Where offTimeIndex(Where w)
+{
+    w.sql.replace(QStringLiteral("[登记时间]"), QStringLiteral("+[登记时间]"));
+    return w;
+}
+
 // Empties the work table and fills it with one insert … select.
 int refill(Database& db, const QString& table, const QString& insert, const Params& params)
 {
@@ -69,9 +81,8 @@ int refill(Database& db, const QString& table, const QString& insert, const Para
     return rows;
 }
 
-int countInto(Database& db, const QString& key, const QString& table, const QString& filterText)
+int countInto(Database& db, const QString& key, const QString& table, const Where& w)
 {
-    const Where w = where(filterText);
     return refill(db, QStringLiteral("学员统计"),
                   QStringLiteral("insert into [学员统计] ([统计项目],[学员人数]) "
                                  "select k, count(*) from (select %1 as k from [%2] where %3) group by k")
@@ -105,7 +116,7 @@ QString entryFilter(const Period& period, const QString& number)
 
 int rebuildTotals(Database& db, const Period& period, const QString& number)
 {
-    const Where w = where(checkinFilter(period, number));
+    const Where w = offTimeIndex(where(checkinFilter(period, number)));
     return refill(db, QStringLiteral("学员上课汇总"),
                   QStringLiteral("insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) "
                                  "select t.[学员编号], d.[学员姓名], t.n from "
@@ -136,13 +147,16 @@ int rebuildRecent(Database& db, const QDate& today, int days, const QString& tex
 
 int countCheckins(Database& db, CheckinCount kind, const Period& period)
 {
-    QString key;
+    const Where w = where(checkinFilter(period));
     switch (kind) {
-    case CheckinCount::ByDay: key = QStringLiteral("substr([登记时间],1,10)"); break;
-    case CheckinCount::ByMonth: key = QStringLiteral("substr([登记时间],6,2)||'月'"); break;
-    case CheckinCount::ByCourse: key = QStringLiteral("coalesce([课程名称],'')"); break;
+    case CheckinCount::ByDay:   // the index on 登记时间 holds all these need
+        return countInto(db, QStringLiteral("substr([登记时间],1,10)"), QStringLiteral("学员上课登记"), w);
+    case CheckinCount::ByMonth:
+        return countInto(db, QStringLiteral("substr([登记时间],6,2)||'月'"), QStringLiteral("学员上课登记"), w);
+    case CheckinCount::ByCourse:
+        return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员上课登记"), offTimeIndex(w));
     }
-    return countInto(db, key, QStringLiteral("学员上课登记"), checkinFilter(period));
+    return 0;
 }
 
 int countStudents(Database& db, StudentCount kind, const std::optional<Period>& entered)
@@ -154,13 +168,13 @@ int countStudents(Database& db, StudentCount kind, const std::optional<Period>& 
     case StudentCount::BySex: key = QStringLiteral("coalesce([学员性别],'')"); break;
     case StudentCount::ByChannel: key = QStringLiteral("coalesce([报名途径],'')"); break;
     }
-    return countInto(db, key, QStringLiteral("学员基本信息"), entered ? entryFilter(*entered) : QString());
+    return countInto(db, key, QStringLiteral("学员基本信息"), where(entered ? entryFilter(*entered) : QString()));
 }
 
 int countEnrolments(Database& db, const std::optional<Period>& enrolled)
 {
     return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员课程"),
-                     enrolled ? enrolmentFilter(*enrolled) : QString());
+                     where(enrolled ? enrolmentFilter(*enrolled) : QString()));
 }
 
 } // namespace StatsRules
