@@ -1,7 +1,7 @@
 // Usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]
 // Runs offscreen: login window, main window after login, the panel with a
 // student looked up, the picker, and the preview of the study-record sheet.
-#include "app/appsetup.h"
+#include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
@@ -31,8 +31,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    AppSetup::prepare();
+    KelvApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
         std::fputs("usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]\n", stderr);

@@ -1,11 +1,16 @@
 #include "about.h"
 
+#include "platform/formkit.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
-QPushButton* buildAbout(QDialog* d, const QString& heading, const QString& body)
+QPushButton* buildAbout(QDialog* d, const QString& name, const QString& caption, const QString& heading,
+                        const QString& body)
 {
+    d->setObjectName(name);
+    d->setWindowTitle(caption);
     auto* title = new QLabel(heading, d);
     QFont f = title->font();
     f.setPixelSize(18);
@@ -15,9 +20,9 @@ QPushButton* buildAbout(QDialog* d, const QString& heading, const QString& body)
     auto* text = new QLabel(body, d);
     text->setWordWrap(true);
     text->setTextFormat(Qt::RichText);
-    auto* ok = new QPushButton(QStringLiteral("确定"), d);
+    QPushButton* ok = Kit::button(d, "BitBtn1", QStringLiteral("确定"));
     ok->setDefault(true);
-    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    Kit::onClick(ok, d, &QDialog::accept);
     auto* l = new QVBoxLayout(d);
     l->addWidget(title);
     l->addWidget(text, 1);
@@ -30,9 +35,7 @@ QPushButton* buildAbout(QDialog* d, const QString& heading, const QString& body)
 TbqxxForm::TbqxxForm(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("bqxxForm"));
-    setWindowTitle(QStringLiteral("版权信息"));
-    BitBtn1 = buildAbout(this, QStringLiteral("朔岚培训学校管理系统"),
+    BitBtn1 = buildAbout(this, QStringLiteral("bqxxForm"), QStringLiteral("版权信息"), QStringLiteral("朔岚培训学校管理系统"),
                          QStringLiteral("<p>版本：2.5</p>"
                                         "<p>本软件供培训学校前台日常管理使用：学员、课程、收费、考勤、提醒、请假、"
                                         "意向学员、统计报表与数据维护。</p>"
@@ -42,9 +45,7 @@ TbqxxForm::TbqxxForm(QWidget* parent)
 TxtjsForm::TxtjsForm(QWidget* parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("xtjsForm"));
-    setWindowTitle(QStringLiteral("软件简介"));
-    BitBtn1 = buildAbout(this, QStringLiteral("系统介绍"),
+    BitBtn1 = buildAbout(this, QStringLiteral("xtjsForm"), QStringLiteral("软件简介"), QStringLiteral("系统介绍"),
                          QStringLiteral("<p>在主窗口右侧的学员面板中输入学员编号并回车，即可查看该学员的资料、欠费、"
                                         "上课次数、所报课程、上课记录、交费记录、提醒、请假和学习情况。</p>"
                                         "<p>左侧导航栏与菜单进入各项功能：学员管理、统计报表、基本设置和系统维护。"

@@ -1,9 +1,16 @@
 #include "application.h"
 
+#include "app/appsetup.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 
 #include <exception>
+
+KelvApplication::KelvApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    AppSetup::prepare();
+}
 
 bool KelvApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,10 +1,11 @@
 #pragma once
 #include <QApplication>
 
-// Shows an error that escapes a handler (an engine or conversion error) with
-// its text, the way the toolkit's general error display does, and carries on.
+// The program's application object, also built by the test main: it makes the
+// process-wide setup (title, fonts, Chinese button texts) and shows an error
+// that escapes an event handler with its text, then carries on.
 class KelvApplication : public QApplication {
 public:
-    using QApplication::QApplication;
+    KelvApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 };

@@ -2,26 +2,27 @@
 
 #include "app/entermoves.h"
 #include "app/operators.h"
+#include "platform/formkit.h"
 #include "platform/messages.h"
-
 
 TchangemmForm::TchangemmForm(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("changemmForm"));
     setWindowTitle(QStringLiteral("更改密码"));
-    Edit1 = new QLineEdit(this);
-    Edit2 = new QLineEdit(this);
-    for (QLineEdit* e : {Edit1, Edit2})
-        e->setEchoMode(QLineEdit::Password);
+    Edit1 = Kit::passwordEdit(this, "Edit1");
+    Edit2 = Kit::passwordEdit(this, "Edit2");
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("确定"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
+    Kit::layOutEntries(this, {{QStringLiteral("原密码："), Edit1}, {QStringLiteral("新密码："), Edit2}},
+                       {BitBtn1, BitBtn2}, {300, 130});
     // The box being typed in stands out.
     setStyleSheet(QStringLiteral("QLineEdit:focus { background: aqua; color: blue; }"
                                  "QLineEdit { color: black; }"));
-    BitBtn1 = new QPushButton(QStringLiteral("确定"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("取消"), this);
-    Operators::layOutDialog(this, QStringLiteral("原密码："), Edit1, QStringLiteral("新密码："), Edit2, BitBtn1, BitBtn2);
     EnterMovesFocus::install({Edit1, Edit2});
-    connect(BitBtn1, &QPushButton::clicked, this, &TchangemmForm::BitBtn1Click);
+
+    Kit::onClick(BitBtn1, this, &TchangemmForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
 }
 
 void TchangemmForm::prepare(const QString& operatorName)

@@ -14,8 +14,8 @@ public:
     QPushButton* BitBtn2;
     QString OperatorName;
 
+    // Called by the opener before Modal::run: empties both boxes.
     void prepare(const QString& operatorName);
 
-public slots:
     void BitBtn1Click();
 };

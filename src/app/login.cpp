@@ -1,28 +1,16 @@
 #include "login.h"
 
 #include "app/forms.h"
+#include "app/logincheck.h"
 #include "app/main.h"
 #include "app/operators.h"
 #include "app/settings.h"
-#include "data/kelvradm.h"
+#include "platform/formkit.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QStatusBar>
 #include <QVBoxLayout>
-
-QStringList operatorNames()
-{
-    Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.openSql(QStringLiteral("select [操作人员] from [操作人员]"));
-    QStringList names;
-    for (ds.first(); !ds.eof(); ds.next())
-        names << ds.asString(QStringLiteral("操作人员"));
-    ds.close();
-    return names;
-}
 
 TLoginForm::TLoginForm(QWidget* parent)
     : QDialog(parent)
@@ -39,14 +27,12 @@ TLoginForm::TLoginForm(QWidget* parent)
     banner->setAlignment(Qt::AlignCenter);
     banner->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:10px;"));
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setEditable(false);
-    Edit1 = new QLineEdit(this);
-    Edit1->setEchoMode(QLineEdit::Password);
-    BitBtn1 = new QPushButton(QStringLiteral("用户登陆"), this);
-    BitBtn2 = new QPushButton(QStringLiteral("关闭系统"), this);
+    ComboBox1 = Kit::comboBox(this, "ComboBox1");
+    Edit1 = Kit::passwordEdit(this, "Edit1");
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("用户登陆"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("关闭系统"));
+    // Enter in the password box logs in.
     BitBtn1->setDefault(true);
-    BitBtn2->setAutoDefault(false);
     Label3 = new QLabel(QStringLiteral("系统超级用户初始密码为\"%1\"，请更改此密码。")
                             .arg(installSettings().initialPassword),
                         this);
@@ -68,16 +54,16 @@ TLoginForm::TLoginForm(QWidget* parent)
     root->addWidget(Label3);
     setFixedSize(380, 220);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &TLoginForm::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TLoginForm::BitBtn2Click);
-    connect(ComboBox1, &QComboBox::activated, this, &TLoginForm::ComboBox1Select);
+    Kit::onClick(BitBtn1, this, &TLoginForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &TLoginForm::BitBtn2Click);
+    Kit::on(ComboBox1, &QComboBox::activated, this, &TLoginForm::ComboBox1Select);
     fillOperators();
 }
 
 void TLoginForm::fillOperators()
 {
     ComboBox1->clear();
-    ComboBox1->addItems(operatorNames());
+    ComboBox1->addItems(Operators::names());
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     OperatorName = ComboBox1->currentText();
 }
@@ -91,16 +77,13 @@ void TLoginForm::ComboBox1Select()
 void TLoginForm::BitBtn1Click()
 {
     OperatorName = ComboBox1->currentText();
-    if (!Operators::checkLogin(OperatorName, ComboBox1, Edit1))
+    if (!LoginCheck::passes(OperatorName, ComboBox1, Edit1))
         return;
     Edit1->clear();
     closeSplash();
     hide();
 
-    Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.openSql(QStringLiteral("select * from [用户信息]"));
-    SchoolName = ds.asString(QStringLiteral("用户名称"));
-    ds.close();
+    SchoolName = Operators::schoolName();
     mainForm->setWindowTitle(QStringLiteral("朔岚培训学校管理系统2.5版     用户名称：") + SchoolName);
     mainForm->setStatusPanel(2, QStringLiteral(" 本软件使用单位：") + SchoolName);
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);

@@ -22,7 +22,6 @@ public:
 
     void fillOperators();
 
-public slots:
     void BitBtn1Click();
     void BitBtn2Click();
     void ComboBox1Select();
@@ -31,6 +30,3 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
 };
-
-// Operator names in the order the engine returns them.
-QStringList operatorNames();

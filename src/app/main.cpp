@@ -122,20 +122,25 @@ const QList<Entry>& entries()
     return list;
 }
 
-// The menu's groups, which the outlook bar shows too, then the menu bar's own items.
-struct Group {
-    QString title;
-    QList<QAction* TmainForm::*> items;
-};
-const QList<Group>& groups()
+// The menu's groups, which the outlook bar shows too; the menu bar's own
+// items follow them.
+const QStringList& groupTitles()
 {
-    using M = TmainForm;
-    static const QList<Group> list = {
-        {s(u"学员管理"), {&M::N9, &M::N10, &M::N11, &M::N12}},
-        {s(u"统计报表"), {&M::N13, &M::N14, &M::N15, &M::N16}},
-        {s(u"基本设置"), {&M::N17, &M::N18}},
-        {s(u"系统维护"), {&M::N19, &M::N20, &M::N21, &M::N22, &M::N23}},
-        {s(u"关于系统"), {&M::N24, &M::N26}},
+    static const QStringList titles = {s(u"学员管理"), s(u"统计报表"), s(u"基本设置"), s(u"系统维护"), s(u"关于系统")};
+    return titles;
+}
+
+struct GroupItem {
+    int group;                    // counted from 0
+    QAction* TmainForm::*action;  // the menu entry
+    void (TmainForm::*outlook)(); // its outlook item's handler
+};
+const QList<GroupItem>& groupItems()
+{
+    static const QList<GroupItem> list = {
+#define KELV_GROUP_ITEM(g, i, twin) {g - 1, &TmainForm::twin, &TmainForm::fcOutlookBar1OutlookList##g##Items##i##Click},
+        KELV_OUTLOOK_ITEMS(KELV_GROUP_ITEM)
+#undef KELV_GROUP_ITEM
     };
     return list;
 }
@@ -165,11 +170,11 @@ void TmainForm::buildMenu()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    for (const Group& g : groups()) {
-        QMenu* m = bar->addMenu(g.title);
-        for (QAction* TmainForm::*item : g.items)
-            m->addAction(this->*item);
-    }
+    QList<QMenu*> menus;
+    for (const QString& title : groupTitles())
+        menus.append(bar->addMenu(title));
+    for (const GroupItem& item : groupItems())
+        menus[item.group]->addAction(this->*item.action);
     for (QAction* a : {N6, N7, N8})
         bar->addAction(a);
 }
@@ -205,7 +210,7 @@ void TmainForm::buildOutlookBar()
     fcOutlookBar1 = new QToolBox(this);
     fcOutlookBar1->setObjectName(QStringLiteral("fcOutlookBar1"));
     fcOutlookBar1->setMinimumWidth(120);
-    for (int g = 0; g < groups().size(); ++g) {
+    for (int g = 0; g < groupTitles().size(); ++g) {
         auto* list = new QListWidget(fcOutlookBar1);
         list->setObjectName(QStringLiteral("fcOutlookBar1OutlookList%1").arg(g + 1));
         list->setViewMode(QListView::IconMode);
@@ -215,28 +220,37 @@ void TmainForm::buildOutlookBar()
         list->setGridSize(QSize(110, 64));
         list->setWrapping(false);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #5a7fb0; color: white; }"));
-        QList<QAction*> actions;
-        for (QAction* TmainForm::*member : groups()[g].items) {
-            QAction* a = this->*member;
+        QList<void (TmainForm::*)()> handlers;
+        for (const GroupItem& gi : groupItems()) {
+            if (gi.group != g)
+                continue;
+            const QAction* a = this->*gi.action;
             auto* item = new QListWidgetItem(a->icon(), a->text(), list);
             item->setTextAlignment(Qt::AlignHCenter);
-            actions.append(a);
+            handlers.append(gi.outlook);
         }
-        m_outlookActions.append(actions);
+        m_outlookHandlers.append(handlers);
         connect(list, &QListWidget::itemClicked, this, [this, g, list](QListWidgetItem* item) {
-            clickOutlookItem(g, list->row(item));
+            Kit::guarded([&] { clickOutlookItem(g, list->row(item)); });
         });
-        fcOutlookBar1->addItem(list, groups()[g].title);
+        fcOutlookBar1->addItem(list, groupTitles()[g]);
         outlookLists.append(list);
     }
 }
 
 void TmainForm::clickOutlookItem(int group, int item)
 {
-    if (group < 0 || group >= m_outlookActions.size() || item < 0 || item >= m_outlookActions[group].size())
+    if (group < 0 || group >= m_outlookHandlers.size() || item < 0 || item >= m_outlookHandlers[group].size())
         return;
-    m_outlookActions[group][item]->trigger();
+    (this->*m_outlookHandlers[group][item])();
 }
+
+// Each outlook item runs the same body as its menu twin: the shared action,
+// gate included.
+#define KELV_OUTLOOK_BODY(g, i, twin) \
+    void TmainForm::fcOutlookBar1OutlookList##g##Items##i##Click() { twin->trigger(); }
+KELV_OUTLOOK_ITEMS(KELV_OUTLOOK_BODY)
+#undef KELV_OUTLOOK_BODY
 
 // Entries whose screens are not part of this build yet: the gate only.
 void TmainForm::N9Click() {}

@@ -1,5 +1,4 @@
 #include "app/application.h"
-#include "app/appsetup.h"
 #include "app/settings.h"
 #include "app/startup.h"
 
@@ -20,7 +19,6 @@ int main(int argc, char** argv)
         return 2;
     }
     KelvApplication app(argc, argv);
-    AppSetup::prepare();
     if (!Startup::start(InstallSettings::fromArguments(app.arguments())))
         return 1;
     const int rc = app.exec();

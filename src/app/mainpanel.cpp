@@ -12,10 +12,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QScopeGuard>
-#include <QKeyEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -32,50 +31,26 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
 using Kit::button;
 using Kit::grid;
 
-// Every per-student query is reopened the same way: on :xybh.
+// Every per-student query is reopened the same way: on :xybh. Its grid keeps
+// its titles centred and its widths through the reopen.
 void reopenFor(Dataset& ds, const QString& number) { ds.reopen({{QStringLiteral("xybh"), number}}); }
 
 QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
 
 } // namespace
 
-void fillCheckinHistory(Dataset& scratch, const QString& studentNumber)
-{
-    Dataset& history = kelvraDMForm->ADOQ_xyskW;
-    scratch.beginUpdate();
-    const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    scratch.database().transaction([&] {
-        if (!scratch.isOpen())
-            scratch.open();
-        scratch.emptyWorkTable();
-        reopenFor(history, studentNumber);
-        int n = 0;
-        for (history.first(); !history.eof(); history.next()) {
-            scratch.append();
-            scratch.setValue(0, ++n);
-            scratch.setValue(1, history.value(QStringLiteral("课程名称")));
-            scratch.setValue(2, history.value(QStringLiteral("登记时间")));
-            scratch.post();
-        }
-    });
-    scratch.first();
-}
-
 QWidget* TmainForm::buildStudentPanel()
 {
+    TkelvraDMForm& dm = *kelvraDMForm;
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("StudentPanel"));
 
-    Edit1 = new QLineEdit(panel);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1 = Kit::lineEdit(panel, "Edit1");
     Edit1->setToolTip(QStringLiteral("回车键确认学员编号"));
     Edit1->setPlaceholderText(QStringLiteral("输入学员编号后回车"));
     Edit1->setMaximumWidth(160);
-    SpeedButton1 = new QToolButton(panel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    SpeedButton1->setToolTip(QStringLiteral("查询学员"));
-    SpeedButton1->setAutoRaise(true);
+    SpeedButton1 = Kit::toolButton(panel, "SpeedButton1", QStringLiteral("查询学员"),
+                                   style()->standardIcon(QStyle::SP_FileDialogContentsView));
     BitBtn1 = button(panel, "BitBtn1", QStringLiteral("浏览学员"));
     BitBtn2 = button(panel, "BitBtn2", QStringLiteral("添加学员"));
     BitBtn3 = button(panel, "BitBtn3", QStringLiteral("修改学员"));
@@ -100,8 +75,7 @@ QWidget* TmainForm::buildStudentPanel()
     Label20 = valueLabel(panel, "Label20", red);
     Label21 = valueLabel(panel, "Label21", blue);
     Label22 = valueLabel(panel, "Label22", blue);
-    Memo1 = new QPlainTextEdit(panel);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1 = Kit::memo(panel, "Memo1");
     Memo1->setReadOnly(true);
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setMaximumHeight(48);
@@ -134,8 +108,8 @@ QWidget* TmainForm::buildStudentPanel()
     auto* t1 = new QWidget(PageControl1);
     BitBtn5 = button(t1, "BitBtn5", QStringLiteral("增加课程"));
     BitBtn6 = button(t1, "BitBtn6", QStringLiteral("上课登记"));
-    DBGrid1 = grid(t1, "DBGrid1");
-    DBGrid2 = grid(t1, "DBGrid2");
+    DBGrid1 = grid(t1, "DBGrid1", &dm.ADOQ_xykcW, PanelWidths::courses);
+    DBGrid2 = grid(t1, "DBGrid2", &dm.ADODS_tmpskdj, PanelWidths::checkins);
     auto* coursesTab = new QTabWidget(t1);
     coursesTab->addTab(DBGrid1, QStringLiteral("学员所报课程"));
     auto* checkinsTab = new QTabWidget(t1);
@@ -158,58 +132,38 @@ QWidget* TmainForm::buildStudentPanel()
     auto* t2 = new QWidget(PageControl1);
     BitBtn7 = button(t2, "BitBtn7", QStringLiteral("学员交费"));
     BitBtn8 = button(t2, "BitBtn8", QStringLiteral("学员退费"));
-    Label23 = new QLabel(t2);
-    Label23->setObjectName(QStringLiteral("Label23"));
+    Label23 = Kit::valueLabel(t2, "Label23", red);
     Label23->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    DBGrid3 = grid(t2, "DBGrid3");
-    auto* row2 = new QHBoxLayout;
-    row2->addWidget(BitBtn7);
-    row2->addWidget(BitBtn8);
-    row2->addSpacing(16);
-    row2->addWidget(Label23, 1);
-    auto* l2 = new QVBoxLayout(t2);
-    l2->addLayout(row2);
-    l2->addWidget(DBGrid3, 1);
+    Label23->setContentsMargins(16, 0, 0, 0);
+    DBGrid3 = grid(t2, "DBGrid3", &dm.ADOQ_xyjfW, PanelWidths::payments);
+    Kit::layOutRowOver(t2, {BitBtn7, BitBtn8, Label23}, DBGrid3);
     PageControl1->addTab(t2, QStringLiteral("学员交费管理"));
 
-    // 学员提醒记录, 学员请假管理: three buttons over a grid
-    auto buttonsOverGrid = [&](QPushButton*& a, const char* an, const QString& at, QPushButton*& b, const char* bn,
-                               const QString& bt, QPushButton*& c, const char* cn, const QString& ct, DBGrid*& g,
-                               const char* gn, const QString& caption) {
-        auto* t = new QWidget(PageControl1);
-        a = button(t, an, at);
-        b = button(t, bn, bt);
-        c = button(t, cn, ct);
-        g = grid(t, gn);
-        auto* row = new QHBoxLayout;
-        row->addWidget(a);
-        row->addWidget(b);
-        row->addWidget(c);
-        row->addStretch();
-        auto* l = new QVBoxLayout(t);
-        l->addLayout(row);
-        l->addWidget(g, 1);
-        PageControl1->addTab(t, caption);
-    };
-    buttonsOverGrid(BitBtn9, "BitBtn9", QStringLiteral("增加提醒"), BitBtn10, "BitBtn10", QStringLiteral("修改提醒"),
-                    BitBtn11, "BitBtn11", QStringLiteral("删除提醒"), DBGrid4, "DBGrid4", QStringLiteral("学员提醒记录"));
-    buttonsOverGrid(BitBtn12, "BitBtn12", QStringLiteral("增加请假"), BitBtn13, "BitBtn13", QStringLiteral("修改请假"),
-                    BitBtn14, "BitBtn14", QStringLiteral("删除请假"), DBGrid5, "DBGrid5", QStringLiteral("学员请假管理"));
+    // 学员提醒记录
+    auto* t3 = new QWidget(PageControl1);
+    BitBtn9 = button(t3, "BitBtn9", QStringLiteral("增加提醒"));
+    BitBtn10 = button(t3, "BitBtn10", QStringLiteral("修改提醒"));
+    BitBtn11 = button(t3, "BitBtn11", QStringLiteral("删除提醒"));
+    DBGrid4 = grid(t3, "DBGrid4", &dm.ADOQ_sjtxW, PanelWidths::reminders);
+    Kit::layOutRowOver(t3, {BitBtn9, BitBtn10, BitBtn11}, DBGrid4);
+    PageControl1->addTab(t3, QStringLiteral("学员提醒记录"));
+
+    // 学员请假管理
+    auto* t4 = new QWidget(PageControl1);
+    BitBtn12 = button(t4, "BitBtn12", QStringLiteral("增加请假"));
+    BitBtn13 = button(t4, "BitBtn13", QStringLiteral("修改请假"));
+    BitBtn14 = button(t4, "BitBtn14", QStringLiteral("删除请假"));
+    DBGrid5 = grid(t4, "DBGrid5", &dm.ADOQ_xyqjW, PanelWidths::leave);
+    Kit::layOutRowOver(t4, {BitBtn12, BitBtn13, BitBtn14}, DBGrid5);
+    PageControl1->addTab(t4, QStringLiteral("学员请假管理"));
 
     // 学习情况记录
     auto* t5 = new QWidget(PageControl1);
     BitBtn15 = button(t5, "BitBtn15", QStringLiteral("保存记录"));
     BitBtn16 = button(t5, "BitBtn16", QStringLiteral("打印记录"));
-    Memo2 = new QPlainTextEdit(t5);
-    Memo2->setObjectName(QStringLiteral("Memo2"));
+    Memo2 = Kit::memo(t5, "Memo2");
     Memo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* row5 = new QHBoxLayout;
-    row5->addWidget(BitBtn15);
-    row5->addWidget(BitBtn16);
-    row5->addStretch();
-    auto* l5 = new QVBoxLayout(t5);
-    l5->addLayout(row5);
-    l5->addWidget(Memo2, 1);
+    Kit::layOutRowOver(t5, {BitBtn15, BitBtn16}, Memo2);
     PageControl1->addTab(t5, QStringLiteral("学习情况记录"));
 
     auto* root = new QVBoxLayout(panel);
@@ -217,29 +171,28 @@ QWidget* TmainForm::buildStudentPanel()
     root->addLayout(fields);
     root->addWidget(PageControl1, 1);
 
-    DBGrid1->setSource(&kelvraDMForm->ADOQ_xykcW);
-    DBGrid2->setSource(&kelvraDMForm->ADODS_tmpskdj);
-    DBGrid3->setSource(&kelvraDMForm->ADOQ_xyjfW);
-    DBGrid4->setSource(&kelvraDMForm->ADOQ_sjtxW);
-    DBGrid5->setSource(&kelvraDMForm->ADOQ_xyqjW);
-
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TmainForm::Edit1KeyPress);
-    Kit::on(SpeedButton1, &QToolButton::clicked, this, &TmainForm::SpeedButton1Click);
-    const QList<QPair<QPushButton*, void (TmainForm::*)()>> clicks = {
-        {BitBtn1, &TmainForm::BitBtn1Click},   {BitBtn2, &TmainForm::BitBtn2Click},
-        {BitBtn3, &TmainForm::BitBtn3Click},   {BitBtn4, &TmainForm::BitBtn4Click},
-        {BitBtn5, &TmainForm::BitBtn5Click},   {BitBtn6, &TmainForm::BitBtn6Click},
-        {BitBtn7, &TmainForm::BitBtn7Click},   {BitBtn8, &TmainForm::BitBtn8Click},
-        {BitBtn9, &TmainForm::BitBtn9Click},   {BitBtn10, &TmainForm::BitBtn10Click},
-        {BitBtn11, &TmainForm::BitBtn11Click}, {BitBtn12, &TmainForm::BitBtn12Click},
-        {BitBtn13, &TmainForm::BitBtn13Click}, {BitBtn14, &TmainForm::BitBtn14Click},
-        {BitBtn15, &TmainForm::BitBtn15Click}, {BitBtn16, &TmainForm::BitBtn16Click},
-    };
-    for (const auto& c : clicks)
-        Kit::onClick(c.first, this, c.second);
-    Kit::on(DBGrid1, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid1DblClick);
-    Kit::on(DBGrid4, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid4DblClick);
-    Kit::on(DBGrid5, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid5DblClick);
+    Kit::onClick(SpeedButton1, this, &TmainForm::SpeedButton1Click);
+    Kit::onClick(BitBtn1, this, &TmainForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &TmainForm::BitBtn2Click);
+    Kit::onClick(BitBtn3, this, &TmainForm::BitBtn3Click);
+    Kit::onClick(BitBtn4, this, &TmainForm::BitBtn4Click);
+    Kit::onClick(BitBtn5, this, &TmainForm::BitBtn5Click);
+    Kit::onClick(BitBtn6, this, &TmainForm::BitBtn6Click);
+    Kit::onClick(BitBtn7, this, &TmainForm::BitBtn7Click);
+    Kit::onClick(BitBtn8, this, &TmainForm::BitBtn8Click);
+    Kit::onClick(BitBtn9, this, &TmainForm::BitBtn9Click);
+    Kit::onClick(BitBtn10, this, &TmainForm::BitBtn10Click);
+    Kit::onClick(BitBtn11, this, &TmainForm::BitBtn11Click);
+    Kit::onClick(BitBtn12, this, &TmainForm::BitBtn12Click);
+    Kit::onClick(BitBtn13, this, &TmainForm::BitBtn13Click);
+    Kit::onClick(BitBtn14, this, &TmainForm::BitBtn14Click);
+    Kit::onClick(BitBtn15, this, &TmainForm::BitBtn15Click);
+    Kit::onClick(BitBtn16, this, &TmainForm::BitBtn16Click);
+    // Below the last row as on a row: each handler stops on an empty list itself.
+    Kit::on(DBGrid1, &DBGrid::dblClick, this, &TmainForm::DBGrid1DblClick);
+    Kit::on(DBGrid4, &DBGrid::dblClick, this, &TmainForm::DBGrid4DblClick);
+    Kit::on(DBGrid5, &DBGrid::dblClick, this, &TmainForm::DBGrid5DblClick);
 
     buildPicker(panel);
     Kit::takesChinese({Edit1, Edit4, Memo2});
@@ -253,10 +206,8 @@ void TmainForm::buildPicker(QWidget* over)
     Panel12->setFrameShape(QFrame::Box);
     Panel12->setAutoFillBackground(true);
     Panel12->resize(460, 282);
-    DBGrid7 = grid(Panel12, "DBGrid7");
-    DBGrid7->setSource(&kelvraDMForm->ADODS_cxxy);
-    Edit4 = new QLineEdit(Panel12);
-    Edit4->setObjectName(QStringLiteral("Edit4"));
+    DBGrid7 = grid(Panel12, "DBGrid7", &kelvraDMForm->ADODS_cxxy, PanelWidths::picker);
+    Edit4 = Kit::lineEdit(Panel12, "Edit4");
     BitBtn17 = button(Panel12, "BitBtn17", QStringLiteral("选中"));
     BitBtn18 = button(Panel12, "BitBtn18", QStringLiteral("退出"));
     auto* row = new QHBoxLayout;
@@ -322,11 +273,6 @@ void TmainForm::resetStudentPanel()
     dm.ADODS_tmpskdj.close();
     dm.ADODS_tmpskdj.open();
     dm.ADODS_tmpskdj.emptyWorkTable();
-    DBGrid1->layoutColumns(PanelWidths::courses);
-    DBGrid2->layoutColumns(PanelWidths::checkins);
-    DBGrid3->layoutColumns(PanelWidths::payments);
-    DBGrid4->layoutColumns(PanelWidths::reminders);
-    DBGrid5->layoutColumns(PanelWidths::leave);
 }
 
 void TmainForm::fillFromStudentRow()
@@ -355,42 +301,21 @@ void TmainForm::refreshMoney(const QString& number)
 
 void TmainForm::refreshAttendanceCount(const QString& number)
 {
-    Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
-    const qint64 n = Values::asInt(q.value(0));
-    q.close();
-    Label19->setText(QString::number(n) + QStringLiteral("次"));
+    Label19->setText(QString::number(StudentRules::attendanceCount(number)) + QStringLiteral("次"));
 }
 
-void TmainForm::refreshCourses(const QString& number)
-{
-    reopenFor(kelvraDMForm->ADOQ_xykcW, number);
-    DBGrid1->layoutColumns(PanelWidths::courses);
-}
+void TmainForm::refreshCourses(const QString& number) { reopenFor(kelvraDMForm->ADOQ_xykcW, number); }
 
 void TmainForm::refreshCheckins(const QString& number)
 {
-    fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
-    DBGrid2->layoutColumns(PanelWidths::checkins);
+    StudentRules::fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
 }
 
-void TmainForm::refreshPayments(const QString& number)
-{
-    reopenFor(kelvraDMForm->ADOQ_xyjfW, number);
-    DBGrid3->layoutColumns(PanelWidths::payments);
-}
+void TmainForm::refreshPayments(const QString& number) { reopenFor(kelvraDMForm->ADOQ_xyjfW, number); }
 
-void TmainForm::refreshReminders(const QString& number)
-{
-    reopenFor(kelvraDMForm->ADOQ_sjtxW, number);
-    DBGrid4->layoutColumns(PanelWidths::reminders);
-}
+void TmainForm::refreshReminders(const QString& number) { reopenFor(kelvraDMForm->ADOQ_sjtxW, number); }
 
-void TmainForm::refreshLeave(const QString& number)
-{
-    reopenFor(kelvraDMForm->ADOQ_xyqjW, number);
-    DBGrid5->layoutColumns(PanelWidths::leave);
-}
+void TmainForm::refreshLeave(const QString& number) { reopenFor(kelvraDMForm->ADOQ_xyqjW, number); }
 
 void TmainForm::fillActivity(const QString& number)
 {
@@ -401,11 +326,7 @@ void TmainForm::fillActivity(const QString& number)
     refreshPayments(number);
     refreshReminders(number);
     refreshLeave(number);
-
-    Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
-    Memo2->setPlainText(q.isEmpty() ? QString() : q.asString(QStringLiteral("学习情况")));
-    q.close();
+    Memo2->setPlainText(StudentRules::studyRecord(number));
 }
 
 void TmainForm::Edit1KeyPress()
@@ -429,7 +350,6 @@ void TmainForm::openPicker(const QString& filterText)
     ds.setFiltered(false);
     ds.open();
     applyPickerFilter(filterText);
-    DBGrid7->layoutColumns(PanelWidths::picker);
     Edit4->blockSignals(true);
     Edit4->clear();
     Edit4->blockSignals(false);
@@ -487,16 +407,7 @@ void TmainForm::BitBtn15Click()
         Edit1->setFocus();
         return;
     }
-    const Params p{{QStringLiteral("xybh"), currentStudent()}, {QStringLiteral("xxqk"), Memo2->toPlainText().trimmed()}};
-    Database& db = kelvraDMForm->mainADOC;
-    db.transaction([&] {
-        const bool exists = Values::asInt(db.scalar(
-                                QStringLiteral("select count(*) from [学员学习情况] where [学员编号]=:xybh"), p)) > 0;
-        if (exists)
-            db.exec(QStringLiteral("update [学员学习情况] set [学习情况]=:xxqk where [学员编号]=:xybh"), p);
-        else
-            db.exec(QStringLiteral("insert into [学员学习情况] ([学员编号],[学习情况]) values(:xybh,:xxqk)"), p);
-    });
+    StudentRules::saveStudyRecord(currentStudent(), Memo2->toPlainText());
     Messages::warning(QStringLiteral("学习情况保存完毕！"));
 }
 

@@ -2,17 +2,19 @@
 
 #include "data/kelvradm.h"
 #include "data/passwords.h"
-#include "platform/messages.h"
-
-#include <QComboBox>
-#include <QDialog>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace Operators {
+
+QStringList names()
+{
+    Dataset& ds = kelvraDMForm->ADODS_list;
+    ds.openSql(QStringLiteral("select [操作人员] from [操作人员]"));
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.asString(QStringLiteral("操作人员"));
+    ds.close();
+    return out;
+}
 
 Check verify(const QString& name, const QString& typed)
 {
@@ -33,44 +35,13 @@ void setPassword(const QString& name, const QString& password)
                                       {{QStringLiteral("mm"), Passwords::hash(password)}, {QStringLiteral("czry"), name}});
 }
 
-bool checkLogin(const QString& name, QComboBox* list, QLineEdit* password)
+QString schoolName()
 {
-    switch (verify(name, password->text())) {
-    case Check::NoSuchPerson:
-        Messages::error(QStringLiteral("查无此人！"));
-        list->setCurrentIndex(-1);
-        list->setFocus();
-        return false;
-    case Check::WrongPassword:
-        Messages::error(QStringLiteral("您输入的密码不对，不能登陆！"));
-        password->clear();
-        password->setFocus();
-        return false;
-    case Check::Ok:
-        break;
-    }
-    return true;
-}
-
-void layOutDialog(QDialog* dialog, const QString& caption1, QWidget* box1, const QString& caption2, QWidget* box2,
-                  QPushButton* ok, QPushButton* cancel)
-{
-    for (QPushButton* b : {ok, cancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
-    auto* form = new QFormLayout;
-    form->addRow(caption1, box1);
-    form->addRow(caption2, box2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    auto* root = new QVBoxLayout(dialog);
-    root->addLayout(form);
-    root->addLayout(buttons);
-    dialog->resize(300, 130);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    Dataset& ds = kelvraDMForm->ADODS_list;
+    ds.openSql(QStringLiteral("select * from [用户信息]"));
+    const QString name = ds.asString(QStringLiteral("用户名称"));
+    ds.close();
+    return name;
 }
 
 } // namespace Operators

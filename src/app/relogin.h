@@ -17,6 +17,6 @@ public:
     // Refills the list, selects the first operator, empties the password.
     void prepare();
 
-public slots:
     void BitBtn1Click();
+    void ComboBox1Select();
 };

@@ -14,14 +14,22 @@ InstallSettings& current()
     return s;
 }
 
+// The value given on the command line as "--opt value" or "--opt=value" (the
+// last one given wins), else the environment variable, else the fallback. An
+// empty value counts as not given.
 QString pick(const QStringList& args, const QString& option, const char* env, const QString& fallback)
 {
-    const int i = args.indexOf(option);
-    if (i >= 0 && i + 1 < args.size())
-        return args.at(i + 1);
-    for (const QString& a : args)
-        if (a.startsWith(option + QLatin1Char('=')))
-            return a.mid(option.size() + 1);
+    QString given;
+    const QString withValue = option + QLatin1Char('=');
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a == option && i + 1 < args.size())
+            given = args.at(++i);
+        else if (a.startsWith(withValue))
+            given = a.mid(withValue.size());
+    }
+    if (!given.isEmpty())
+        return given;
     const QString e = qEnvironmentVariable(env);
     return e.isEmpty() ? fallback : e;
 }

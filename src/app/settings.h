@@ -14,8 +14,9 @@ struct InstallSettings {
     QString databasePath() const;
     QString manualPath() const;      // readme.htm beside the executable
 
-    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE;
-    // KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD, KELV_INI.
+    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE (or
+    // --opt=value); KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD,
+    // KELV_INI. args[0] is the program.
     static InstallSettings fromArguments(const QStringList& args);
     static QString defaultKey() { return QStringLiteral("pb35nd94sgke"); }
     static QString defaultInitialPassword() { return QStringLiteral("0472"); }

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -41,6 +42,7 @@ public:
             if (row >= 0 && row < m_rows && m_cols > 0)
                 emit dataChanged(index(row, 0), index(row, m_cols - 1));
         });
+        connect(source, &TableSource::currentRowChanged, this, [this](int row) { moveIndicator(row); });
         connect(source, &QObject::destroyed, this, [this] {
             beginResetModel();
             m_source = nullptr;
@@ -84,9 +86,13 @@ public:
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
-        // The vertical header is only the row indicator: no numbers.
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !m_source
-            || section < 0 || section >= m_cols)
+        if (role != Qt::DisplayRole || !m_source)
+            return {};
+        // The vertical header is only the row indicator: no numbers, a mark
+        // on the current row.
+        if (orientation == Qt::Vertical)
+            return section == m_indicated && section < m_rows ? kIndicator : QVariant();
+        if (section < 0 || section >= m_cols)
             return {};
         return m_source->fieldName(section);
     }
@@ -97,15 +103,30 @@ public:
     }
 
 private:
+    static inline const QString kIndicator = QStringLiteral("\u25B6");   // ▶
+
     void takeCounts()
     {
         m_rows = m_source ? std::max(0, m_source->rowCount()) : 0;
         m_cols = m_source ? std::max(0, m_source->fieldCount()) : 0;
+        m_indicated = m_source ? m_source->currentRow() : -1;
+    }
+
+    void moveIndicator(int row)
+    {
+        const int old = m_indicated;
+        if (old == row)
+            return;
+        m_indicated = row;
+        for (int r : {old, row})
+            if (r >= 0 && r < m_rows)
+                emit headerDataChanged(Qt::Vertical, r, r);
     }
 
     QPointer<TableSource> m_source;
     int m_rows = 0;
     int m_cols = 0;
+    int m_indicated = -1;   // the row the indicator marks
 };
 
 namespace {
@@ -196,6 +217,8 @@ DBGrid::DBGrid(QWidget* parent)
     v->setMinimumSectionSize(1);   // before the default: the style's minimum would clamp it
     v->setDefaultSectionSize(kRowHeight);
     v->setFixedWidth(kIndicatorWidth);
+    v->setDefaultAlignment(Qt::AlignCenter);
+    v->setHighlightSections(false);
 
     // Connected after setModel, so the headers have already rebuilt their
     // sections when the widths go back on.
@@ -208,9 +231,20 @@ DBGrid::DBGrid(QWidget* parent)
     connect(this, &QAbstractItemView::clicked, this,
             [this](const QModelIndex& index) { onCellClicked(index); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit rowDoubleClicked(index.row());
+        if (!index.isValid())
+            return;
+        emit rowDoubleClicked(index.row());
+        emit dblClick();
     });
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    // A row's double click came through doubleClicked; below the rows the view
+    // signals nothing, yet the screens treat it the same.
+    if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid())
+        emit dblClick();
 }
 
 DBGrid::~DBGrid() = default;

@@ -3,6 +3,7 @@
 // field of a TableSource, one line per visible row, the row selection kept in
 // step with the source's current row, and the system's cell drawing
 // (green/red selected cell, orange cell edges, check boxes in variant C).
+// The indicator column (the vertical header) marks the current row.
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -49,6 +50,12 @@ signals:
     // set, so a screen can toggle a yes/no field.
     void cellClicked(int row, const QString& fieldName, bool isBoolField);
     void rowDoubleClicked(int row);
+    // A double click anywhere in the data area, on a row or below the last
+    // one: what the screens' …DblClick handlers run on.
+    void dblClick();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void applyLayout();

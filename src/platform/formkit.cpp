@@ -7,11 +7,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 namespace Kit {
 
@@ -24,6 +29,28 @@ W* named(W* w, const char* name)
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
+
+// Enter on a focused button presses it, as Space does, without making it the
+// dialog's default button (which Enter in a text box would press).
+class EnterPresses : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* k = static_cast<QKeyEvent*>(event);
+        if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) || k->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto* b = static_cast<QAbstractButton*>(watched);
+        if (!b->isEnabled())
+            return false;
+        b->click();
+        return true;
+    }
+};
 } // namespace
 
 void showError(const std::exception& e)
@@ -45,6 +72,19 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
     auto* b = named(new QPushButton(text, parent), name);
     b->setAutoDefault(false);
     b->setDefault(false);
+    b->installEventFilter(new EnterPresses(b));
+    return b;
+}
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
+                        Qt::ToolButtonStyle style)
+{
+    auto* b = named(new QToolButton(parent), name);
+    b->setText(text);
+    b->setToolTip(text);
+    b->setIcon(icon);
+    b->setToolButtonStyle(style);
+    b->setAutoRaise(true);
     return b;
 }
 
@@ -53,6 +93,15 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
     auto* e = named(new QLineEdit(parent), name);
     if (maxLength > 0)
         e->setMaxLength(maxLength);
+    return e;
+}
+
+QLineEdit* passwordEdit(QWidget* parent, const char* name, int maxLength)
+{
+    QLineEdit* e = lineEdit(parent, name, maxLength);
+    e->setEchoMode(QLineEdit::Password);
+    // The style's own mask is a dot; the system shows a star (42).
+    e->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     return e;
 }
 
@@ -112,6 +161,33 @@ DBGrid* grid(QWidget* parent, const char* name, TableSource* source, const QList
     if (source)
         g->setSource(source);
     return g;
+}
+
+void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList<QAbstractButton*>& buttons, QSize size)
+{
+    auto* form = new QFormLayout;
+    for (const LabelledBox& b : boxes)
+        form->addRow(b.caption, b.box);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    for (QAbstractButton* b : buttons)
+        row->addWidget(b);
+    auto* root = new QVBoxLayout(dialog);
+    root->addLayout(form);
+    root->addLayout(row);
+    if (size.isValid())
+        dialog->resize(size);
+}
+
+void layOutRowOver(QWidget* page, const QList<QWidget*>& row, QWidget* body)
+{
+    auto* line = new QHBoxLayout;
+    for (QWidget* w : row)
+        line->addWidget(w);
+    line->addStretch();
+    auto* root = new QVBoxLayout(page);
+    root->addLayout(line);
+    root->addWidget(body, 1);
 }
 
 void takesChinese(const QList<QWidget*>& boxes)

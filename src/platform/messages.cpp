@@ -3,7 +3,7 @@
 #include <QApplication>
 
 namespace {
-Messages::Handler& handler()
+Messages::Handler& installed()
 {
     static Messages::Handler h;
     return h;
@@ -29,8 +29,8 @@ QMessageBox::StandardButton show(const QString& caption, const QString& text, Ms
                                  MsgButtons buttons)
 {
     const Message m{caption, text, icon, buttons};
-    if (handler())
-        return handler()(m);
+    if (installed())
+        return installed()(m);
     QMessageBox::StandardButtons b = QMessageBox::Ok;
     QMessageBox::StandardButton def = QMessageBox::Ok;
     if (buttons == MsgButtons::OkCancel)
@@ -44,6 +44,7 @@ QMessageBox::StandardButton show(const QString& caption, const QString& text, Ms
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-void setHandler(Handler h) { handler() = std::move(h); }
+void setHandler(Handler h) { installed() = std::move(h); }
+Handler handler() { return installed(); }
 
 } // namespace Messages

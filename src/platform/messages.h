@@ -33,5 +33,6 @@ inline bool confirm(const QString& text, const QString& caption = defaultCaption
 using Handler = std::function<QMessageBox::StandardButton(const Message&)>;
 // An empty handler restores the real message boxes.
 void setHandler(Handler handler);
+Handler handler();
 
 } // namespace Messages

@@ -1,6 +1,7 @@
 #include "mypreview.h"
 
 #include "platform/choosers.h"
+#include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
 
@@ -19,15 +20,10 @@
 
 namespace {
 
-QToolButton* toolButton(QToolBar* bar, const QString& text, const QIcon& icon,
+QToolButton* toolButton(QToolBar* bar, const char* name, const QString& text, const QIcon& icon,
                         Qt::ToolButtonStyle style = Qt::ToolButtonTextUnderIcon)
 {
-    auto* b = new QToolButton(bar);
-    b->setText(text);
-    b->setToolTip(text);
-    b->setIcon(icon);
-    b->setToolButtonStyle(style);
-    b->setAutoRaise(true);
+    QToolButton* b = Kit::toolButton(bar, name, text, icon, style);
     bar->addWidget(b);
     return b;
 }
@@ -85,6 +81,7 @@ QIcon zoomIcon(ZoomIcon kind)
 TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidget* parent)
     : QDialog(parent), m_report(report)
 {
+    setObjectName(QStringLiteral("VeskPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowSystemMenuHint)
                    & ~Qt::WindowContextHelpButtonHint);
@@ -92,46 +89,50 @@ TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidg
 
     QStyle* st = style();
     ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
     ToolBar1->setIconSize(QSize(20, 20));
     // The three zoom buttons speak through their pictures and hints: with
     // their words as well the bar would not fit the window.
-    ToolButton1 = toolButton(ToolBar1, QStringLiteral("按页面高度显示"), zoomIcon(ZoomIcon::Height),
+    ToolButton1 = toolButton(ToolBar1, "ToolButton1", QStringLiteral("按页面高度显示"), zoomIcon(ZoomIcon::Height),
                              Qt::ToolButtonIconOnly);
-    ToolButton2 = toolButton(ToolBar1, QStringLiteral("按页面宽度显示"), zoomIcon(ZoomIcon::Width),
+    ToolButton2 = toolButton(ToolBar1, "ToolButton2", QStringLiteral("按页面宽度显示"), zoomIcon(ZoomIcon::Width),
                              Qt::ToolButtonIconOnly);
-    ToolButton3 = toolButton(ToolBar1, QStringLiteral("按实际大小显示"), zoomIcon(ZoomIcon::Actual),
+    ToolButton3 = toolButton(ToolBar1, "ToolButton3", QStringLiteral("按实际大小显示"), zoomIcon(ZoomIcon::Actual),
                              Qt::ToolButtonIconOnly);
     TrackBar1 = new QSlider(Qt::Horizontal, ToolBar1);
+    TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
     TrackBar1->setFixedWidth(100);
     TrackBar1->setRange(0, 100);
     TrackBar1->setSingleStep(1);
     TrackBar1->setToolTip(QStringLiteral("任意比例调节"));
     ToolBar1->addWidget(TrackBar1);
     ToolBar1->addSeparator();
-    ToolButton5 = toolButton(ToolBar1, QStringLiteral("第一页"),
+    ToolButton5 = toolButton(ToolBar1, "ToolButton5", QStringLiteral("第一页"),
                              st->standardIcon(QStyle::SP_MediaSkipBackward));
-    ToolButton6 = toolButton(ToolBar1, QStringLiteral("前一页"),
+    ToolButton6 = toolButton(ToolBar1, "ToolButton6", QStringLiteral("前一页"),
                              st->standardIcon(QStyle::SP_MediaSeekBackward));
-    ToolButton7 = toolButton(ToolBar1, QStringLiteral("后一页"),
+    ToolButton7 = toolButton(ToolBar1, "ToolButton7", QStringLiteral("后一页"),
                              st->standardIcon(QStyle::SP_MediaSeekForward));
-    ToolButton8 = toolButton(ToolBar1, QStringLiteral("最后一页"),
+    ToolButton8 = toolButton(ToolBar1, "ToolButton8", QStringLiteral("最后一页"),
                              st->standardIcon(QStyle::SP_MediaSkipForward));
     ToolBar1->addSeparator();
-    ToolButton10 = toolButton(ToolBar1, QStringLiteral("打印机和页面设置"),
+    ToolButton10 = toolButton(ToolBar1, "ToolButton10", QStringLiteral("打印机和页面设置"),
                               st->standardIcon(QStyle::SP_FileDialogDetailedView));
-    ToolButton11 = toolButton(ToolBar1, QStringLiteral("打印"),
+    ToolButton11 = toolButton(ToolBar1, "ToolButton11", QStringLiteral("打印"),
                               QIcon::fromTheme(QStringLiteral("document-print"),
                                                st->standardIcon(QStyle::SP_DialogApplyButton)));
-    ToolButton12 = toolButton(ToolBar1, QStringLiteral("保存为PDF"),
+    ToolButton12 = toolButton(ToolBar1, "ToolButton12", QStringLiteral("保存为PDF"),
                               st->standardIcon(QStyle::SP_DialogSaveButton));
     ToolBar1->addSeparator();
-    BitBtn1 = toolButton(ToolBar1, QStringLiteral("关闭"),
+    BitBtn1 = toolButton(ToolBar1, "BitBtn1", QStringLiteral("关闭"),
                          st->standardIcon(QStyle::SP_DialogCloseButton));
 
     QRPreview1 = new ReportPreview(this);
+    QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
     QRPreview1->setDocument(document);
     Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setContentsMargins(8, 2, 8, 2);
 
     auto* layout = new QVBoxLayout(this);
@@ -141,20 +142,20 @@ TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidg
     layout->addWidget(QRPreview1, 1);
     layout->addWidget(Label1);
 
-    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
-    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
-    connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { TrackBar1Change(); });
-    connect(ToolButton5, &QToolButton::clicked, this, [this] { ToolButton5Click(); });
-    connect(ToolButton6, &QToolButton::clicked, this, [this] { ToolButton6Click(); });
-    connect(ToolButton7, &QToolButton::clicked, this, [this] { ToolButton7Click(); });
-    connect(ToolButton8, &QToolButton::clicked, this, [this] { ToolButton8Click(); });
-    connect(ToolButton10, &QToolButton::clicked, this, [this] { ToolButton10Click(); });
-    connect(ToolButton11, &QToolButton::clicked, this, [this] { ToolButton11Click(); });
-    connect(ToolButton12, &QToolButton::clicked, this, [this] { ToolButton12Click(); });
-    connect(BitBtn1, &QToolButton::clicked, this, [this] { BitBtn1Click(); });
-    connect(QRPreview1, &ReportPreview::pageChanged, this, [this] { showState(); });
-    connect(QRPreview1, &ReportPreview::zoomChanged, this, [this] { showState(); });
+    Kit::onClick(ToolButton1, this, &TVeskPreview::ToolButton1Click);
+    Kit::onClick(ToolButton2, this, &TVeskPreview::ToolButton2Click);
+    Kit::onClick(ToolButton3, this, &TVeskPreview::ToolButton3Click);
+    Kit::on(TrackBar1, &QSlider::valueChanged, this, &TVeskPreview::TrackBar1Change);
+    Kit::onClick(ToolButton5, this, &TVeskPreview::ToolButton5Click);
+    Kit::onClick(ToolButton6, this, &TVeskPreview::ToolButton6Click);
+    Kit::onClick(ToolButton7, this, &TVeskPreview::ToolButton7Click);
+    Kit::onClick(ToolButton8, this, &TVeskPreview::ToolButton8Click);
+    Kit::onClick(ToolButton10, this, &TVeskPreview::ToolButton10Click);
+    Kit::onClick(ToolButton11, this, &TVeskPreview::ToolButton11Click);
+    Kit::onClick(ToolButton12, this, &TVeskPreview::ToolButton12Click);
+    Kit::onClick(BitBtn1, this, &TVeskPreview::BitBtn1Click);
+    Kit::on(QRPreview1, &ReportPreview::pageChanged, this, &TVeskPreview::showState);
+    Kit::on(QRPreview1, &ReportPreview::zoomChanged, this, &TVeskPreview::showState);
 
     resize(700, 500);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -258,7 +259,9 @@ void TVeskPreview::BitBtn1Click() { reject(); }
 void installReportPreview()
 {
     Report::setPreviewHandler([](Report& report, const ReportDocument& document) {
+        // Not modal: other windows stay usable and several previews may be
+        // open, while the caller waits here until this one is closed.
         auto window = std::make_unique<TVeskPreview>(report, document);
-        Modal::run(window.get());
+        Modal::showAndWait(window.get());
     });
 }

@@ -54,5 +54,6 @@ private:
     Report& m_report;
 };
 
-// Makes every Report::preview() open a TVeskPreview and wait until it closes.
+// Makes every Report::preview() open a TVeskPreview and wait until it closes
+// (Modal::showAndWait: the other windows stay usable meanwhile).
 void installReportPreview();

@@ -1,6 +1,9 @@
 #pragma once
-// Small rules about students that several screens share.
+// Rules about students that the panel and other screens share. Plain
+// functions on the data module: no widgets.
 #include <QString>
+
+class Dataset;
 
 namespace StudentRules {
 
@@ -10,5 +13,20 @@ QString quoteFilterText(const QString& text);
 QString numberOrNameFilter(const QString& text);
 // 移动电话 and 固定电话 joined by the full-width semicolon.
 QString contactPhone(const QString& mobile, const QString& fixed);
+
+// How many check-ins (学员上课登记 rows) the student has.
+qint64 attendanceCount(const QString& number);
+
+// The student's study record (学习情况), empty when there is none.
+QString studyRecord(const QString& number);
+// Keeps the text, trimmed, as the student's one study record: updates the row
+// when there is one, inserts it otherwise.
+void saveStudyRecord(const QString& number, const QString& text);
+
+// Rebuilds the check-in history in a work table (临时上课登记 or
+// 临时门禁登记, through its dataset): the student's check-ins newest first,
+// numbered from 1, with course name and time; in one transaction. Leaves the
+// dataset on its first row.
+void fillCheckinHistory(Dataset& scratch, const QString& number);
 
 } // namespace StudentRules

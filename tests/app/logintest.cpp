@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using harness::SystemFixture;
 
 class Login : public ::testing::Test {
@@ -18,30 +20,31 @@ protected:
     void SetUp() override { ASSERT_TRUE(sys.start()); }
     QString storedPassword(const QString& who)
     {
-        return Values::asString(sys.db().scalar("select [操作密码] from [操作人员] where [操作人员]=:czry", {{"czry", who}}));
+        return Values::asString(sys.db().scalar(u"select [操作密码] from [操作人员] where [操作人员]=:czry"_s, {{u"czry"_s, who}}));
     }
 };
 
 TEST_F(Login, WindowListsOperatorsAndShowsTheHint)
 {
-    EXPECT_EQ(LoginForm->windowTitle(), "欢迎使用朔岚培训学校管理系统");
+    EXPECT_EQ(LoginForm->windowTitle(), u"欢迎使用朔岚培训学校管理系统"_s);
     EXPECT_TRUE(LoginForm->isVisible());
     EXPECT_FALSE(mainForm->isVisible());
-    EXPECT_EQ(LoginForm->ComboBox1->itemText(0), "超级用户");
-    EXPECT_EQ(LoginForm->OperatorName, "超级用户");
-    EXPECT_EQ(LoginForm->Label3->text(), "系统超级用户初始密码为\"0472\"，请更改此密码。");
+    EXPECT_EQ(LoginForm->ComboBox1->itemText(0), u"超级用户"_s);
+    EXPECT_EQ(LoginForm->OperatorName, u"超级用户"_s);
+    EXPECT_EQ(LoginForm->Label3->text(), u"系统超级用户初始密码为\"0472\"，请更改此密码。"_s);
     EXPECT_EQ(LoginForm->Edit1->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(Login, WrongPasswordAndTrailingBlankAreRefused)
 {
-    for (const char* typed : {"0473", "0472 ", " 0472", ""}) {
+    for (const QString& typed : {u"0473"_s, u"0472 "_s, u" 0472"_s, u""_s}) {
+        SCOPED_TRACE(typed.toStdString());
         sys.messages.clear();
-        sys.login("超级用户", QString::fromUtf8(typed));
-        ASSERT_EQ(sys.messages.count(), 1) << typed;
-        EXPECT_EQ(sys.messages.lastText(), "您输入的密码不对，不能登陆！");
+        sys.login(u"超级用户"_s, typed);
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_EQ(sys.messages.lastText(), u"您输入的密码不对，不能登陆！"_s);
         EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-        EXPECT_EQ(sys.messages.last().caption, "提示信息");
+        EXPECT_EQ(sys.messages.last().caption, u"提示信息"_s);
         EXPECT_TRUE(LoginForm->Edit1->text().isEmpty());
         EXPECT_FALSE(mainForm->isVisible());
     }
@@ -49,63 +52,63 @@ TEST_F(Login, WrongPasswordAndTrailingBlankAreRefused)
 
 TEST_F(Login, UnknownOperatorIsRefused)
 {
-    sys.addOperator("王老师", "abc");
+    sys.addOperator(u"王老师"_s, u"abc"_s);
     LoginForm->fillOperators();
-    sys.db().exec("delete from [操作人员] where [操作人员]='王老师'");
-    LoginForm->ComboBox1->setCurrentIndex(LoginForm->ComboBox1->findText("王老师"));
+    sys.db().exec(u"delete from [操作人员] where [操作人员]='王老师'"_s);
+    LoginForm->ComboBox1->setCurrentIndex(LoginForm->ComboBox1->findText(u"王老师"_s));
     LoginForm->ComboBox1Select();
-    LoginForm->Edit1->setText("abc");
+    LoginForm->Edit1->setText(u"abc"_s);
     LoginForm->BitBtn1->click();
-    EXPECT_EQ(sys.messages.lastText(), "查无此人！");
+    EXPECT_EQ(sys.messages.lastText(), u"查无此人！"_s);
     EXPECT_EQ(LoginForm->ComboBox1->currentIndex(), -1);
     EXPECT_FALSE(mainForm->isVisible());
 }
 
 TEST_F(Login, SuccessFillsCaptionAndStatusBar)
 {
-    sys.db().exec("update [用户信息] set [用户名称]='朔岚艺术培训中心'");
+    sys.db().exec(u"update [用户信息] set [用户名称]='朔岚艺术培训中心'"_s);
     sys.login();
     EXPECT_EQ(sys.messages.count(), 0);
     EXPECT_TRUE(mainForm->isVisible());
     EXPECT_FALSE(LoginForm->isVisible());
     EXPECT_EQ(splashForm, nullptr);
-    EXPECT_EQ(mainForm->windowTitle(), "朔岚培训学校管理系统2.5版     用户名称：朔岚艺术培训中心");
-    EXPECT_EQ(mainForm->statusPanel(1), " 操作人员：超级用户");
-    EXPECT_EQ(mainForm->statusPanel(2), " 本软件使用单位：朔岚艺术培训中心");
-    EXPECT_EQ(LoginForm->SchoolName, "朔岚艺术培训中心");
+    EXPECT_EQ(mainForm->windowTitle(), u"朔岚培训学校管理系统2.5版     用户名称：朔岚艺术培训中心"_s);
+    EXPECT_EQ(mainForm->statusPanel(1), u" 操作人员：超级用户"_s);
+    EXPECT_EQ(mainForm->statusPanel(2), u" 本软件使用单位：朔岚艺术培训中心"_s);
+    EXPECT_EQ(LoginForm->SchoolName, u"朔岚艺术培训中心"_s);
 }
 
 TEST_F(Login, EnterInThePasswordBoxLogsIn)
 {
-    LoginForm->Edit1->setText("0472");
+    LoginForm->Edit1->setText(u"0472"_s);
     QTest::keyClick(LoginForm->Edit1, Qt::Key_Return);
     EXPECT_TRUE(mainForm->isVisible());
 }
 
 TEST_F(Login, ReloginSwitchesOperatorOnly)
 {
-    sys.addOperator("王老师", "abc");
+    sys.addOperator(u"王老师"_s, u"abc"_s);
     sys.login();
-    mainForm->Edit1->setText("keep");
+    mainForm->Edit1->setText(u"keep"_s);
     harness::ModalScript modal;
     modal.then([&](QDialog* d) {
         EXPECT_EQ(d, reloginForm);
-        EXPECT_EQ(d->windowTitle(), "重新登陆");
+        EXPECT_EQ(d->windowTitle(), u"重新登陆"_s);
         EXPECT_EQ(reloginForm->ComboBox1->currentIndex(), 0);
-        reloginForm->ComboBox1->setCurrentIndex(reloginForm->ComboBox1->findText("王老师"));
-        reloginForm->Edit1->setText("abd");
+        reloginForm->ComboBox1->setCurrentIndex(reloginForm->ComboBox1->findText(u"王老师"_s));
+        reloginForm->Edit1->setText(u"abd"_s);
         reloginForm->BitBtn1->click();
-        EXPECT_EQ(sys.messages.lastText(), "您输入的密码不对，不能登陆！");
+        EXPECT_EQ(sys.messages.lastText(), u"您输入的密码不对，不能登陆！"_s);
         EXPECT_TRUE(reloginForm->Edit1->text().isEmpty());
-        reloginForm->Edit1->setText("abc");
+        reloginForm->Edit1->setText(u"abc"_s);
         reloginForm->BitBtn1->click();
         return d->result();
     });
     mainForm->ToolButton9->trigger();
     EXPECT_EQ(modal.shown(), 1);
-    EXPECT_EQ(LoginForm->OperatorName, "王老师");
-    EXPECT_EQ(mainForm->statusPanel(1), " 操作人员：王老师");
-    EXPECT_EQ(mainForm->Edit1->text(), "keep");
+    EXPECT_EQ(LoginForm->OperatorName, u"王老师"_s);
+    EXPECT_EQ(mainForm->statusPanel(1), u" 操作人员：王老师"_s);
+    EXPECT_EQ(mainForm->Edit1->text(), u"keep"_s);
 
     // Cancel keeps the operator.
     modal.then([&](QDialog* d) {
@@ -114,7 +117,7 @@ TEST_F(Login, ReloginSwitchesOperatorOnly)
         return d->result();
     });
     mainForm->ToolButton9->trigger();
-    EXPECT_EQ(LoginForm->OperatorName, "王老师");
+    EXPECT_EQ(LoginForm->OperatorName, u"王老师"_s);
 }
 
 TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
@@ -123,7 +126,7 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
     harness::ModalScript modal;
     auto attempt = [&](const QString& oldPw, const QString& newPw) {
         modal.then([=](QDialog* d) {
-            EXPECT_EQ(changemmForm->OperatorName, "超级用户");
+            EXPECT_EQ(changemmForm->OperatorName, u"超级用户"_s);
             EXPECT_TRUE(changemmForm->Edit1->text().isEmpty());
             changemmForm->Edit1->setText(oldPw);
             changemmForm->Edit2->setText(newPw);
@@ -134,18 +137,77 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
         });
         mainForm->ToolButton6->trigger();
     };
-    const QString before = storedPassword("超级用户");
-    attempt("0472", "   ");
-    EXPECT_EQ(sys.messages.lastText(), "操作密码不能为空！");
-    attempt("0472 ", "new");
-    EXPECT_EQ(sys.messages.lastText(), "您输入的原密码不正确，无法更改！");
-    EXPECT_EQ(storedPassword("超级用户"), before);
+    const QString before = storedPassword(u"超级用户"_s);
+    attempt(u"0472"_s, u"   "_s);
+    EXPECT_EQ(sys.messages.lastText(), u"操作密码不能为空！"_s);
+    attempt(u"0472 "_s, u"new"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"您输入的原密码不正确，无法更改！"_s);
+    EXPECT_EQ(storedPassword(u"超级用户"_s), before);
 
     sys.messages.clear();
-    attempt("0472", " s3cret ");
+    attempt(u"0472"_s, u" s3cret "_s);
     EXPECT_EQ(sys.messages.count(), 0);
-    const QString after = storedPassword("超级用户");
-    EXPECT_FALSE(after.contains("s3cret"));
-    EXPECT_TRUE(Passwords::verify(after, "s3cret"));
-    EXPECT_FALSE(Passwords::verify(after, " s3cret "));
+    const QString after = storedPassword(u"超级用户"_s);
+    EXPECT_FALSE(after.contains(u"s3cret"_s));
+    EXPECT_TRUE(Passwords::verify(after, u"s3cret"_s));
+    EXPECT_FALSE(Passwords::verify(after, u" s3cret "_s));
+}
+
+TEST_F(Login, PasswordBoxesShowAStarPerCharacter)
+{
+    for (QLineEdit* box : {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2}) {
+        SCOPED_TRACE(box->window()->objectName().toStdString() + "." + box->objectName().toStdString());
+        ASSERT_TRUE(harness::showActive(box->window()));
+        box->setText(u"0472 "_s);
+        EXPECT_EQ(box->displayText(), u"*****"_s);
+        box->clear();
+        if (box->window() != LoginForm)
+            box->window()->hide();
+    }
+}
+
+// Enter in a box moves to the next control; Enter on the focused button
+// presses it.
+TEST_F(Login, ReloginAndChangePasswordFromTheKeyboard)
+{
+    sys.addOperator(u"王老师"_s, u"abc"_s);
+    sys.login();
+    auto enter = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        reloginForm->ComboBox1->setCurrentIndex(reloginForm->ComboBox1->findText(u"王老师"_s));
+        reloginForm->ComboBox1->setFocus();
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), reloginForm->Edit1);
+        QTest::keyClicks(reloginForm->Edit1, u"abc"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), reloginForm->BitBtn1);
+        EXPECT_EQ(LoginForm->OperatorName, u"超级用户"_s) << "not logged in before 登陆 is pressed";
+        enter();
+        d->hide();
+        return d->result();
+    });
+    mainForm->ToolButton9->trigger();
+    EXPECT_EQ(reloginForm->result(), QDialog::Accepted);
+    EXPECT_EQ(LoginForm->OperatorName, u"王老师"_s);
+
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit1);
+        QTest::keyClicks(changemmForm->Edit1, u"abc"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit2);
+        QTest::keyClicks(changemmForm->Edit2, u"xyz"_s);
+        enter();
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->BitBtn1);
+        EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"abc"_s));
+        enter();
+        d->hide();
+        return d->result();
+    });
+    mainForm->ToolButton6->trigger();
+    EXPECT_EQ(changemmForm->result(), QDialog::Accepted);
+    EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"xyz"_s));
+    EXPECT_EQ(sys.messages.count(), 0);
 }

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 using harness::SystemFixture;
 
 
@@ -22,12 +24,12 @@ TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
     ASSERT_TRUE(sys.start());
     EXPECT_TRUE(QFile::exists(sys.settings.databasePath()));
     EXPECT_TRUE(LoginForm->isVisible());
-    EXPECT_EQ(mainForm->windowTitle(), "朔岚培训学校管理系统1.0版");
-    sys.db().exec("update [用户信息] set [用户名称]='第二次'");
+    EXPECT_EQ(mainForm->windowTitle(), u"朔岚培训学校管理系统1.0版"_s);
+    sys.db().exec(u"update [用户信息] set [用户名称]='第二次'"_s);
     Startup::shutdown();
 
     ASSERT_TRUE(Startup::start(sys.settings));
-    EXPECT_EQ(Values::asString(sys.db().scalar("select [用户名称] from [用户信息]")), "第二次");
+    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [用户名称] from [用户信息]"_s)), u"第二次"_s);
     EXPECT_EQ(sys.messages.count(), 0);
 }
 
@@ -39,7 +41,7 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     const QString path = sys.settings.databasePath();
     const QByteArray before = harness::fileDigest(path);
 
-    sys.settings.key = "not-the-key";
+    sys.settings.key = u"not-the-key"_s;
     EXPECT_FALSE(Startup::start(sys.settings));
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(path));
@@ -56,7 +58,7 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     f.close();
     const QByteArray damaged = harness::fileDigest(path);
     sys.messages.clear();
-    sys.settings.key = "fixture-key";
+    sys.settings.key = u"fixture-key"_s;
     EXPECT_FALSE(Startup::start(sys.settings));
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(path));
@@ -68,12 +70,12 @@ TEST(Startup, InputMethodNameIsReadFromTheIniFile)
     SystemFixture sys;
     {
         QSettings ini(sys.settings.iniPath, QSettings::IniFormat);
-        ini.setValue("kelvo/Input", "中文 - 拼音");
+        ini.setValue(u"kelvo/Input"_s, u"中文 - 拼音"_s);
     }
     ASSERT_TRUE(sys.start());
-    EXPECT_EQ(preferredInputMethod(), "中文 - 拼音");
-    EXPECT_EQ(inputMethodOf(mainForm->Edit1), "中文 - 拼音");
-    EXPECT_EQ(inputMethodOf(mainForm->Memo2), "中文 - 拼音");
+    EXPECT_EQ(preferredInputMethod(), u"中文 - 拼音"_s);
+    EXPECT_EQ(inputMethodOf(mainForm->Edit1), u"中文 - 拼音"_s);
+    EXPECT_EQ(inputMethodOf(mainForm->Memo2), u"中文 - 拼音"_s);
     Startup::shutdown();
 
     SystemFixture none;
@@ -83,7 +85,7 @@ TEST(Startup, InputMethodNameIsReadFromTheIniFile)
 
 TEST(Startup, StandardButtonsReadChinese)
 {
-    QMessageBox box(QMessageBox::Question, "提示信息", "您确定退出本系统吗？", QMessageBox::Ok | QMessageBox::Cancel);
-    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), "确定");
-    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "取消");
+    QMessageBox box(QMessageBox::Question, u"提示信息"_s, u"您确定退出本系统吗？"_s, QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 using filter::Column;
 using filter::Filter;
 using filter::FilterError;
@@ -113,7 +115,7 @@ public:
         if (!sql)
             return {};
         const QString where = sql->where.isEmpty() ? QStringLiteral("1") : sql->where;
-        sqlite3_stmt* st = prepare(("select rowid from t where " + where + " order by rowid").toUtf8());
+        sqlite3_stmt* st = prepare((u"select rowid from t where "_s + where + u" order by rowid"_s).toUtf8());
         if (!st)
             return {};
         for (int i = 0; i < sql->binds.size(); ++i) {

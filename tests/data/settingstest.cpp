@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray contents(const QString& path)
 {
@@ -46,7 +48,7 @@ TEST(IniFile, ReadsAndWritesAsWindowsDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        const QString path = dir.filePath("kelv.INI");
+        const QString path = dir.filePath(u"kelv.INI"_s);
         if (c.before) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -63,8 +65,8 @@ TEST(IniFile, ReadsAndWritesAsWindowsDoes)
 
     // What QSettings writes reads back the same.
     QTemporaryDir dir;
-    const QString path = dir.filePath("kelv.INI");
-    QSettings(path, QSettings::IniFormat).setValue("kelvo/Input", "中文(简体), 美式键盘");
-    EXPECT_EQ(IniFile::read(path, "kelvo", "Input"), "中文(简体), 美式键盘");
-    EXPECT_EQ(IniFile::read(dir.filePath("none.INI"), "kelvo", "Input", "x"), "x");
+    const QString path = dir.filePath(u"kelv.INI"_s);
+    QSettings(path, QSettings::IniFormat).setValue(u"kelvo/Input"_s, u"中文(简体), 美式键盘"_s);
+    EXPECT_EQ(IniFile::read(path, u"kelvo"_s, u"Input"_s), u"中文(简体), 美式键盘"_s);
+    EXPECT_EQ(IniFile::read(dir.filePath(u"none.INI"_s), u"kelvo"_s, u"Input"_s, u"x"_s), u"x"_s);
 }

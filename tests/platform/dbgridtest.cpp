@@ -9,23 +9,25 @@
 
 #include "support/memorytable.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using Field = harness::MemoryField;
 using FakeSource = harness::MemoryTable;
 
 const QList<Field> kFields = {
-    {"编号", FieldKind::Integer}, {"姓名", FieldKind::Text},     {"学费", FieldKind::Money},
-    {"日期", FieldKind::DateTime}, {"已交", FieldKind::Bool},    {"备注", FieldKind::LongText},
+    {u"编号"_s, FieldKind::Integer}, {u"姓名"_s, FieldKind::Text},     {u"学费"_s, FieldKind::Money},
+    {u"日期"_s, FieldKind::DateTime}, {u"已交"_s, FieldKind::Bool},    {u"备注"_s, FieldKind::LongText},
 };
 enum Col { Id, Name, Fee, Date, Paid, Note };
 
 QList<QVariantList> sampleRows()
 {
     return {
-        {qint64(1), "张三", QVariant::fromValue(Money::fromCents(150000)),
-         QDateTime(QDate(2005, 12, 31), QTime(0, 0)), true, "甲"},
-        {qint64(2), "李四", QVariant::fromValue(Money::fromCents(3750)),
+        {qint64(1), u"张三"_s, QVariant::fromValue(Money::fromCents(150000)),
+         QDateTime(QDate(2005, 12, 31), QTime(0, 0)), true, u"甲"_s},
+        {qint64(2), u"李四"_s, QVariant::fromValue(Money::fromCents(3750)),
          QDateTime(QDate(2006, 1, 2), QTime(8, 30)), false, QVariant()},
         {qint64(3), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
@@ -73,16 +75,16 @@ TEST(DBGrid, ColumnsFollowFieldsAndValuesShowByKind)
     for (int c = 0; c < kFields.size(); ++c)
         EXPECT_EQ(s.grid.model()->headerData(c, Qt::Horizontal).toString(), kFields[c].name);
 
-    struct Case { int row, col; const char* shown; };
+    struct Case { int row, col; QString shown; };
     const Case cases[] = {
-        {0, Id, "1"},           {0, Name, "张三"},
-        {0, Fee, "1500.00"},    {1, Fee, "37.50"},
-        {0, Date, "2005-12-31"}, {1, Date, "2006-01-02 08:30:00"},
-        {0, Paid, "是"},        {1, Paid, "否"},
-        {1, Note, ""},
+        {0, Id, u"1"_s},           {0, Name, u"张三"_s},
+        {0, Fee, u"1500.00"_s},    {1, Fee, u"37.50"_s},
+        {0, Date, u"2005-12-31"_s}, {1, Date, u"2006-01-02 08:30:00"_s},
+        {0, Paid, u"是"_s},        {1, Paid, u"否"_s},
+        {1, Note, u""_s},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(s.text(c.row, c.col).toStdString(), c.shown) << c.row << "," << c.col;
+        EXPECT_EQ(s.text(c.row, c.col), c.shown) << c.row << "," << c.col;
     for (int c = Name; c < kFields.size(); ++c)
         EXPECT_EQ(s.text(2, c), QString()) << "Null in column " << c;
 
@@ -108,19 +110,19 @@ TEST(DBGrid, RowChangedRefreshesThatRowAndResetRereadsShape)
 {
     Shown s;
     QSignalSpy changed(s.grid.model(), &QAbstractItemModel::dataChanged);
-    s.src.setValue(1, Name, "王五");
+    s.src.setValue(1, Name, u"王五"_s);
     ASSERT_EQ(changed.count(), 1);
     const auto from = changed[0][0].value<QModelIndex>(), to = changed[0][1].value<QModelIndex>();
     EXPECT_EQ(from.row(), 1);
     EXPECT_EQ(to.row(), 1);
     EXPECT_EQ(from.column(), 0);
     EXPECT_EQ(to.column(), kFields.size() - 1);
-    EXPECT_EQ(s.text(1, Name), "王五");
+    EXPECT_EQ(s.text(1, Name), u"王五"_s);
 
-    s.src.reload({{"课程", FieldKind::Text}}, {{"英语"}}, 0);
+    s.src.reload({{u"课程"_s, FieldKind::Text}}, {{u"英语"_s}}, 0);
     EXPECT_EQ(s.grid.model()->columnCount(), 1);
     EXPECT_EQ(s.grid.model()->rowCount(), 1);
-    EXPECT_EQ(s.text(0, 0), "英语");
+    EXPECT_EQ(s.text(0, 0), u"英语"_s);
 }
 
 TEST(DBGrid, LayoutColumnsCentresSetsWidthsAndSurvivesReset)
@@ -199,11 +201,11 @@ TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
     s.click(0, Name);
     ASSERT_EQ(clicks.size(), 3);
     EXPECT_EQ(clicks[0].row, 1);
-    EXPECT_EQ(clicks[0].field, "已交");
+    EXPECT_EQ(clicks[0].field, u"已交"_s);
     EXPECT_TRUE(clicks[0].isBool);
     EXPECT_EQ(clicks[0].sourceRow, 1) << "current row is set before the signal";
     EXPECT_EQ(clicks[1].row, 1);
-    EXPECT_EQ(clicks[2].field, "姓名");
+    EXPECT_EQ(clicks[2].field, u"姓名"_s);
     EXPECT_FALSE(clicks[2].isBool);
     EXPECT_EQ(clicks[2].sourceRow, 0);
     EXPECT_TRUE(doubles.isEmpty());
@@ -216,6 +218,55 @@ TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
     EXPECT_EQ(doubles, QList<int>{2});
     EXPECT_EQ(s.src.currentRow(), 2);
     EXPECT_EQ(clicks.size(), 1);
+}
+
+TEST(DBGrid, DoubleClickBelowTheRowsIsTheGridsDoubleClickToo)
+{
+    Shown s;
+    int any = 0;
+    QList<int> rows;
+    QObject::connect(&s.grid, &DBGrid::dblClick, [&] { ++any; });
+    QObject::connect(&s.grid, &DBGrid::rowDoubleClicked, [&](int row) { rows.append(row); });
+    const QPoint onRow = s.grid.visualRect(s.grid.model()->index(1, Name)).center();
+    const QPoint below(onRow.x(), s.grid.viewport()->height() - 5);
+    ASSERT_FALSE(s.grid.indexAt(below).isValid());
+
+    s.click(1, Name);
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, onRow);
+    EXPECT_EQ(any, 1);
+    EXPECT_EQ(rows, QList<int>{1});
+
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(any, 2);
+    EXPECT_EQ(rows, QList<int>{1}) << "no row was double-clicked";
+
+    // An empty grid signals it as well.
+    s.src.reload(kFields, {}, -1);
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(any, 3);
+}
+
+TEST(DBGrid, IndicatorMarksTheCurrentRow)
+{
+    Shown s;
+    auto marks = [&] {
+        QStringList out;
+        for (int r = 0; r < s.grid.model()->rowCount(); ++r)
+            out << s.grid.model()->headerData(r, Qt::Vertical).toString();
+        return out.join(u'|');
+    };
+    QSignalSpy changed(s.grid.model(), &QAbstractItemModel::headerDataChanged);
+    s.src.setCurrentRow(-1);
+    EXPECT_EQ(marks(), u"||"_s);
+    s.src.setCurrentRow(0);
+    EXPECT_EQ(marks(), u"\u25B6||"_s);
+    s.click(2, Name);
+    EXPECT_EQ(marks(), u"||\u25B6"_s);
+    EXPECT_GE(changed.count(), 2);
+    s.src.reload(kFields, sampleRows(), 1);
+    EXPECT_EQ(marks(), u"|\u25B6|"_s);
+    s.src.setCurrentRow(-1);
+    EXPECT_EQ(marks(), u"||"_s);
 }
 
 TEST(DBGrid, DrawsSelectedCellGreenWithRedTextAndOrangeEdgesElsewhere)
@@ -277,7 +328,7 @@ public:
     mutable int reads = 0;
     int cur = 0;
     int fieldCount() const override { return 3; }
-    QString fieldName(int f) const override { return QString("列%1").arg(f); }
+    QString fieldName(int f) const override { return QString(u"列%1"_s).arg(f); }
     FieldKind fieldKind(int) const override { return FieldKind::Integer; }
     int rowCount() const override { return 20000; }
     QVariant valueAt(int r, int f) const override { ++reads; return qint64(r * 10 + f); }
@@ -298,7 +349,7 @@ TEST(DBGrid, LargeSourceIsReadOnlyForTheRowsShown)
     src.setCurrentRow(19999);
     grid.grab();
     EXPECT_EQ(grid.model()->rowCount(), 20000);
-    EXPECT_EQ(grid.model()->index(19999, 2).data().toString(), "199992");
+    EXPECT_EQ(grid.model()->index(19999, 2).data().toString(), u"199992"_s);
     EXPECT_LT(src.reads, 1000);
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), DBGrid::kRowHeight);
 }

@@ -8,6 +8,8 @@
 
 #include "support/memorytable.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using MemorySource = harness::MemoryTable;
@@ -22,8 +24,8 @@ std::unique_ptr<MemorySource> payments(int rows)
     for (int i = 1; i <= rows; ++i)
         data.append({qint64(i), QStringLiteral("学员%1").arg(i), QVariant::fromValue(amountOf(i))});
     return std::make_unique<MemorySource>(
-        QList<MemorySource::Field>{{"编号", FieldKind::Integer}, {"姓名", FieldKind::Text},
-                                   {"金额", FieldKind::Money}},
+        QList<MemorySource::Field>{{u"编号"_s, FieldKind::Integer}, {u"姓名"_s, FieldKind::Text},
+                                   {u"金额"_s, FieldKind::Money}},
         std::move(data));
 }
 
@@ -31,18 +33,18 @@ std::unique_ptr<MemorySource> payments(int rows)
 // margins: 42 rows fit on the first page, 44 on the others.
 void definePaymentList(Report& r)
 {
-    r.addBand(BandKind::Title, 15)->addLabel("Title", {0, 0, 190, 15}, "交费记录", Qt::AlignCenter);
+    r.addBand(BandKind::Title, 15)->addLabel(u"Title"_s, {0, 0, 190, 15}, u"交费记录"_s, Qt::AlignCenter);
     ReportBand* header = r.addBand(BandKind::ColumnHeader, 8);
-    header->addLabel("HNo", {0, 0, 30, 8}, "编号");
-    header->addLabel("HAmount", {130, 0, 60, 8}, "金额", Qt::AlignRight | Qt::AlignVCenter);
-    header->addBox("HBox", {0, 0, 190, 8}, FrameSide::Top | FrameSide::Bottom);
+    header->addLabel(u"HNo"_s, {0, 0, 30, 8}, u"编号"_s);
+    header->addLabel(u"HAmount"_s, {130, 0, 60, 8}, u"金额"_s, Qt::AlignRight | Qt::AlignVCenter);
+    header->addBox(u"HBox"_s, {0, 0, 190, 8}, FrameSide::Top | FrameSide::Bottom);
     ReportBand* detail = r.addBand(BandKind::Detail, 6);
-    detail->addField("No", {0, 0, 30, 6}, "编号");
-    detail->addField("Name", {30, 0, 60, 6}, "姓名");
-    detail->addField("Amount", {130, 0, 60, 6}, "金额", Qt::AlignRight | Qt::AlignVCenter);
+    detail->addField(u"No"_s, {0, 0, 30, 6}, u"编号"_s);
+    detail->addField(u"Name"_s, {30, 0, 60, 6}, u"姓名"_s);
+    detail->addField(u"Amount"_s, {130, 0, 60, 6}, u"金额"_s, Qt::AlignRight | Qt::AlignVCenter);
     ReportBand* summary = r.addBand(BandKind::Summary, 8);
-    summary->addSum("Total", {130, 0, 60, 8}, "金额");
-    summary->addSum("Count", {0, 0, 30, 8}, "编号");
+    summary->addSum(u"Total"_s, {130, 0, 60, 8}, u"金额"_s);
+    summary->addSum(u"Count"_s, {0, 0, 30, 8}, u"编号"_s);
 }
 
 int pdfPageCount(const QString& file)
@@ -63,7 +65,7 @@ int pdfPageCount(const QString& file)
 TEST(Report, PagesEveryRowOnceInOrderAndSumsExactly)
 {
     auto source = payments(100);
-    Report r("交费记录");
+    Report r(u"交费记录"_s);
     definePaymentList(r);
     r.setDataSource(source.get());
     const ReportDocument doc = r.render();
@@ -73,14 +75,14 @@ TEST(Report, PagesEveryRowOnceInOrderAndSumsExactly)
     QStringList numbers;
     for (int p = 0; p < doc.pageCount(); ++p) {
         const ReportPage& page = doc.pages[size_t(p)];
-        EXPECT_EQ(page.named("HAmount").size(), 1u) << "header on page " << p + 1;
-        EXPECT_EQ(page.named("Title").size(), p == 0 ? 1u : 0u);
-        EXPECT_EQ(int(page.named("No").size()), rowsPerPage[p]);
-        for (const ReportItem* it : page.named("No")) {
+        EXPECT_EQ(page.named(u"HAmount"_s).size(), 1u) << "header on page " << p + 1;
+        EXPECT_EQ(page.named(u"Title"_s).size(), p == 0 ? 1u : 0u);
+        EXPECT_EQ(int(page.named(u"No"_s).size()), rowsPerPage[p]);
+        for (const ReportItem* it : page.named(u"No"_s)) {
             numbers.append(it->text);
             EXPECT_LE(it->rect.bottom(), 297 - 10 + 1e-6);
         }
-        EXPECT_EQ(page.named("Total").size(), p == 2 ? 1u : 0u);
+        EXPECT_EQ(page.named(u"Total"_s).size(), p == 2 ? 1u : 0u);
     }
     QStringList expected;
     Money total;
@@ -90,14 +92,14 @@ TEST(Report, PagesEveryRowOnceInOrderAndSumsExactly)
     }
     EXPECT_EQ(numbers, expected);
 
-    EXPECT_EQ(doc.sum("Total").value<Money>(), total);
-    EXPECT_EQ(doc.pages[2].find("Total")->text, total.toString());
-    EXPECT_EQ(doc.sum("Count").toLongLong(), 5050);
-    EXPECT_EQ(doc.pages[2].find("Count")->text, "5050");
+    EXPECT_EQ(doc.sum(u"Total"_s).value<Money>(), total);
+    EXPECT_EQ(doc.pages[2].find(u"Total"_s)->text, total.toString());
+    EXPECT_EQ(doc.sum(u"Count"_s).toLongLong(), 5050);
+    EXPECT_EQ(doc.pages[2].find(u"Count"_s)->text, u"5050"_s);
     // Money shows with two decimals, a detail row under the header.
-    const ReportItem* first = doc.pages[0].named("Amount").front();
+    const ReportItem* first = doc.pages[0].named(u"Amount"_s).front();
     EXPECT_EQ(first->text, amountOf(1).toString());
-    EXPECT_GE(first->rect.top(), doc.pages[0].find("HAmount")->rect.bottom() - 1e-6);
+    EXPECT_GE(first->rect.top(), doc.pages[0].find(u"HAmount"_s)->rect.bottom() - 1e-6);
 }
 
 TEST(Report, SummaryAndFooterAtPageEnds)
@@ -109,10 +111,10 @@ TEST(Report, SummaryAndFooterAtPageEnds)
         auto source = payments(c.rows);
         Report r;
         r.setPageSizeMm(100, 100);
-        r.addBand(BandKind::ColumnHeader, 10)->addLabel("H", {0, 0, 80, 10}, "金额");
-        r.addBand(BandKind::Detail, 10)->addField("Amount", {0, 0, 80, 10}, "金额");
-        r.addBand(BandKind::Summary, 10)->addSum("Total", {0, 0, 80, 10}, "金额");
-        r.addBand(BandKind::PageFooter, 10)->addPageNumber("Page", {0, 0, 80, 10});
+        r.addBand(BandKind::ColumnHeader, 10)->addLabel(u"H"_s, {0, 0, 80, 10}, u"金额"_s);
+        r.addBand(BandKind::Detail, 10)->addField(u"Amount"_s, {0, 0, 80, 10}, u"金额"_s);
+        r.addBand(BandKind::Summary, 10)->addSum(u"Total"_s, {0, 0, 80, 10}, u"金额"_s);
+        r.addBand(BandKind::PageFooter, 10)->addPageNumber(u"Page"_s, {0, 0, 80, 10});
         r.setDataSource(source.get());
         const ReportDocument doc = r.render();
 
@@ -122,34 +124,34 @@ TEST(Report, SummaryAndFooterAtPageEnds)
             total += amountOf(i);
         for (int p = 0; p < doc.pageCount(); ++p) {
             const ReportPage& page = doc.pages[size_t(p)];
-            EXPECT_EQ(page.named("H").size(), 1u);
-            ASSERT_NE(page.find("Page"), nullptr);
-            EXPECT_EQ(page.find("Page")->text, QStringLiteral("第%1页 共%2页").arg(p + 1).arg(c.pages));
-            EXPECT_DOUBLE_EQ(page.find("Page")->rect.top(), 80);
-            for (const ReportItem* it : page.named("Amount"))
+            EXPECT_EQ(page.named(u"H"_s).size(), 1u);
+            ASSERT_NE(page.find(u"Page"_s), nullptr);
+            EXPECT_EQ(page.find(u"Page"_s)->text, QStringLiteral("第%1页 共%2页").arg(p + 1).arg(c.pages));
+            EXPECT_DOUBLE_EQ(page.find(u"Page"_s)->rect.top(), 80);
+            for (const ReportItem* it : page.named(u"Amount"_s))
                 EXPECT_LE(it->rect.bottom(), 80 + 1e-6);
         }
-        ASSERT_NE(doc.pages.back().find("Total"), nullptr) << c.rows << " rows";
-        EXPECT_EQ(doc.pages.back().find("Total")->text, total.toString());
-        EXPECT_EQ(doc.sum("Total").value<Money>(), total);
+        ASSERT_NE(doc.pages.back().find(u"Total"_s), nullptr) << c.rows << " rows";
+        EXPECT_EQ(doc.pages.back().find(u"Total"_s)->text, total.toString());
+        EXPECT_EQ(doc.sum(u"Total"_s).value<Money>(), total);
     }
 }
 
 TEST(Report, CustomPageLabelsImageAndPdf)
 {
-    Report r("学员学习情况");
+    Report r(u"学员学习情况"_s);
     r.setPageSizeMm(210, 148.5);
     ReportBand* title = r.addBand(BandKind::Title, 20);
-    title->addLabel("Name", {0, 0, 100, 10});
-    title->addBox("Frame", {0, 0, 190, 20});
-    r.label("Name")->setText("张三");
-    EXPECT_EQ(r.label("Frame"), nullptr);
+    title->addLabel(u"Name"_s, {0, 0, 100, 10});
+    title->addBox(u"Frame"_s, {0, 0, 190, 20});
+    r.label(u"Name"_s)->setText(u"张三"_s);
+    EXPECT_EQ(r.label(u"Frame"_s), nullptr);
 
     const ReportDocument doc = r.render();
     ASSERT_EQ(doc.pageCount(), 1);
     EXPECT_EQ(doc.pageSizeMm(), QSizeF(210, 148.5));
-    EXPECT_EQ(doc.pages[0].texts(), QStringList{"张三"});
-    EXPECT_EQ(doc.pages[0].find("Name")->rect, QRectF(10, 10, 100, 10));
+    EXPECT_EQ(doc.pages[0].texts(), QStringList{u"张三"_s});
+    EXPECT_EQ(doc.pages[0].find(u"Name"_s)->rect, QRectF(10, 10, 100, 10));
 
     const QImage image = doc.toImage(0, 96);
     EXPECT_EQ(image.size(), QSize(794, 561));
@@ -159,7 +161,7 @@ TEST(Report, CustomPageLabelsImageAndPdf)
     EXPECT_EQ(qGray(image.pixel(60, y)), 255);
 
     QTemporaryDir dir;
-    const QString pdf = dir.filePath("sheet.pdf");
+    const QString pdf = dir.filePath(u"sheet.pdf"_s);
     ASSERT_TRUE(doc.writePdf(pdf));
     EXPECT_EQ(pdfPageCount(pdf), 1);
     QFile f(pdf);
@@ -187,10 +189,10 @@ TEST(Report, PrintsTheChosenRangeAndCopies)
     }
 
     QTemporaryDir dir;
-    r.printerSettings().outputFileName = dir.filePath("print.pdf");
+    r.printerSettings().outputFileName = dir.filePath(u"print.pdf"_s);
     r.printerSettings().firstPage = 2;
     r.printerSettings().lastPage = 3;
     r.printerSettings().copies = 2;
     ASSERT_TRUE(r.print(doc));
-    EXPECT_EQ(pdfPageCount(dir.filePath("print.pdf")), 4);
+    EXPECT_EQ(pdfPageCount(dir.filePath(u"print.pdf"_s)), 4);
 }

@@ -15,17 +15,19 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // An A4 report with a one-page run, its document padded to `pages` pages.
 struct PagedReport {
     explicit PagedReport(int pages)
     {
-        report.addBand(BandKind::Title, 20)->addLabel("Title", {0, 0, 190, 20}, "第一页");
+        report.addBand(BandKind::Title, 20)->addLabel(u"Title"_s, {0, 0, 190, 20}, u"第一页"_s);
         document = report.render();
         document.pages.resize(size_t(pages));
     }
-    Report report{"测试报表"};
+    Report report{u"测试报表"_s};
     ReportDocument document;
 };
 
@@ -35,14 +37,14 @@ TEST(TVeskPreview, OpensOnFirstPageAtTwoThirdsZoom)
 {
     PagedReport r(3);
     TVeskPreview w(r.report, r.document);
-    EXPECT_EQ(w.windowTitle(), "打印预览");
+    EXPECT_EQ(w.windowTitle(), u"打印预览"_s);
     EXPECT_EQ(w.size(), QSize(700, 500));
     EXPECT_EQ(w.TrackBar1->value(), 33);
     EXPECT_EQ(w.QRPreview1->zoom(), 66);
     EXPECT_EQ(w.QRPreview1->pageNumber(), 1);
     EXPECT_EQ(w.QRPreview1->pageCount(), 3);
-    EXPECT_EQ(w.ToolButton1->toolTip(), "按页面高度显示");
-    EXPECT_EQ(w.ToolButton8->text(), "最后一页");
+    EXPECT_EQ(w.ToolButton1->toolTip(), u"按页面高度显示"_s);
+    EXPECT_EQ(w.ToolButton8->text(), u"最后一页"_s);
 }
 
 TEST(TVeskPreview, PagingAndZoomRules)
@@ -180,7 +182,7 @@ TEST(TVeskPreview, PrintsAndSavesWithoutClosing)
 {
     PagedReport r(3);
     QTemporaryDir dir;
-    r.report.printerSettings().outputFileName = dir.filePath("printed.pdf");
+    r.report.printerSettings().outputFileName = dir.filePath(u"printed.pdf"_s);
     r.report.printerSettings().firstPage = 3;
     r.report.printerSettings().lastPage = 3;
     TVeskPreview w(r.report, r.document);
@@ -188,7 +190,7 @@ TEST(TVeskPreview, PrintsAndSavesWithoutClosing)
     harness::MessageRecorder messages;
 
     w.ToolButton11->click();
-    QFile printed(dir.filePath("printed.pdf"));
+    QFile printed(dir.filePath(u"printed.pdf"_s));
     ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
     const QByteArray data = printed.readAll();
     EXPECT_TRUE(data.startsWith("%PDF"));
@@ -197,11 +199,11 @@ TEST(TVeskPreview, PrintsAndSavesWithoutClosing)
 
     Choosers::setHandler([&](Choosers::Kind kind, const QString&) {
         EXPECT_EQ(kind, Choosers::Kind::SaveFile);
-        return dir.filePath("saved");
+        return dir.filePath(u"saved"_s);
     });
     w.ToolButton12->click();
     Choosers::setHandler({});
-    QFile saved(dir.filePath("saved.pdf"));
+    QFile saved(dir.filePath(u"saved.pdf"_s));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(saved.readAll().contains("/Count 3\n"));
     EXPECT_EQ(messages.count(), 0);
@@ -237,6 +239,6 @@ TEST(TVeskPreview, CallerWaitsUntilTheWindowCloses)
     EXPECT_TRUE(window.isNull()) << "the window is freed on closing";
     r.report.preview();
     EXPECT_EQ(script.shown(), 2);
-    EXPECT_EQ(script.titles(), QStringList({"打印预览", "打印预览"}));
+    EXPECT_EQ(script.titles(), QStringList({u"打印预览"_s, u"打印预览"_s}));
     Report::setPreviewHandler({});
 }

@@ -16,13 +16,20 @@ class Database;
 
 #include <ostream>
 
-// Failures print QStrings as text.
+// Failures print QStrings as text, and SCOPED_TRACE and << take them.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline std::ostream& operator<<(std::ostream& os, const QString& s) { return os << s.toStdString(); }
 
 namespace harness {
 
-// Fonts, locale and translations as the program sets them up.
-void prepareApplication();
+// Installed by the test main: a message box shown outside a MessageRecorder,
+// or a dialog shown outside a ModalScript, fails the running test at once
+// (and is answered Cancel / No / Rejected).
+void failUnscripted();
+
+// Shows the window and makes it the active one, so that focus and keys go
+// where an operator's would. False when the platform would not activate it.
+bool showActive(QWidget* window);
 
 // SHA-256 of a file's bytes, to show a file was left exactly as it was.
 QByteArray fileDigest(const QString& path);
@@ -41,12 +48,15 @@ std::map<std::string, std::string> tableDigests(Database& db);
 // or show it (a handler behind a button); see docs/testing.md.
 int failEachStatement(Database& db, const std::function<void()>& act, const std::function<void()>& check = {});
 
-// Records every message box; questions are answered from a script
-// (front first), OK/Yes when the script is empty.
+// Records every message box; questions are answered from a script, front
+// first. A question with no answer left fails the test (and gets Cancel / No);
+// so does an answer still unused when the recorder ends.
 class MessageRecorder {
 public:
     MessageRecorder();
     ~MessageRecorder();
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
     void answer(QMessageBox::StandardButton b) { m_answers.append(b); }
     const QList<Message>& messages() const { return m_messages; }
     int count() const { return int(m_messages.size()); }
@@ -57,15 +67,19 @@ public:
 private:
     QList<Message> m_messages;
     QList<QMessageBox::StandardButton> m_answers;
+    Messages::Handler m_previous;
 };
 
-// Installs a handler for modal shows. Handlers are used once each, in order;
-// a dialog shown with no handler left fails the test and is rejected.
+// Takes the dialogs shown (modal or waited for). Steps are used once each, in
+// order; a dialog shown with no step left fails the test and is rejected, and
+// so does a step still unused when the script ends.
 class ModalScript {
 public:
     using Step = std::function<int(QDialog*)>;
     ModalScript();
     ~ModalScript();
+    ModalScript(const ModalScript&) = delete;
+    ModalScript& operator=(const ModalScript&) = delete;
     void then(Step step) { m_steps.append(std::move(step)); }
     int shown() const { return m_shown; }
     QStringList titles() const { return m_titles; }
@@ -74,6 +88,20 @@ private:
     QList<Step> m_steps;
     int m_shown = 0;
     QStringList m_titles;
+    Modal::Handler m_previous;
+};
+
+// While it lives, dialogs show for real, as in the program (exec, or shown
+// and waited for in a local event loop): for tests of the showing itself.
+class RealDialogs {
+public:
+    RealDialogs() : m_previous(Modal::handler()) { Modal::setHandler({}); }
+    ~RealDialogs() { Modal::setHandler(m_previous); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+
+private:
+    Modal::Handler m_previous;
 };
 
 } // namespace harness
