@@ -73,7 +73,7 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
         a->trigger();
     harness::ModalScript modal;
     modal.then([](QDialog* d) {
-        EXPECT_EQ(d->windowTitle(), "学员课程统计");
+        EXPECT_EQ(d->windowTitle(), u"学员课程统计"_s);
         return int(QDialog::Rejected);
     });
     mainForm->clickOutlookItem(1, 2);
