@@ -1,6 +1,7 @@
 #include "statsrules.h"
 
 #include "data/database.h"
+#include "data/dataset.h"
 #include "data/filter.h"
 #include "students/studentrules.h"
 
@@ -112,6 +113,16 @@ QString entryFilter(const Period& period, const QString& number)
 {
     return QStringLiteral("[入学时间]>='%1' and [入学时间]<='%2'").arg(day(period.from), day(period.to))
            + numberLike(number);
+}
+
+QStringList courseNames(Database& db)
+{
+    Dataset list(db, QStringLiteral("ADODS_list"), QStringLiteral("select [课程名称] from [课程设置]"));
+    list.open();
+    QStringList names;
+    for (list.first(); !list.eof(); list.next())
+        names.append(list.asString(QStringLiteral("课程名称")));
+    return names;
 }
 
 int rebuildTotals(Database& db, const Period& period, const QString& number)

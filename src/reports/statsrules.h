@@ -7,6 +7,7 @@
 // bound values, so a list and its counts always agree.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class Database;
@@ -26,6 +27,9 @@ QString checkinFilter(const Period& period, const QString& number = {});
 QString enrolmentFilter(const Period& period, const QString& course = {}, const QString& number = {});
 //   [入学时间]>='D1' and [入学时间]<='D2' (a date without time of day)
 QString entryFilter(const Period& period, const QString& number = {});
+
+// Every catalogue course's name, stopped ones too, in the order read.
+QStringList courseNames(Database& db);
 
 // 学员上课汇总: per student with a check-in in the period, the number of
 // them and the name on the first one in table order (the lowest 编号).

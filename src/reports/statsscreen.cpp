@@ -7,6 +7,7 @@
 #include "platform/choosers.h"
 #include "platform/clock.h"
 #include "platform/exporter.h"
+#include "platform/formkit.h"
 #include "platform/messages.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QProgressBar>
 #include <QStyle>
 #include <QToolButton>
@@ -50,17 +50,7 @@ QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, 
 QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body)
 {
     auto* page = new QWidget(pages);
-    auto* line = new QHBoxLayout;
-    for (QWidget* w : row) {
-        w->setParent(page);
-        line->addWidget(w);
-    }
-    line->addStretch(1);
-    auto* v = new QVBoxLayout(page);
-    v->setContentsMargins(6, 6, 6, 6);
-    v->addLayout(line);
-    body->setParent(page);
-    v->addWidget(body, 1);
+    Kit::layOutRowOver(page, row, body);
     pages->addTab(page, title);
     return page;
 }

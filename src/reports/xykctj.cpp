@@ -98,11 +98,7 @@ void TxykctjForm::prepare()
     // Every catalogue course, stopped ones too, in the order read.
     ComboBox1->clear();
     ComboBox1->addItem(kAllCourses);
-    Dataset& list = kelvraDMForm->ADODS_list;
-    list.openSql(QStringLiteral("select [课程名称] from [课程设置]"));
-    for (list.first(); !list.eof(); list.next())
-        ComboBox1->addItem(list.asString(QStringLiteral("课程名称")));
-    list.close();
+    ComboBox1->addItems(StatsRules::courseNames(kelvraDMForm->mainADOC));
 
     StatsScreen::thisMonth(DateEdit1, DateEdit2);
     StatsScreen::thisMonth(DateEdit3, DateEdit4);
