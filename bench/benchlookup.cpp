@@ -1,90 +1,19 @@
 // What the student panel reads when a number is entered, and the student
-// picker, on a large demo school. The school is built once and kept:
-//   KELV_BENCH_STUDENTS  number of students (default 20000)
-//   KELV_BENCH_DIR       folder of the kept file (default: the build folder)
+// picker, on a large demo school (benchschool.h).
+#include "benchschool.h"
 #include "demodata.h"
 
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/kelvradm.h"
-#include "data/schema.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <memory>
 #include <random>
 #include <vector>
 
-#ifndef KELV_BENCH_DEFAULT_DIR
-#define KELV_BENCH_DEFAULT_DIR "."
-#endif
-
 namespace {
-
-const QString kKey = QStringLiteral("bench-key");
-// Bump when the generator changes, so a kept file is rebuilt.
-constexpr int kGeneratorVersion = 2;
-
-int studentCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
-    return ok && n > 0 ? n : 20000;
-}
-
-QString keptPath(int students)
-{
-    QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
-    if (dir.isEmpty())
-        dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(students).arg(kGeneratorVersion));
-}
-
-bool usable(Database& db, int students)
-{
-    try {
-        Schema::verify(db);
-        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == students;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-
-// Built under a temporary name and renamed at the end, so an interrupted
-// build is never taken for a finished one.
-void build(const QString& path, int students)
-{
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile::remove(part + QStringLiteral("-journal"));
-    std::fprintf(stderr, "building %d students into %s\n", students, qPrintable(path));
-    QElapsedTimer t;
-    t.start();
-    {
-        Database db;
-        db.create(part, kKey);
-        Schema::create(db, QStringLiteral("0472"));
-        DemoOptions o;
-        o.students = students;
-        o.seed = 1;
-        o.today = QDate(2025, 6, 30);
-        fillDemoData(db, o, [](int p) {
-            std::fprintf(stderr, "\r%d%%", p);
-            std::fflush(stderr);
-        });
-        db.close();
-    }
-    std::fprintf(stderr, "\nbuilt in %.1f s\n", t.elapsed() / 1000.0);
-    QFile::remove(path);
-    if (!QFile::rename(part, path))
-        throw DbError(QStringLiteral("cannot rename %1").arg(part));
-}
 
 struct School {
     TkelvraDMForm dm;
@@ -94,22 +23,8 @@ struct School {
 
     School()
     {
-        students = studentCount();
-        const QString path = keptPath(students);
-        bool ready = false;
-        if (QFile::exists(path)) {
-            try {
-                dm.mainADOC.open(path, kKey);
-                ready = usable(dm.mainADOC, students);
-            } catch (const DbError&) {
-            }
-            if (!ready)
-                dm.mainADOC.close();
-        }
-        if (!ready) {
-            build(path, students);
-            dm.mainADOC.open(path, kKey);
-        }
+        students = BenchSchool::studentCount();
+        BenchSchool::open(dm.mainADOC);
         checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
         std::mt19937 gen(7);
         for (int i = 0; i < 4096; ++i)

@@ -1,11 +1,14 @@
 #include "benchschool.h"
 
 #include "demodata.h"
+
+#include "data/database.h"
 #include "data/schema.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+
 #include <cstdio>
 
 #ifndef KELV_BENCH_DEFAULT_DIR
@@ -16,24 +19,30 @@ namespace BenchSchool {
 
 namespace {
 
-const QString kKey = QStringLiteral("bench-key");
-// As the lookup benchmark has it: bumped when the generator changes.
+// Bump when the generator changes, so a kept file is rebuilt.
 constexpr int kGeneratorVersion = 2;
 
-QString keptPath(int n)
+int countFromEnv()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
+    return ok && n > 0 ? n : 20000;
+}
+
+QString keptPath(int students)
 {
     QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
     if (dir.isEmpty())
         dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
     QDir().mkpath(dir);
-    return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(n).arg(kGeneratorVersion));
+    return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(students).arg(kGeneratorVersion));
 }
 
-bool usable(Database& db, int n)
+bool usable(Database& db, int students)
 {
     try {
         Schema::verify(db);
-        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == n;
+        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == students;
     } catch (const DbError&) {
         return false;
     }
@@ -41,22 +50,22 @@ bool usable(Database& db, int n)
 
 // Built under a temporary name and renamed at the end, so an interrupted
 // build is never taken for a finished one.
-void build(const QString& path, int n)
+void build(const QString& path, int students)
 {
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QFile::remove(part + QStringLiteral("-journal"));
-    std::fprintf(stderr, "building %d students into %s\n", n, qPrintable(path));
+    std::fprintf(stderr, "building %d students into %s\n", students, qPrintable(path));
     QElapsedTimer t;
     t.start();
     {
         Database db;
-        db.create(part, kKey);
+        db.create(part, key());
         Schema::create(db, QStringLiteral("0472"));
         DemoOptions o;
-        o.students = n;
+        o.students = students;
         o.seed = 1;
-        o.today = today();
+        o.today = QDate(2025, 6, 30);
         fillDemoData(db, o, [](int p) {
             std::fprintf(stderr, "\r%d%%", p);
             std::fflush(stderr);
@@ -71,28 +80,27 @@ void build(const QString& path, int n)
 
 } // namespace
 
-int students()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
-    return ok && n > 0 ? n : 20000;
-}
+QString key() { return QStringLiteral("bench-key"); }
 
-void open(Database& db)
+int studentCount() { return countFromEnv(); }
+
+QString path()
 {
-    const int n = students();
-    const QString path = keptPath(n);
-    if (QFile::exists(path)) {
+    const int students = studentCount();
+    const QString file = keptPath(students);
+    if (QFile::exists(file)) {
+        Database db;
         try {
-            db.open(path, kKey);
-            if (usable(db, n))
-                return;
+            db.open(file, key());
+            if (usable(db, students))
+                return file;
         } catch (const DbError&) {
         }
-        db.close();
     }
-    build(path, n);
-    db.open(path, kKey);
+    build(file, students);
+    return file;
 }
+
+void open(Database& db) { db.open(path(), key()); }
 
 } // namespace BenchSchool

@@ -1,18 +1,19 @@
 #pragma once
-// The large demo school the benchmarks run on, built once and kept:
+// The demo school the benchmarks run on, built once and kept:
 //   KELV_BENCH_STUDENTS  number of students (default 20000)
 //   KELV_BENCH_DIR       folder of the kept file (default: the build folder)
-// The file is the one the lookup benchmark keeps, so either builds it for both.
-#include "data/database.h"
+#include <QString>
 
-#include <QDate>
+class Database;
 
 namespace BenchSchool {
 
-int students();
-// The day the school has reached.
-inline QDate today() { return QDate(2025, 6, 30); }
-// Opens the kept school on db, building it first when it is missing or stale.
+QString key();
+int studentCount();
+// The kept file, built first when it is missing or does not hold the
+// expected school (DbError when it can't be built).
+QString path();
+// Opens the kept file on db.
 void open(Database& db);
 
 } // namespace BenchSchool

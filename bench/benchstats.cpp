@@ -1,4 +1,4 @@
-// The statistics screens on the large demo school (see benchschool.h): the
+// The statistics screens on the kept demo school (see benchschool.h): the
 // attendance screen's opening (this month's check-ins and totals), the
 // totals of a year, the recent-attendance list for N = 30, each chart kind
 // over a year, and the other two screens' openings and charts. Each reports
@@ -19,6 +19,9 @@
 #include <memory>
 
 namespace {
+
+// The day the demo school has reached.
+const QDate kToday(2025, 6, 30);
 
 // VmHWM or VmRSS of /proc/self/status, in MB.
 double memoryMb(const char* key)
@@ -50,7 +53,7 @@ struct Screens {
         kelvraDMForm = &dm;
         BenchSchool::open(dm.mainADOC);
         checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
-        Clock::setFixed(QDateTime(BenchSchool::today(), QTime(17, 0)));
+        Clock::setFixed(QDateTime(kToday, QTime(17, 0)));
         attendance = std::make_unique<TxysktjForm>();
         students = std::make_unique<TxyqktjForm>();
         courses = std::make_unique<TxykctjForm>();
@@ -61,7 +64,7 @@ struct Screens {
 Screens* g_screens = nullptr;
 Screens& screens() { return *g_screens; }
 
-QDate yearAgo() { return BenchSchool::today().addYears(-1).addDays(1); }
+QDate yearAgo() { return kToday.addYears(-1).addDays(1); }
 
 void settle() { QCoreApplication::processEvents(); }
 
@@ -83,7 +86,7 @@ void BM_AttendanceTotalsYear(benchmark::State& state)
     TxysktjForm* f = screens().attendance.get();
     f->PageControl1->setCurrentIndex(TxysktjForm::TotalsTab);
     f->DateEdit3->setDate(yearAgo());
-    f->DateEdit4->setDate(BenchSchool::today());
+    f->DateEdit4->setDate(kToday);
     for (auto _ : state) {
         f->BitBtn2Click();
         settle();
@@ -111,7 +114,7 @@ void BM_AttendanceChartYear(benchmark::State& state)
     TxysktjForm* f = screens().attendance.get();
     f->PageControl1->setCurrentIndex(TxysktjForm::AnalysisTab);
     f->DateEdit5->setDate(yearAgo());
-    f->DateEdit6->setDate(BenchSchool::today());
+    f->DateEdit6->setDate(kToday);
     f->ComboBox1->setCurrentIndex(int(state.range(0)));
     for (auto _ : state) {
         f->BitBtn4Click();

@@ -6,7 +6,12 @@
 #include "app/main.h"
 #include "app/relogin.h"
 #include "app/splash.h"
+#include "courses/kcsz.h"
+#include "courses/kcszs.h"
 #include "data/kelvradm.h"
+#include "fees/sfreport.h"
+#include "fees/xyjfs.h"
+#include "fees/xyjfw.h"
 #include "reports/xykctj.h"
 #include "reports/xykctjreport.h"
 #include "reports/xyqktj.h"
@@ -14,6 +19,8 @@
 #include "reports/xyskmxreport.h"
 #include "reports/xysktj.h"
 #include "reports/xyzjskreport.h"
+#include "students/photo.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>

@@ -13,11 +13,18 @@ class QObject;
     X(TxyqktjForm, xyqktjForm)         \
     X(TxykctjForm, xykctjForm)         \
     X(TxysktjForm, xysktjForm)         \
+    X(TkcszForm, kcszForm)             \
+    X(TxyxxlrForm, xyxxlrForm)         \
+    X(TxyjfsForm, xyjfsForm)           \
+    X(TkcszsForm, kcszsForm)           \
     X(TbqxxForm, bqxxForm)             \
     X(TxtjsForm, xtjsForm)             \
     X(TchangemmForm, changemmForm)     \
     X(TreloginForm, reloginForm)       \
+    X(TphotoForm, photoForm)           \
+    X(TsfreportForm, sfreportForm)     \
     X(TxyxxqkreportForm, xyxxqkreportForm) \
+    X(TxyjfWForm, xyjfWForm)           \
     X(TxykctjreportForm, xykctjreportForm) \
     X(TxyskmxreportForm, xyskmxreportForm) \
     X(TxyskhzreportForm, xyskhzreportForm) \

@@ -7,6 +7,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/desktop.h"
 #include "platform/formkit.h"
@@ -281,7 +282,11 @@ void TmainForm::N16Click()
     Modal::run(xysktjForm);
 }
 
-void TmainForm::N17Click() {}
+void TmainForm::N17Click()
+{
+    kcszForm->prepare();
+    Modal::run(kcszForm);
+}
 
 void TmainForm::N18Click() {}
 

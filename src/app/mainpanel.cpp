@@ -5,9 +5,14 @@
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
+#include "fees/xyjfs.h"
+#include "fees/xyjfw.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
+#include "students/photo.h"
 #include "students/studentrules.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
@@ -388,14 +393,18 @@ void TmainForm::BitBtn17Click()
     Dataset& picker = kelvraDMForm->ADODS_cxxy;
     if (!picker.isOpen() || picker.isEmpty())
         return;
-    const QString number = picker.asString(QStringLiteral("学员编号"));
+    showStudent(picker.asString(QStringLiteral("学员编号")));
+    BitBtn18Click();
+}
+
+void TmainForm::showStudent(const QString& number)
+{
     clearPanelTexts();
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     reopenFor(s, number);
     if (!s.isEmpty())
         fillFromStudentRow();
     fillActivity(number);
-    BitBtn18Click();
 }
 
 void TmainForm::DBGrid7DblClick() { BitBtn17Click(); }
@@ -425,17 +434,72 @@ void TmainForm::BitBtn16Click()
 }
 
 // Panel entries whose screens are not part of this build yet run their gate only.
-void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员")); }
+void TmainForm::BitBtn2Click()
+{
+    if (!PermissionGate(QStringLiteral("添加学员")))
+        return;
+    if (xyxxlrForm->prepareAddFromPanel())
+        Modal::run(xyxxlrForm);
+}
 
-void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
+void TmainForm::BitBtn3Click()
+{
+    if (!PermissionGate(QStringLiteral("修改学员")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    if (xyxxlrForm->prepareEditFromPanel(currentStudent()))
+        Modal::run(xyxxlrForm);
+}
 
-void TmainForm::BitBtn4Click() {}
+void TmainForm::BitBtn4Click()
+{
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    reopenFor(s, currentStudent());
+    const QString path = s.isEmpty() ? QString() : s.asString(QStringLiteral("学员照片"));
+    if (!TphotoForm::exists(path)) {
+        Messages::warning(QStringLiteral("该学员照片不存在！"));
+        return;
+    }
+    if (photoForm->prepare(path, this))
+        Modal::run(photoForm);
+}
 
-void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
+void TmainForm::BitBtn5Click()
+{
+    if (!PermissionGate(QStringLiteral("增加课程")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfsForm->prepareFromPanel(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xyjfsForm);
+}
 
 void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
 
-void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
+void TmainForm::BitBtn7Click()
+{
+    if (!PermissionGate(QStringLiteral("学员交费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择交费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfWForm->prepare(currentStudent(), Label14->text());
+    Modal::run(xyjfWForm);
+}
 
 void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
 
