@@ -1,5 +1,6 @@
 #include "app/forms.h"
 #include "app/main.h"
+#include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 #include "reports/xykctj.h"
@@ -158,4 +159,17 @@ TEST_F(CourseStatistics, CatalogueAndCheckInAskForTheirOwnRights)
         EXPECT_EQ(sys.messages.count(), 2);
     });
     EXPECT_EQ(script.shown(), 1);
+}
+
+TEST_F(CourseStatistics, CatalogueOpensAsItsOwnEntryDoes)
+{
+    sys.login();
+    open([&] {
+        script.then([&](QDialog* d) {
+            EXPECT_EQ(d, static_cast<QDialog*>(kcszForm));
+            return int(QDialog::Rejected);
+        });
+        f->SpeedButton1->click();
+        EXPECT_EQ(script.titles().value(1), u"课程设置"_s);
+    });
 }
