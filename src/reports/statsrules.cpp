@@ -158,16 +158,48 @@ int rebuildRecent(Database& db, const QDate& today, int days, const QString& tex
 
 int countCheckins(Database& db, CheckinCount kind, const Period& period)
 {
-    const Where w = where(checkinFilter(period));
-    switch (kind) {
-    case CheckinCount::ByDay:   // the index on 登记时间 holds all these need
-        return countInto(db, QStringLiteral("substr([登记时间],1,10)"), QStringLiteral("学员上课登记"), w);
-    case CheckinCount::ByMonth:
-        return countInto(db, QStringLiteral("substr([登记时间],6,2)||'月'"), QStringLiteral("学员上课登记"), w);
-    case CheckinCount::ByCourse:
-        return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员上课登记"), offTimeIndex(w));
-    }
-    return 0;
+    if (kind == CheckinCount::ByCourse)
+        return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员上课登记"),
+                         offTimeIndex(where(checkinFilter(period))));
+    // A group by over a year of check-ins would sort every one of them.
+    // Instead the days (or months) that have check-ins are found one after
+    // the other along the index on 登记时间, and each is counted there.
+    const Params bounds{{QStringLiteral("d1"), QDateTime(period.from, QTime(0, 0))},
+                        {QStringLiteral("d2"), QDateTime(period.to, QTime(23, 59, 59))}};
+    if (kind == CheckinCount::ByDay)
+        return refill(db, QStringLiteral("学员统计"),
+                      QStringLiteral(
+                          "insert into [学员统计] ([统计项目],[学员人数]) "
+                          "with recursive [日](d) as ("
+                          " select substr(min([登记时间]),1,10) from [学员上课登记]"
+                          "  where [登记时间] >= :d1 and [登记时间] <= :d2"
+                          " union all"
+                          " select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
+                          "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= :d2)"
+                          " from [日] where d is not null) "
+                          "select d, (select count(*) from [学员上课登记] k"
+                          " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') "
+                          "from [日] where d is not null"),
+                      bounds);
+    // Months: a month of any year ends before "yyyy-mm-31 23:59:59" in the
+    // stored form; the first and last months are cut to the period.
+    return refill(db, QStringLiteral("学员统计"),
+                  QStringLiteral(
+                      "insert into [学员统计] ([统计项目],[学员人数]) "
+                      "with recursive [月](m) as ("
+                      " select substr(min([登记时间]),1,7) from [学员上课登记]"
+                      "  where [登记时间] >= :d1 and [登记时间] <= :d2"
+                      " union all"
+                      " select (select substr(min(k.[登记时间]),1,7) from [学员上课登记] k"
+                      "  where k.[登记时间] > [月].m || '-31 23:59:59' and k.[登记时间] <= :d2)"
+                      " from [月] where m is not null) "
+                      "select substr(m,6,2) || '月', sum(n) from ("
+                      " select m, (select count(*) from [学员上课登记] k"
+                      "  where k.[登记时间] >= case when m || '-01 00:00:00' > :d1 then m || '-01 00:00:00' else :d1 end"
+                      "  and k.[登记时间] <= case when m || '-31 23:59:59' < :d2 then m || '-31 23:59:59' else :d2 end) as n"
+                      " from [月] where m is not null) "
+                      "group by substr(m,6,2)"),
+                  bounds);
 }
 
 int countStudents(Database& db, StudentCount kind, const std::optional<Period>& entered)
