@@ -7,28 +7,39 @@
 
 class QObject;
 
-#define KELV_FORMS(X)                  \
-    X(TLoginForm, LoginForm)           \
-    X(TmainForm, mainForm)             \
-    X(TxyqktjForm, xyqktjForm)         \
-    X(TxykctjForm, xykctjForm)         \
-    X(TxysktjForm, xysktjForm)         \
-    X(TkcszForm, kcszForm)             \
-    X(TxyxxlrForm, xyxxlrForm)         \
-    X(TxyjfsForm, xyjfsForm)           \
-    X(TkcszsForm, kcszsForm)           \
-    X(TbqxxForm, bqxxForm)             \
-    X(TxtjsForm, xtjsForm)             \
-    X(TchangemmForm, changemmForm)     \
-    X(TreloginForm, reloginForm)       \
-    X(TphotoForm, photoForm)           \
-    X(TsfreportForm, sfreportForm)     \
-    X(TxyxxqkreportForm, xyxxqkreportForm) \
-    X(TxyjfWForm, xyjfWForm)           \
-    X(TxykctjreportForm, xykctjreportForm) \
-    X(TxyskmxreportForm, xyskmxreportForm) \
-    X(TxyskhzreportForm, xyskhzreportForm) \
-    X(TxyzjskreportForm, xyzjskreportForm)
+#define KELV_FORMS(X)                          \
+    X(TLoginForm, LoginForm)                   \
+    X(TmainForm, mainForm)                     \
+    X(TxyqktjForm, xyqktjForm)                 \
+    X(TxykctjForm, xykctjForm)                 \
+    X(TxysktjForm, xysktjForm)                 \
+    X(TkcszForm, kcszForm)                     \
+    X(TqtszForm, qtszForm)                     \
+    X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxyjfsForm, xyjfsForm)                   \
+    X(TkcszsForm, kcszsForm)                   \
+    X(TbqxxForm, bqxxForm)                     \
+    X(TxtjsForm, xtjsForm)                     \
+    X(TrestoreForm, restoreForm)               \
+    X(TbackupForm, backupForm)                 \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)                     \
+    X(TsjysForm, sjysForm)                     \
+    X(TysgcForm, ysgcForm)                     \
+    X(TuserinfoForm, userinfoForm)             \
+    X(TczszForm, czszForm)                     \
+    X(TgzrysingleForm, gzrysingleForm)         \
+    X(TchangemmForm, changemmForm)             \
+    X(TreloginForm, reloginForm)               \
+    X(TphotoForm, photoForm)                   \
+    X(TsfreportForm, sfreportForm)             \
+    X(TxyxxqkreportForm, xyxxqkreportForm)     \
+    X(TxyjfWForm, xyjfWForm)                   \
+    X(TxykctjreportForm, xykctjreportForm)     \
+    X(TxyskmxreportForm, xyskmxreportForm)     \
+    X(TxyskhzreportForm, xyskhzreportForm)     \
+    X(TxyzjskreportForm, xyzjskreportForm)     \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include "admin/userinfo.h"
 #include "app/forms.h"
 #include "app/logincheck.h"
 #include "app/main.h"
@@ -83,9 +84,8 @@ void TLoginForm::BitBtn1Click()
     closeSplash();
     hide();
 
-    SchoolName = Operators::schoolName();
-    mainForm->setWindowTitle(QStringLiteral("朔岚培训学校管理系统2.5版     用户名称：") + SchoolName);
-    mainForm->setStatusPanel(2, QStringLiteral(" 本软件使用单位：") + SchoolName);
+    // The school's name is kept on the school information screen.
+    userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
 }

@@ -1,5 +1,13 @@
 #include "main.h"
 
+#include "admin/czysz.h"
+#include "admin/databackup.h"
+#include "admin/datarestore.h"
+#include "admin/qtsz.h"
+#include "admin/sjql.h"
+#include "admin/sjys.h"
+#include "admin/srf.h"
+#include "admin/userinfo.h"
 #include "app/about.h"
 #include "app/changemm.h"
 #include "app/forms.h"
@@ -288,17 +296,33 @@ void TmainForm::N17Click()
     Modal::run(kcszForm);
 }
 
-void TmainForm::N18Click() {}
+void TmainForm::N18Click()
+{
+    qtszForm->prepare();
+    Modal::run(qtszForm);
+}
 
-void TmainForm::N19Click() {}
+void TmainForm::N19Click()
+{
+    czszForm->prepare();
+    Modal::run(czszForm);
+}
 
-void TmainForm::N20Click() {}
+void TmainForm::N20Click()
+{
+    backupForm->prepare();
+    Modal::run(backupForm);
+}
 
-void TmainForm::N21Click() {}
+void TmainForm::N21Click()
+{
+    restoreForm->prepare();
+    Modal::run(restoreForm);
+}
 
-void TmainForm::N22Click() {}
+void TmainForm::N22Click() { Modal::run(sjysForm); }
 
-void TmainForm::N23Click() {}
+void TmainForm::N23Click() { Modal::run(sjqlForm); }
 
 void TmainForm::ToolButton1Click() {}
 
@@ -308,9 +332,13 @@ void TmainForm::ToolButton5Click() {}
 
 void TmainForm::ToolButton4Click() {}
 
-void TmainForm::ToolButton7Click() {}
+void TmainForm::ToolButton7Click()
+{
+    userinfoForm->prepare();
+    Modal::run(userinfoForm);
+}
 
-void TmainForm::N6Click() {}
+void TmainForm::N6Click() { Modal::run(srfForm); }
 
 void TmainForm::N24Click() { Modal::run(bqxxForm); }
 void TmainForm::N26Click() { Modal::run(xtjsForm); }

@@ -1,5 +1,6 @@
 #include "sfreport.h"
 
+#include "admin/adminrules.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
 
@@ -13,16 +14,6 @@ constexpr double kColumns[] = {0, 160, 240, 320, 400, 480, 560};
 
 } // namespace
 
-namespace Receipt {
-QString schoolName()
-{
-    Dataset& list = kelvraDMForm->ADODS_list;
-    list.openSql(QStringLiteral("select * from [用户信息]"));
-    const QString name = list.asString(QStringLiteral("用户名称"));
-    list.close();
-    return name;
-}
-} // namespace Receipt
 
 TsfreportForm::TsfreportForm(QObject* parent)
     : QObject(parent),
@@ -70,7 +61,7 @@ TsfreportForm::TsfreportForm(QObject* parent)
 
 void TsfreportForm::printReceipt(const QString& studentName, const QString& summaryLine, const QString& operatorName)
 {
-    QRLabel1->setText(Receipt::schoolName() + QStringLiteral("收据"));
+    QRLabel1->setText(readSchoolInfo().name + QStringLiteral("收据"));
     QRLabel4->setText(studentName);
     QRLabel5->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     QRLabel12->setText(summaryLine);

@@ -26,7 +26,3 @@ public:
     ReportLabel* QRLabel14; // 经办人
 };
 
-namespace Receipt {
-// 用户名称 of the school information, as it is now.
-QString schoolName();
-} // namespace Receipt

@@ -14,11 +14,11 @@ Choosers::Handler& handler()
 
 namespace Choosers {
 
-QString openFile(QWidget* parent, const QString& caption, const QString& filter)
+QString openFile(QWidget* parent, const QString& caption, const QString& filter, const QString& start)
 {
     if (handler())
         return handler()(Kind::OpenFile, caption);
-    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
