@@ -201,7 +201,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    g_screens = new Screens;   // build or open before any timing
+    g_screens = new Screens; // build or open before any timing
     std::fprintf(stderr, "peak resident memory after opening the school: %.0f MB\n", memoryMb("VmHWM:"));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

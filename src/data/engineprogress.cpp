@@ -8,7 +8,9 @@ constexpr int kSteps = 10000;
 } // namespace
 
 EngineProgress::EngineProgress(Database& db, std::function<void()> tick, int intervalMs)
-    : m_db(db), m_tick(std::move(tick)), m_interval(intervalMs)
+    : m_db(db),
+      m_tick(std::move(tick)),
+      m_interval(intervalMs)
 {
     m_clock.start();
     if (m_db.handle())
@@ -30,5 +32,5 @@ int EngineProgress::step(void* self)
         if (p->m_tick)
             p->m_tick();
     }
-    return 0;   // never interrupt the statement
+    return 0; // never interrupt the statement
 }

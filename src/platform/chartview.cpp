@@ -16,14 +16,14 @@
 #include <QPieSlice>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QStackedBarSeries>
 #include <QSet>
+#include <QStackedBarSeries>
 #include <QValueAxis>
 #include <cmath>
 
 namespace {
 
-const QChar kPad(0x200B);   // zero-width space
+const QChar kPad(0x200B); // zero-width space
 // The labels as given, kept on the series and on each slice.
 const char* kLabelProperty = "kelvLabel";
 const char* kLabelsProperty = "kelvLabels";
@@ -75,11 +75,13 @@ ChartView::~ChartView() = default;
 
 const QList<QColor>& ChartView::palette()
 {
+    // clang-format off
     static const QList<QColor> colours = {
         QColor(220, 50, 47),  QColor(38, 139, 210), QColor(133, 153, 0),  QColor(255, 170, 0),
         QColor(108, 113, 196), QColor(42, 161, 152), QColor(211, 54, 130), QColor(120, 80, 40),
         QColor(0, 170, 80),    QColor(250, 110, 30), QColor(90, 90, 90),   QColor(170, 200, 40),
     };
+    // clang-format on
     return colours;
 }
 
@@ -193,7 +195,7 @@ void ChartView::fill(QChart* chart) const
     for (int i = 0; i < n; i += every) {
         QString l = labels[i];
         while (l.isEmpty() || seen.contains(l))
-            l += kPad;   // labels of a category axis must differ
+            l += kPad; // labels of a category axis must differ
         seen.insert(l);
         x->append(l, i);
     }

@@ -3,7 +3,7 @@
 #include "platform/tablesource.h"
 
 namespace {
-constexpr double kWidth = 190;      // A4 less the margins
+constexpr double kWidth = 190; // A4 less the margins
 constexpr double kHeaderHeight = 7;
 constexpr double kRowHeight = 6;
 constexpr double kPad = 1;
@@ -13,7 +13,10 @@ double mm(int px) { return px * 25.4 / 96.0; }
 
 StatsListReport::StatsListReport(const QString& caption, const QString& heading, const QString& periodCaption,
                                  const QList<ListColumn>& columns, QObject* parent)
-    : QObject(parent), QuickRep1(new Report(caption, this)), m_caption(caption), m_columns(columns)
+    : QObject(parent),
+      QuickRep1(new Report(caption, this)),
+      m_caption(caption),
+      m_columns(columns)
 {
     QuickRep1->setMargins(QMarginsF(10, 10, 10, 10));
     QuickRep1->setFont(Report::pointFont(QStringLiteral("宋体"), 9));
@@ -29,7 +32,7 @@ StatsListReport::StatsListReport(const QString& caption, const QString& heading,
     double total = 0;
     for (const ListColumn& c : columns)
         total += mm(c.px);
-    double x = qMax(0.0, (kWidth - total) / 2);   // the table sits in the middle
+    double x = qMax(0.0, (kWidth - total) / 2); // the table sits in the middle
     ReportBand* header = QuickRep1->addBand(BandKind::ColumnHeader, kHeaderHeight);
     ReportBand* detail = QuickRep1->addBand(BandKind::Detail, kRowHeight);
     for (int i = 0; i < columns.size(); ++i) {

@@ -13,7 +13,7 @@ class TableSource;
 
 struct ListColumn {
     QString caption;
-    int px;          // box width as designed, in screen pixels
+    int px; // box width as designed, in screen pixels
     QString field;
 };
 
@@ -39,5 +39,5 @@ protected:
 private:
     QString m_caption;
     QList<ListColumn> m_columns;
-    QList<double> m_left;   // mm, per column
+    QList<double> m_left; // mm, per column
 };

@@ -23,9 +23,12 @@ QString numberLike(const QString& number)
 const QList<filter::Column>& columns()
 {
     static const QList<filter::Column> all = {
-        {QStringLiteral("学员编号"), FieldKind::Text}, {QStringLiteral("学员姓名"), FieldKind::Text},
-        {QStringLiteral("登记时间"), FieldKind::DateTime}, {QStringLiteral("报名时间"), FieldKind::DateTime},
-        {QStringLiteral("入学时间"), FieldKind::DateTime}, {QStringLiteral("课程名称"), FieldKind::Text},
+        {QStringLiteral("学员编号"), FieldKind::Text},
+        {QStringLiteral("学员姓名"), FieldKind::Text},
+        {QStringLiteral("登记时间"), FieldKind::DateTime},
+        {QStringLiteral("报名时间"), FieldKind::DateTime},
+        {QStringLiteral("入学时间"), FieldKind::DateTime},
+        {QStringLiteral("课程名称"), FieldKind::Text},
     };
     return all;
 }

@@ -15,9 +15,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTabWidget>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace StatsScreen {
@@ -107,7 +107,8 @@ void closeFiltered(Dataset& ds)
     ds.setFiltered(false);
 }
 
-Busy::Busy(QProgressBar* indicator) : m_indicator(indicator)
+Busy::Busy(QProgressBar* indicator)
+    : m_indicator(indicator)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (m_indicator)
@@ -131,7 +132,7 @@ QProgressBar* busyIndicator(QWidget* parent)
 {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(QStringLiteral("BusyIndicator"));
-    bar->setRange(0, 0);   // no known end: it just moves
+    bar->setRange(0, 0); // no known end: it just moves
     bar->setTextVisible(false);
     bar->setMaximumWidth(160);
     bar->hide();

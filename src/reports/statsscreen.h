@@ -4,10 +4,10 @@
 // the export of a chart's counts.
 #include "reports/statsrules.h"
 
+#include <QIcon>
 #include <QList>
 #include <QString>
 #include <functional>
-#include <QIcon>
 #include <memory>
 
 class ChartView;

@@ -26,28 +26,28 @@ public:
 
     enum Tab { ListTab, AnalysisTab };
 
-    QToolButton* SpeedButton2;   // 打印
-    QToolButton* SpeedButton1;   // 课程设置
-    QToolButton* SpeedButton4;   // 上课登记
-    QToolButton* SpeedButton6;   // 导出
-    QToolButton* SpeedButton3;   // 退出
+    QToolButton* SpeedButton2; // 打印
+    QToolButton* SpeedButton1; // 课程设置
+    QToolButton* SpeedButton4; // 上课登记
+    QToolButton* SpeedButton6; // 导出
+    QToolButton* SpeedButton3; // 退出
     QProgressBar* BusyIndicator;
     QTabWidget* PageControl1;
     // 学员课程表
     QDateEdit* DateEdit1;
     QDateEdit* DateEdit2;
-    QComboBox* ComboBox1;        // 所有课程, then every catalogue course
+    QComboBox* ComboBox1; // 所有课程, then every catalogue course
     QLineEdit* Edit1;
-    QPushButton* BitBtn1;        // 查询
+    QPushButton* BitBtn1; // 查询
     DBGrid* DBGrid1;
     // 学员课程分析
     QCheckBox* CheckBox1;
     QDateEdit* DateEdit3;
     QDateEdit* DateEdit4;
-    QPushButton* BitBtn2;        // 分析
-    QRadioButton* RadioButton1;  // 柱状图
-    QRadioButton* RadioButton2;  // 饼状图
-    QToolButton* SavePicture;    // 保存图片
+    QPushButton* BitBtn2;       // 分析
+    QRadioButton* RadioButton1; // 柱状图
+    QRadioButton* RadioButton2; // 饼状图
+    QToolButton* SavePicture;   // 保存图片
     ChartView* DBChart1;
 
     void BitBtn1Click();

@@ -25,25 +25,25 @@ public:
 
     enum Tab { ListTab, AnalysisTab };
 
-    QToolButton* SpeedButton1;   // 打印
-    QToolButton* SpeedButton6;   // 导出
-    QToolButton* SpeedButton2;   // 退出
+    QToolButton* SpeedButton1; // 打印
+    QToolButton* SpeedButton6; // 导出
+    QToolButton* SpeedButton2; // 退出
     QProgressBar* BusyIndicator;
     QTabWidget* PageControl1;
     // 学员基本情况表
     QDateEdit* DateEdit1;
     QDateEdit* DateEdit2;
     QLineEdit* Edit1;
-    QPushButton* BitBtn1;        // 查询
-    QPushButton* BitBtn2;        // 高级查询
+    QPushButton* BitBtn1; // 查询
+    QPushButton* BitBtn2; // 高级查询
     DBGrid* DBGrid1;
     // 学员情况分析
     QCheckBox* CheckBox1;
     QDateEdit* DateEdit3;
     QDateEdit* DateEdit4;
     QComboBox* ComboBox1;
-    QPushButton* BitBtn3;        // 分析
-    QToolButton* SavePicture;    // 保存图片
+    QPushButton* BitBtn3;     // 分析
+    QToolButton* SavePicture; // 保存图片
     ChartView* DBChart1;
 
     void FormCreate();

@@ -50,9 +50,9 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_xyskdj, {0, 120, 120, 200, 120, 120}, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员上课明细"),
-        {caption(this, QStringLiteral("查询日期：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
-         caption(this, QStringLiteral("学员编号或姓名：")), Edit1, BitBtn1},
-        DBGrid1);
+           {caption(this, QStringLiteral("查询日期：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
+            caption(this, QStringLiteral("学员编号或姓名：")), Edit1, BitBtn1},
+           DBGrid1);
 
     DateEdit3 = Kit::dateEdit(this, "DateEdit3");
     DateEdit4 = Kit::dateEdit(this, "DateEdit4");
@@ -60,9 +60,9 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("查询"));
     DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADODS_xyskhz, {200, 200, 200}, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员上课汇总"),
-        {caption(this, QStringLiteral("查询日期：")), DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
-         caption(this, QStringLiteral("学员编号或姓名：")), Edit2, BitBtn2},
-        DBGrid2);
+           {caption(this, QStringLiteral("查询日期：")), DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
+            caption(this, QStringLiteral("学员编号或姓名：")), Edit2, BitBtn2},
+           DBGrid2);
 
     Edit3 = Kit::digitsEdit(this, "Edit3");
     Edit3->setMaximumWidth(60);
@@ -70,9 +70,9 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("查询"));
     DBGrid3 = Kit::grid(this, "DBGrid3", &dm.ADODS_xyzjsk, {80, 80, 120, 100, 100, 200}, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员最近上课"),
-        {caption(this, QStringLiteral("最后一次上课超过")), Edit3, caption(this, QStringLiteral("天的学员")),
-         caption(this, QStringLiteral("学员编号或姓名：")), Edit4, BitBtn3},
-        DBGrid3);
+           {caption(this, QStringLiteral("最后一次上课超过")), Edit3, caption(this, QStringLiteral("天的学员")),
+            caption(this, QStringLiteral("学员编号或姓名：")), Edit4, BitBtn3},
+           DBGrid3);
 
     DateEdit5 = Kit::dateEdit(this, "DateEdit5");
     DateEdit6 = Kit::dateEdit(this, "DateEdit6");
@@ -84,9 +84,9 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     SavePicture = StatsScreen::speedButton(this, "SavePicture", QStringLiteral("保存图片"), StatsScreen::pictureIcon());
     connect(SavePicture, &QToolButton::clicked, DBChart1->savePictureAction(), &QAction::trigger);
     addTab(PageControl1, QStringLiteral("学员上课分析"),
-        {caption(this, QStringLiteral("统计日期：")), DateEdit5, caption(this, QStringLiteral("至")), DateEdit6,
-         caption(this, QStringLiteral("统计内容：")), ComboBox1, BitBtn4, SavePicture},
-        DBChart1);
+           {caption(this, QStringLiteral("统计日期：")), DateEdit5, caption(this, QStringLiteral("至")), DateEdit6,
+            caption(this, QStringLiteral("统计内容：")), ComboBox1, BitBtn4, SavePicture},
+           DBChart1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -27,9 +27,9 @@ public:
 
     enum Tab { DetailsTab, TotalsTab, RecentTab, AnalysisTab };
 
-    QToolButton* SpeedButton1;   // 打印
-    QToolButton* SpeedButton6;   // 导出
-    QToolButton* SpeedButton2;   // 退出
+    QToolButton* SpeedButton1; // 打印
+    QToolButton* SpeedButton6; // 导出
+    QToolButton* SpeedButton2; // 退出
     QProgressBar* BusyIndicator;
     QTabWidget* PageControl1;
     // 学员上课明细
@@ -45,7 +45,7 @@ public:
     QPushButton* BitBtn2;
     DBGrid* DBGrid2;
     // 学员最近上课
-    QLineEdit* Edit3;            // days, digits only
+    QLineEdit* Edit3; // days, digits only
     QLineEdit* Edit4;
     QPushButton* BitBtn3;
     DBGrid* DBGrid3;
@@ -54,7 +54,7 @@ public:
     QDateEdit* DateEdit6;
     QComboBox* ComboBox1;
     QPushButton* BitBtn4;
-    QToolButton* SavePicture;    // 保存图片
+    QToolButton* SavePicture; // 保存图片
     ChartView* DBChart1;
 
     void FormCreate();

@@ -82,12 +82,12 @@ TEST(ChartView, FollowsItsSourceUntilUnbound)
 
     t.setValue(1, 1, qint64(9));
     EXPECT_EQ(view.points().at(1).value, 9);
-    t.reload(kFields, {}, -1);   // an empty result: an empty chart, not an error
+    t.reload(kFields, {}, -1); // an empty result: an empty chart, not an error
     EXPECT_TRUE(view.points().isEmpty());
     t.reload(kFields, {{u"01月"_s, qint64(1)}}, 0);
     ASSERT_EQ(view.points().size(), 1);
     EXPECT_EQ(view.points().at(0).label, u"01月"_s);
-    t.reload({{u"别的"_s, FieldKind::Text}}, {{u"x"_s}}, 0);   // the fields are gone
+    t.reload({{u"别的"_s, FieldKind::Text}}, {{u"x"_s}}, 0); // the fields are gone
     EXPECT_TRUE(view.points().isEmpty());
 
     t.reload(kFields, {{u"01月"_s, qint64(1)}}, 0);
@@ -164,7 +164,7 @@ TEST(ChartView, SavesAPngWhereTheChooserSays)
     ASSERT_FALSE(saved.isNull());
     EXPECT_GT(pixelsOf(saved, ChartView::palette()[0]), 100);
 
-    answer.clear();   // cancelled: nothing written, nothing said
+    answer.clear(); // cancelled: nothing written, nothing said
     harness::MessageRecorder messages;
     QFile::remove(dir.filePath(u"图表.png"_s));
     view.savePicture();

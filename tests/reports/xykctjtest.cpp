@@ -1,9 +1,9 @@
+#include "reports/xykctj.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
-#include "reports/xykctj.h"
 #include "reports/xykctjreport.h"
 #include "support/system.h"
 
@@ -55,7 +55,7 @@ protected:
         ASSERT_TRUE(sys.start());
         course(u"K01"_s, u"钢琴"_s, u"正常"_s, 10);
         course(u"K02"_s, u"舞蹈"_s, u"停用"_s, 0);
-        course(u"K03"_s, u"钢琴"_s, u"正常"_s, 0);   // another course of the same name
+        course(u"K03"_s, u"钢琴"_s, u"正常"_s, 0); // another course of the same name
         enrol(u"000001"_s, u"K01"_s, u"钢琴"_s, QDateTime(QDate(2025, 6, 1), QTime(9, 0)), 10);
         enrol(u"000002"_s, u"K02"_s, u"舞蹈"_s, QDateTime(kToday, QTime(8, 0)), 0);
         enrol(u"000101"_s, u"K03"_s, u"钢琴"_s, QDateTime(QDate(2025, 6, 15), QTime(12, 0)), 0);

@@ -1,9 +1,9 @@
+#include "reports/xyqktj.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "platform/choosers.h"
 #include "platform/clock.h"
-#include "reports/xyqktj.h"
 #include "support/system.h"
 
 #include <QFile>
@@ -90,7 +90,7 @@ TEST_F(StudentStatistics, OpensOnThisMonthsEnrolmentsAndNarrowsByNumber)
         EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
 
         EXPECT_EQ(column(f->DBGrid1, 0), QStringList({u"000001"_s, u"000002"_s}));
-        EXPECT_TRUE(f->DBGrid1->isColumnHidden(13));   // the photo
+        EXPECT_TRUE(f->DBGrid1->isColumnHidden(13)); // the photo
 
         f->DateEdit1->setDate(QDate(2024, 1, 1));
         f->DateEdit2->setDate(QDate(2025, 12, 31));

@@ -1,3 +1,4 @@
+#include "reports/xysktj.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
@@ -5,7 +6,6 @@
 #include "platform/clock.h"
 #include "reports/xyskhzreport.h"
 #include "reports/xyskmxreport.h"
-#include "reports/xysktj.h"
 #include "reports/xyzjskreport.h"
 #include "support/system.h"
 
@@ -68,7 +68,7 @@ protected:
         sys.login();
         student(u"000001"_s, u"张三"_s);
         student(u"000002"_s, u"李四"_s);
-        student(u"000003"_s, u"赵六"_s);   // never comes
+        student(u"000003"_s, u"赵六"_s); // never comes
         student(u"000101"_s, u"王五"_s);
         checkin(u"000001"_s, u"张三"_s, QDateTime(QDate(2025, 6, 1), QTime(0, 0)), u"钢琴"_s);
         checkin(u"000001"_s, u"张三"_s, QDateTime(QDate(2025, 6, 10), QTime(18, 30)), u"钢琴"_s);
@@ -248,7 +248,7 @@ TEST_F(Attendance, ChartsCheckInsByDayMonthAndCourse)
         EXPECT_TRUE(f->DBChart1->points().isEmpty());
         EXPECT_EQ(sys.messages.count(), 0);
     });
-    EXPECT_TRUE(xysktjForm->DBChart1->points().isEmpty());   // freed on leaving
+    EXPECT_TRUE(xysktjForm->DBChart1->points().isEmpty()); // freed on leaving
 }
 
 TEST_F(Attendance, EachTabPrintsWhatItShows)
@@ -329,7 +329,7 @@ TEST_F(Attendance, ExportsTheActiveTabsRows)
 TEST_F(Attendance, AFailedRebuildSaysSoAndShowsWhatTheTableStillHolds)
 {
     open([&] {
-        f->BitBtn3->click();   // the recent list and the chart hold something first
+        f->BitBtn3->click(); // the recent list and the chart hold something first
         f->BitBtn4->click();
         ASSERT_EQ(f->DBChart1->points().size(), 4);
         f->DateEdit3->setDate(QDate(2024, 1, 1));
@@ -340,12 +340,12 @@ TEST_F(Attendance, AFailedRebuildSaysSoAndShowsWhatTheTableStillHolds)
             const QStringList totals = column(f->DBGrid2, 0);
             const QStringList recent = column(f->DBGrid3, 0);
             const qsizetype bars = f->DBChart1->points().size();
-            harness::failEachStatement(sys.db(), [&] { button->click(); }, [&] {
+            harness::failEachStatement(
+                sys.db(), [&] { button->click(); }, [&] {
                 EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
                 EXPECT_EQ(column(f->DBGrid2, 0), totals);
                 EXPECT_EQ(column(f->DBGrid3, 0), recent);
-                EXPECT_EQ(f->DBChart1->points().size(), bars);
-            });
+                EXPECT_EQ(f->DBChart1->points().size(), bars); });
         }
         // The clean runs did the work.
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 3);
