@@ -107,17 +107,23 @@ void closeFiltered(Dataset& ds)
     ds.setFiltered(false);
 }
 
-Busy::Busy(QProgressBar* indicator)
+Busy::Busy(QProgressBar* indicator, bool keepPainting)
     : m_indicator(indicator)
 {
     QApplication::setOverrideCursor(Qt::BusyCursor);
     if (m_indicator)
         m_indicator->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (keepPainting)
+        m_progress = painting();
+}
+
+std::unique_ptr<EngineProgress> Busy::painting()
+{
     // Paint only: no input reaches the screens while the statement runs.
-    m_progress = std::make_unique<EngineProgress>(kelvraDMForm->mainADOC, [] {
+    return std::make_unique<EngineProgress>(kelvraDMForm->mainADOC, [] {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 Busy::~Busy()
@@ -141,13 +147,16 @@ QProgressBar* busyIndicator(QWidget* parent)
 
 void rebuild(Dataset& ds, QProgressBar* indicator, const std::function<void()>& rule)
 {
-    Busy busy(indicator);
+    Busy busy(indicator, false);
     ds.close();
     // Reading the new rows belongs to the work: if that fails, the table
     // goes back to what it held.
     try {
         ds.database().transaction([&] {
-            rule();
+            {
+                const auto paint = Busy::painting();
+                rule();
+            }
             ds.open();
         });
     } catch (...) {

@@ -53,14 +53,18 @@ void refilter(Dataset& ds, const QString& filterText);
 // Switches the filter off and closes, without reading the whole table.
 void closeFiltered(Dataset& ds);
 
-// While it lives: a busy cursor and indicator, and the windows keep painting
-// while the engine works.
+// While it lives: a busy cursor and indicator, and (keepPainting) the
+// windows keep painting while the engine works. A dataset being read holds
+// half its rows, so a grid must not paint then: reads pass false.
 class Busy {
 public:
-    explicit Busy(QProgressBar* indicator);
+    explicit Busy(QProgressBar* indicator, bool keepPainting = true);
     ~Busy();
     Busy(const Busy&) = delete;
     Busy& operator=(const Busy&) = delete;
+
+    // While it lives, the windows repaint now and then during a statement.
+    static std::unique_ptr<EngineProgress> painting();
 
 private:
     QProgressBar* m_indicator;

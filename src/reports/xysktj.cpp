@@ -127,7 +127,10 @@ void TxysktjForm::prepare()
     // Millions of check-ins: only the period's rows are read.
     Dataset& details = kelvraDMForm->ADODS_xyskdj;
     details.setFilterInEngine(true);
-    StatsScreen::refilter(details, StatsRules::checkinFilter({DateEdit1->date(), DateEdit2->date()}));
+    {
+        StatsScreen::Busy busy(BusyIndicator, false);
+        StatsScreen::refilter(details, StatsRules::checkinFilter({DateEdit1->date(), DateEdit2->date()}));
+    }
     rebuildTotals({DateEdit3->date(), DateEdit4->date()}, {});
     // The recent list shows what was worked out last; the chart starts empty.
     kelvraDMForm->ADODS_xyzjsk.open();
@@ -139,6 +142,7 @@ void TxysktjForm::BitBtn1Click()
     const auto period = StatsScreen::readPeriod(DateEdit1, DateEdit2);
     if (!period)
         return;
+    StatsScreen::Busy busy(BusyIndicator, false);
     StatsScreen::refilter(kelvraDMForm->ADODS_xyskdj, StatsRules::checkinFilter(*period, Edit1->text()));
 }
 
