@@ -13,6 +13,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -351,6 +352,27 @@ TEST_F(Attendance, AFailedRebuildSaysSoAndShowsWhatTheTableStillHolds)
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 3);
         EXPECT_EQ(column(f->DBGrid3, 0), QStringList({u"000101"_s}));
         EXPECT_EQ(f->DBChart1->points().size(), 7);
+    });
+}
+
+TEST_F(Attendance, LongWorkShowsItIsBusy)
+{
+    open([&] {
+        for (QPushButton* button : {f->BitBtn1, f->BitBtn2, f->BitBtn3, f->BitBtn4}) {
+            SCOPED_TRACE(button->objectName().toStdString());
+            // Runs from the event loop while the work is under way.
+            bool busy = false;
+            bool cursor = false;
+            QTimer::singleShot(0, f, [&] {
+                busy = !f->BusyIndicator->isHidden();
+                cursor = QApplication::overrideCursor() != nullptr;
+            });
+            button->click();
+            EXPECT_TRUE(busy);
+            EXPECT_TRUE(cursor);
+            EXPECT_TRUE(f->BusyIndicator->isHidden());
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        }
     });
 }
 
