@@ -1,8 +1,10 @@
 // Usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]
-// Runs offscreen: login window, main window after login, the panel with a
-// student looked up, the picker, the preview of the study-record sheet, the
-// course catalogue, the payment dialog with two courses ticked, the receipt
-// preview, registration, editing and the repayment dialog.
+// Runs offscreen: login window, the daily reminder after login, main window,
+// the panel with a student looked up, the picker, the preview of the
+// study-record sheet, the course catalogue, the payment dialog with two
+// courses ticked, the receipt preview, registration, editing, the repayment
+// dialog, the roster with a student's courses, the advanced query and the
+// reminder screen's query.
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
@@ -17,7 +19,11 @@
 #include "platform/moneyedit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
 #include "reports/mypreview.h"
+#include "students/gjcx.h"
+#include "students/xyjbxx.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
@@ -59,8 +65,20 @@ int main(int argc, char** argv)
     LoginForm->adjustSize();
     save(LoginForm, out, QStringLiteral("login"));
 
+    // The daily reminder shows after login when the settings ask for it.
+    Modal::setHandler([&](QDialog* d) {
+        if (d == mrtxForm) {
+            d->show();
+            save(d, out, QStringLiteral("daily-reminder"));
+            mrtxForm->PageControl1->setCurrentIndex(1);
+            save(d, out, QStringLiteral("daily-reminder-tab2"));
+            mrtxForm->BitBtn1->click();
+        }
+        return 0;
+    });
     LoginForm->Edit1->setText(installSettings().initialPassword);
     LoginForm->BitBtn1Click();
+    Modal::setHandler({});
     mainForm->showNormal();
     mainForm->resize(1280, 800);
     save(mainForm, out, QStringLiteral("main"));
@@ -173,6 +191,46 @@ int main(int argc, char** argv)
         });
         (mainForm->*open)();
     }
+
+    // The roster with the first student that has courses, then the advanced
+    // query over it, then the reminder screen's query of everything.
+    Modal::setHandler([&](QDialog* d) {
+        d->resize(1100, 720);
+        d->show();
+        if (d == xyjbxxForm) {
+            Dataset& list = kelvraDMForm->ADODS_xyjbxx;
+            for (int r = 0; r < list.rowCount(); ++r) {
+                list.setCurrentRow(r);
+                xyjbxxForm->DBGrid1CellClick();
+                if (kelvraDMForm->ADOQ_xykc.rowCount() > 1)
+                    break;
+            }
+            save(d, out, QStringLiteral("roster"));
+            xyjbxxForm->BitBtn2Click();
+            save(d, out, QStringLiteral("roster-filtered"));
+            xyjbxxForm->SpeedButton7->click();
+        } else if (d == gjcxForm) {
+            d->adjustSize();
+            gjcxForm->ComboBox2->setCurrentText(QStringLiteral("女"));
+            gjcxForm->ComboBox3->setCurrentText(QStringLiteral("互联网"));
+            gjcxForm->DateEdit1->setDate(QDate(QDate::currentDate().year() - 1, 1, 1));
+            save(d, out, QStringLiteral("advanced-query"));
+            gjcxForm->BitBtn1->click();
+        } else if (d == sjtxForm) {
+            Dataset& list = kelvraDMForm->ADODS_xyjbxx;
+            list.setCurrentRow(0);
+            sjtxForm->DBGrid1CellClick();
+            save(d, out, QStringLiteral("reminders"));
+            sjtxForm->PageControl1->setCurrentIndex(1);
+            sjtxForm->BitBtn7->click();
+            save(d, out, QStringLiteral("reminder-query"));
+            sjtxForm->BitBtn9->click();
+        }
+        d->hide();
+        return 0;
+    });
+    mainForm->N9Click();
+    mainForm->N11Click();
     Modal::setHandler({});
     Startup::shutdown();
     return 0;

@@ -23,6 +23,10 @@
 #include "fees/sfreport.h"
 #include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
+#include "reminders/sjtxreport.h"
+#include "reminders/zjtx.h"
 #include "reports/xykctj.h"
 #include "reports/xykctjreport.h"
 #include "reports/xyqktj.h"
@@ -30,9 +34,14 @@
 #include "reports/xyskmxreport.h"
 #include "reports/xysktj.h"
 #include "reports/xyzjskreport.h"
+#include "students/gjcx.h"
 #include "students/photo.h"
+#include "students/xyhk.h"
+#include "students/xyjbxx.h"
 #include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
+#include "students/xyxxreport.h"
+#include "students/xyzx.h"
 
 #include <QApplication>
 #include <functional>

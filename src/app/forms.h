@@ -10,6 +10,8 @@ class QObject;
 #define KELV_FORMS(X)                          \
     X(TLoginForm, LoginForm)                   \
     X(TmainForm, mainForm)                     \
+    X(TxyjbxxForm, xyjbxxForm)                 \
+    X(TsjtxForm, sjtxForm)                     \
     X(TxyqktjForm, xyqktjForm)                 \
     X(TxykctjForm, xykctjForm)                 \
     X(TxysktjForm, xysktjForm)                 \
@@ -17,6 +19,9 @@ class QObject;
     X(TqtszForm, qtszForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
     X(TxyjfsForm, xyjfsForm)                   \
+    X(TxyzxForm, xyzxForm)                     \
+    X(TxyhkForm, xyhkForm)                     \
+    X(TgjcxForm, gjcxForm)                     \
     X(TkcszsForm, kcszsForm)                   \
     X(TbqxxForm, bqxxForm)                     \
     X(TxtjsForm, xtjsForm)                     \
@@ -33,12 +38,16 @@ class QObject;
     X(TreloginForm, reloginForm)               \
     X(TphotoForm, photoForm)                   \
     X(TsfreportForm, sfreportForm)             \
+    X(TxyxxreportForm, xyxxreportForm)         \
+    X(TzjtxForm, zjtxForm)                     \
+    X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
     X(TxykctjreportForm, xykctjreportForm)     \
     X(TxyskmxreportForm, xyskmxreportForm)     \
     X(TxyskhzreportForm, xyskhzreportForm)     \
     X(TxyzjskreportForm, xyzjskreportForm)     \
+    X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \

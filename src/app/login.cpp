@@ -7,6 +7,7 @@
 #include "app/operators.h"
 #include "app/settings.h"
 #include "platform/formkit.h"
+#include "reminders/mrtx.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -88,6 +89,7 @@ void TLoginForm::BitBtn1Click()
     userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
+    mrtxForm->runAtLogin();
 }
 
 void TLoginForm::BitBtn2Click() { close(); }

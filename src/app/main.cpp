@@ -21,9 +21,12 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
 #include "reports/xykctj.h"
 #include "reports/xyqktj.h"
 #include "reports/xysktj.h"
+#include "students/xyjbxx.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -261,12 +264,24 @@ void TmainForm::clickOutlookItem(int group, int item)
 KELV_OUTLOOK_ITEMS(KELV_OUTLOOK_BODY)
 #undef KELV_OUTLOOK_BODY
 
+void TmainForm::N9Click()
+{
+    xyjbxxForm->prepare();
+    Modal::run(xyjbxxForm);
+}
+
+void TmainForm::N11Click()
+{
+    sjtxForm->prepare();
+    Modal::run(sjtxForm);
+}
+
+void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
+
 // Entries whose screens are not part of this build yet: the gate only.
-void TmainForm::N9Click() {}
 
 void TmainForm::N10Click() {}
 
-void TmainForm::N11Click() {}
 
 void TmainForm::N12Click() {}
 
@@ -330,7 +345,6 @@ void TmainForm::ToolButton3Click() {}
 
 void TmainForm::ToolButton5Click() {}
 
-void TmainForm::ToolButton4Click() {}
 
 void TmainForm::ToolButton7Click()
 {

@@ -10,6 +10,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/zjtx.h"
 #include "students/photo.h"
 #include "students/studentrules.h"
 #include "students/xyxxlr.h"
@@ -433,6 +434,49 @@ void TmainForm::BitBtn16Click()
     r->preview();
 }
 
+void TmainForm::BitBtn9Click()
+{
+    if (!PermissionGate(QStringLiteral("增加提醒")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择提醒学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    zjtxForm->prepareAdd(currentStudent(), Label14->text(), Label21->text(), 2);
+    Modal::run(zjtxForm);
+}
+
+void TmainForm::BitBtn10Click()
+{
+    if (!PermissionGate(QStringLiteral("修改提醒")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择提醒学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& r = kelvraDMForm->ADOQ_sjtxW;
+    if (!r.isOpen() || r.isEmpty())
+        return;
+    zjtxForm->prepareModify(currentStudent(), Label14->text(), Label21->text(), 2, r.asInt(QStringLiteral("编号")),
+                            r.asString(QStringLiteral("提醒类型")), r.asString(QStringLiteral("提醒时间")),
+                            r.asString(QStringLiteral("提醒内容")));
+    Modal::run(zjtxForm);
+}
+
+void TmainForm::BitBtn11Click()
+{
+    if (!PermissionGate(QStringLiteral("删除提醒")))
+        return;
+    Dataset& r = kelvraDMForm->ADOQ_sjtxW;
+    if (!r.isOpen() || r.isEmpty())
+        return;
+    if (!Messages::confirm(QStringLiteral("您确定删除本记录吗？"), QStringLiteral("删除")))
+        return;
+    r.deleteCurrent();
+}
+
 // Panel entries whose screens are not part of this build yet run their gate only.
 void TmainForm::BitBtn2Click()
 {
@@ -503,11 +547,6 @@ void TmainForm::BitBtn7Click()
 
 void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
 
-void TmainForm::BitBtn9Click() { PermissionGate(QStringLiteral("增加提醒")); }
-
-void TmainForm::BitBtn10Click() { PermissionGate(QStringLiteral("修改提醒")); }
-
-void TmainForm::BitBtn11Click() { PermissionGate(QStringLiteral("删除提醒")); }
 
 void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
 

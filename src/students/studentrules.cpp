@@ -1,5 +1,6 @@
 #include "studentrules.h"
 
+#include "data/filtertext.h"
 #include "data/kelvradm.h"
 
 #include <QScopeGuard>
@@ -19,9 +20,12 @@ QString quoteFilterText(const QString& text)
 
 QString numberOrNameFilter(const QString& text)
 {
-    const QString t = quoteFilterText(text.trimmed());
-    return QStringLiteral("[学员编号] like '*%1*' or [学员姓名] like '*%1*'").arg(t);
+    const QString t = text.trimmed();
+    return FilterText::anyOf({FilterText::contains(QStringLiteral("学员编号"), t),
+                              FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
+
+QString activeFilter() { return FilterText::equals(QStringLiteral("学员状态"), QStringLiteral("正常")); }
 
 QString contactPhone(const QString& mobile, const QString& fixed)
 {

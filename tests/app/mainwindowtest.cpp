@@ -69,19 +69,19 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
 {
     ASSERT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [工作人员操作权限]"_s)), 0);
     kelvraDMForm->ADOQ_findgzqx.close();
-    // 操作权限 and 数据清理 open their screens; leave them at once.
+    // 学员基本信息, 操作权限 and 数据清理 open their screens; leave them at once.
     harness::ModalScript modal;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
         modal.then([](QDialog*) { return int(QDialog::Rejected); });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
-    EXPECT_EQ(modal.titles(), (QStringList{u"操作人员权限设置"_s, u"数据清理"_s}));
+    EXPECT_EQ(modal.titles(), (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s}));
     modal.then([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), u"学员课程统计"_s);
         return int(QDialog::Rejected);
     });
     mainForm->clickOutlookItem(1, 2);
-    EXPECT_EQ(modal.shown(), 3);
+    EXPECT_EQ(modal.shown(), 4);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
     // Nothing was read for the superuser.
