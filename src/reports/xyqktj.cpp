@@ -1,10 +1,14 @@
 #include "xyqktj.h"
 
+#include "app/forms.h"
 #include "data/kelvradm.h"
 #include "platform/exporter.h"
 #include "platform/formkit.h"
+#include "platform/modal.h"
 #include "reports/statsrules.h"
 #include "reports/statsscreen.h"
+#include "students/gjcx.h"
+#include "students/xyxxreport.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -99,8 +103,9 @@ void TxyqktjForm::BitBtn1Click()
 
 void TxyqktjForm::BitBtn2Click()
 {
-    // The advanced query (TgjcxForm) filters ADODS_xyjbxx itself; it is
-    // opened here once the roster's screens are in.
+    // The advanced query filters this same list.
+    gjcxForm->prepare(kelvraDMForm->ADODS_xyjbxx);
+    Modal::run(gjcxForm);
 }
 
 void TxyqktjForm::BitBtn3Click()
@@ -123,8 +128,9 @@ void TxyqktjForm::SpeedButton1Click()
         DBChart1->printPreview();
         return;
     }
-    // The list prints through the roster's report TxyxxreportForm ("学员信息表"),
-    // wired once the roster's screens are in.
+    // The roster's list report, on this list as shown.
+    xyxxreportForm->QuickRep1->setDataSource(&kelvraDMForm->ADODS_xyjbxx);
+    xyxxreportForm->preview();
 }
 
 void TxyqktjForm::SpeedButton6Click()

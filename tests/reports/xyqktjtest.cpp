@@ -1,9 +1,11 @@
 #include "reports/xyqktj.h"
+#include "students/gjcx.h"
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "platform/choosers.h"
 #include "platform/clock.h"
+#include "platform/report.h"
 #include "support/system.h"
 
 #include <QFile>
@@ -155,5 +157,35 @@ TEST_F(StudentStatistics, ExportsTheList)
         EXPECT_TRUE(text.contains(u"000001"_s));
         EXPECT_TRUE(text.contains(u"000002"_s));
         EXPECT_FALSE(text.contains(u"000012"_s));
+    });
+}
+
+TEST_F(StudentStatistics, TheAdvancedQueryNarrowsThisListAndItPrintsAsShown)
+{
+    open([&] {
+        script.then([&](QDialog* d) {
+            EXPECT_EQ(d, static_cast<QDialog*>(gjcxForm));
+            EXPECT_FALSE(gjcxForm->CheckBox1->isChecked());   // every criterion emptied
+            gjcxForm->Edit1->setText(u"01"_s);
+            gjcxForm->BitBtn1->click();
+            return int(QDialog::Accepted);
+        });
+        f->BitBtn2->click();
+        EXPECT_EQ(script.titles().value(1), u"高级查询"_s);
+        const QStringList shown = column(f->DBGrid1, 0);
+        EXPECT_EQ(shown, QStringList({u"000001"_s, u"000010"_s, u"000011"_s, u"000012"_s}));
+
+        QStringList printed;
+        QString title;
+        Report::setPreviewHandler([&](Report&, const ReportDocument& doc) {
+            title = doc.title;
+            for (const ReportPage& p : doc.pages)
+                for (const ReportItem* it : p.named(u"QRDBText1"_s))
+                    printed << it->text;
+        });
+        f->SpeedButton1->click();
+        Report::setPreviewHandler({});
+        EXPECT_EQ(title, u"学员信息表"_s);
+        EXPECT_EQ(printed, shown);
     });
 }
