@@ -140,7 +140,10 @@ int main(int argc, char** argv)
     if (!Startup::start(InstallSettings::fromArguments(args)))
         return 1;
     LoginForm->Edit1->setText(installSettings().initialPassword);
+    // The daily reminder may come up after login: put it away.
+    Modal::setHandler([](QDialog*) { return int(QDialog::Rejected); });
     LoginForm->BitBtn1Click();
+    Modal::setHandler({});
     attendance();
     students();
     courses();
