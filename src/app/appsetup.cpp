@@ -16,6 +16,13 @@ void prepare()
     QApplication::setApplicationDisplayName(QString());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     qRegisterMetaType<Money>();
+#ifdef Q_OS_UNIX
+    // Without TZ the C library reads /etc/localtime again for every local
+    // time it works out, which is every date of every row read; with TZ
+    // naming the same zone it reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 
     // The screens were designed in 宋体 9 pt and the report headings in
     // 华文中宋; map both onto the CJK font the system ships with.

@@ -12,16 +12,20 @@ class QObject;
     X(TmainForm, mainForm)                     \
     X(TxyjbxxForm, xyjbxxForm)                 \
     X(TsjtxForm, sjtxForm)                     \
+    X(TxyqjForm, xyqjForm)                     \
     X(TxyqktjForm, xyqktjForm)                 \
     X(TxykctjForm, xykctjForm)                 \
     X(TxysktjForm, xysktjForm)                 \
     X(TkcszForm, kcszForm)                     \
     X(TqtszForm, qtszForm)                     \
+    X(TmjglForm, mjglForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
     X(TxyjfsForm, xyjfsForm)                   \
     X(TxyzxForm, xyzxForm)                     \
     X(TxyhkForm, xyhkForm)                     \
+    X(TxytfForm, xytfForm)                     \
     X(TgjcxForm, gjcxForm)                     \
+    X(TxyqjsForm, xyqjsForm)                   \
     X(TkcszsForm, kcszsForm)                   \
     X(TbqxxForm, bqxxForm)                     \
     X(TxtjsForm, xtjsForm)                     \
@@ -43,6 +47,7 @@ class QObject;
     X(TsjtxreportForm, sjtxreportForm)         \
     X(TxyxxqkreportForm, xyxxqkreportForm)     \
     X(TxyjfWForm, xyjfWForm)                   \
+    X(TxyskdjForm, xyskdjForm)                 \
     X(TxykctjreportForm, xykctjreportForm)     \
     X(TxyskmxreportForm, xyskmxreportForm)     \
     X(TxyskhzreportForm, xyskhzreportForm)     \

@@ -15,6 +15,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "attendance/mjgl.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/desktop.h"
@@ -27,6 +28,7 @@
 #include "reports/xyqktj.h"
 #include "reports/xysktj.h"
 #include "students/xyjbxx.h"
+#include "reminders/xyqj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -283,7 +285,11 @@ void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
 void TmainForm::N10Click() {}
 
 
-void TmainForm::N12Click() {}
+void TmainForm::N12Click()
+{
+    xyqjForm->prepare();
+    Modal::run(xyqjForm);
+}
 
 void TmainForm::N13Click() {}
 
@@ -341,7 +347,11 @@ void TmainForm::N23Click() { Modal::run(sjqlForm); }
 
 void TmainForm::ToolButton1Click() {}
 
-void TmainForm::ToolButton3Click() {}
+void TmainForm::ToolButton3Click()
+{
+    mjglForm->prepare();
+    Modal::run(mjglForm);
+}
 
 void TmainForm::ToolButton5Click() {}
 

@@ -3,14 +3,17 @@
 
 #include "app/forms.h"
 #include "app/permission.h"
+#include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
 #include "fees/xyjfs.h"
 #include "fees/xyjfw.h"
+#include "fees/xytf.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
 #include "reminders/zjtx.h"
+#include "reminders/xyqjs.h"
 #include "students/photo.h"
 #include "students/studentrules.h"
 #include "students/xyxxlr.h"
@@ -530,7 +533,24 @@ void TmainForm::BitBtn5Click()
     Modal::run(xyjfsForm);
 }
 
-void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
+void TmainForm::BitBtn6Click()
+{
+    if (!PermissionGate(QStringLiteral("上课登记")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& courses = kelvraDMForm->ADOQ_xykcW;
+    if (!courses.isOpen() || courses.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择学习课程，请首先增加课程！"));
+        BitBtn5->setFocus();
+        return;
+    }
+    xyskdjForm->prepare(1, courses, currentStudent(), Label14->text());
+    Modal::run(xyskdjForm);
+}
 
 void TmainForm::BitBtn7Click()
 {
@@ -545,14 +565,76 @@ void TmainForm::BitBtn7Click()
     Modal::run(xyjfWForm);
 }
 
-void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
+void TmainForm::BitBtn8Click()
+{
+    if (!PermissionGate(QStringLiteral("学员退费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择退费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& enrolments = kelvraDMForm->ADOQ_xykc;
+    reopenFor(enrolments, currentStudent());
+    if (enrolments.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择任何学习课程，不能退费！"));
+        return;
+    }
+    xytfForm->prepareForStudent(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xytfForm);
+}
 
 
-void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
+namespace {
+// The current student as the leave dialog copies it into the row.
+Leaves::Student leaveStudent(const TmainForm* m)
+{
+    return {m->Label13->text(), m->Label14->text(), m->Label21->text(), m->Label16->text()};
+}
+} // namespace
 
-void TmainForm::BitBtn13Click() { PermissionGate(QStringLiteral("修改请假")); }
+void TmainForm::BitBtn12Click()
+{
+    if (!PermissionGate(QStringLiteral("增加请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Leaves::Student s = leaveStudent(this);
+    xyqjsForm->prepareNew(2, &s);
+    Modal::run(xyqjsForm);
+}
 
-void TmainForm::BitBtn14Click() { PermissionGate(QStringLiteral("删除请假")); }
+void TmainForm::BitBtn13Click()
+{
+    if (!PermissionGate(QStringLiteral("修改请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(), ds.asDateTime(QStringLiteral("结束日期")).date(),
+                           ds.asString(QStringLiteral("备注"))};
+    xyqjsForm->prepareChange(2, leaveStudent(this), ds.asInt(QStringLiteral("编号")), p);
+    Modal::run(xyqjsForm);
+}
+
+void TmainForm::BitBtn14Click()
+{
+    if (!PermissionGate(QStringLiteral("删除请假")))
+        return;
+    Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    if (Messages::confirm(QStringLiteral("确定删除本记录吗？"), QStringLiteral("删除")))
+        ds.deleteCurrent();
+}
 
 void TmainForm::DBGrid1DblClick() { BitBtn6Click(); }
 

@@ -4,6 +4,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -138,26 +139,32 @@ void Dataset::load()
     }
 
     // Rows of one table can be written back: read their rowid alongside.
-    // The rewrite depends on the SQL text only, so it is worked out once.
+    // The rewrite depends on the SQL text only, so it is worked out once per
+    // text for every dataset (the general query changes its text each use).
     QString readSql = m_sql;
     if (oneTable) {
         if (m_rewrite.sql != m_sql) {
-            m_rewrite = {m_sql, {}, {}, {}};
-            static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpression from(
-                QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto h = head.match(m_sql);
-            const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
-            if (h.hasMatch() && f.hasMatch()) {
-                const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
-                const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
-                m_rewrite.table = table;
-                m_rewrite.readSql = rowid + m_sql.mid(h.capturedEnd());
-                m_rewrite.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4")
-                                       .arg(rowid, list, table, kRowidParam);
+            static QHash<QString, Rewrite> known;
+            auto it = known.constFind(m_sql);
+            if (it == known.constEnd()) {
+                Rewrite r{m_sql, {}, {}, {}};
+                static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpression from(
+                    QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
+                    QRegularExpression::CaseInsensitiveOption);
+                const auto h = head.match(m_sql);
+                const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
+                if (h.hasMatch() && f.hasMatch()) {
+                    const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
+                    const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
+                    r.table = table;
+                    r.readSql = rowid + m_sql.mid(h.capturedEnd());
+                    r.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4").arg(rowid, list, table, kRowidParam);
+                }
+                it = known.insert(m_sql, r);
             }
+            m_rewrite = *it;
         }
         if (!m_rewrite.table.isEmpty()) {
             readSql = m_rewrite.readSql;

@@ -3,9 +3,11 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "app/permission.h"
+#include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "platform/exporter.h"
 #include "platform/formkit.h"
+#include "platform/modal.h"
 #include "reports/statsrules.h"
 #include "reports/statsscreen.h"
 #include "reports/xykctjreport.h"
@@ -162,8 +164,10 @@ void TxykctjForm::SpeedButton4Click()
     const Dataset& enrolments = kelvraDMForm->ADODS_xykctj;
     if (!enrolments.isOpen() || enrolments.isEmpty())
         return;
-    // The class check-in dialog (TxyskdjForm, open mode 2) is prepared from
-    // the current row here once the check-in screens are in.
+    // Open mode 2: the dialog updates this list's row, not the student panel.
+    xyskdjForm->prepare(2, enrolments, enrolments.asString(QStringLiteral("学员编号")),
+                        enrolments.asString(QStringLiteral("学员姓名")));
+    Modal::run(xyskdjForm);
 }
 
 void TxykctjForm::SpeedButton6Click()

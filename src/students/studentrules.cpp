@@ -67,23 +67,43 @@ void saveStudyRecord(const QString& number, const QString& text)
 
 void fillCheckinHistory(Dataset& scratch, const QString& number)
 {
-    Dataset& history = kelvraDMForm->ADOQ_xyskW;
+    QString table;
+    if (&scratch == &kelvraDMForm->ADODS_tmpskdj)
+        table = QStringLiteral("临时上课登记");
+    else if (&scratch == &kelvraDMForm->ADODS_mjskdj)
+        table = QStringLiteral("临时门禁登记");
+    else
+        throw DbError(QStringLiteral("%1：不是上课记录的工作表。").arg(scratch.name()));
+    Database& db = scratch.database();
+    // The grid over it is told once, at the end.
     scratch.beginUpdate();
     const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    scratch.database().transaction([&] {
-        if (!scratch.isOpen())
+    try {
+        db.transaction([&] {
+            if (!scratch.isOpen())
+                scratch.open();
+            scratch.emptyWorkTable();
+            // A few set statements, not an insert per check-in: the rows go in
+        // newest first, so their order is the order shown, and the running
+        // number follows it.
+            db.exec(QStringLiteral("insert into [%1] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
+                                   "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC")
+                        .arg(table),
+                    student(number));
+            db.exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
+            scratch.close();
             scratch.open();
-        scratch.emptyWorkTable();
-        history.reopen(student(number));
-        int n = 0;
-        for (history.first(); !history.eof(); history.next()) {
-            scratch.append();
-            scratch.setValue(0, ++n);
-            scratch.setValue(1, history.value(QStringLiteral("课程名称")));
-            scratch.setValue(2, history.value(QStringLiteral("登记时间")));
-            scratch.post();
+        });
+    } catch (...) {
+        // Rolled back while reopening: show the rows the file still holds.
+        if (!scratch.isOpen()) {
+            try {
+                scratch.open();
+            } catch (...) {
+            }
         }
-    });
+        throw;
+    }
     scratch.first();
 }
 

@@ -1,6 +1,7 @@
 #include "reports/xykctj.h"
 #include "app/forms.h"
 #include "app/main.h"
+#include "attendance/xyskdj.h"
 #include "courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "platform/clock.h"
@@ -171,5 +172,53 @@ TEST_F(CourseStatistics, CatalogueOpensAsItsOwnEntryDoes)
         });
         f->SpeedButton1->click();
         EXPECT_EQ(script.titles().value(1), u"课程设置"_s);
+    });
+}
+
+TEST_F(CourseStatistics, ACheckInFromTheListTakesASessionOffItsRowOnly)
+{
+    sys.login();
+    open([&] {
+        Dataset& list = kelvraDMForm->ADODS_xykctj;
+        ASSERT_EQ(column(f->DBGrid1, 1), QStringList({u"000002"_s, u"000101"_s, u"000001"_s}));
+        // Meanwhile the file moved on: another desk used sessions, and a new
+        // enrolment came in. The list is not asked again.
+        sys.db().exec(u"update [学员课程] set [有效次数]=7 where [学员编号]='000001' and [课程编号]='K01'"_s);
+        enrol(u"000005"_s, u"K01"_s, u"钢琴"_s, QDateTime(kToday, QTime(9, 30)), 10);
+        auto sessions = [&](const QString& student, const QString& course) {
+            return Values::asInt(sys.db().scalar(
+                u"select [有效次数] from [学员课程] where [学员编号]=:x and [课程编号]=:k"_s,
+                {{u"x"_s, student}, {u"k"_s, course}}));
+        };
+        auto checkIn = [&](int row) {
+            f->DBGrid1->selectRow(row);
+            EXPECT_EQ(list.currentRow(), row);
+            script.then([&](QDialog* d) {
+                EXPECT_EQ(d, static_cast<QDialog*>(xyskdjForm));
+                EXPECT_EQ(xyskdjForm->OpenMode, 2);
+                xyskdjForm->BitBtn1->click();
+                return int(QDialog::Accepted);
+            });
+            f->SpeedButton4->click();
+            EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+        };
+
+        checkIn(2);   // 000001, 钢琴 K01: counted
+        EXPECT_EQ(sessions(u"000001"_s, u"K01"_s), 6);
+        EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
+
+        checkIn(1);   // 000101, 钢琴 K03: not counted
+        EXPECT_EQ(sessions(u"000101"_s, u"K03"_s), 0);
+        EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
+        EXPECT_EQ(column(f->DBGrid1, 1), QStringList({u"000002"_s, u"000101"_s, u"000001"_s}));
+        EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员上课登记]"_s)), 2);
+
+        // Nothing listed: nothing opens.
+        f->DateEdit1->setDate(QDate(2025, 4, 1));
+        f->DateEdit2->setDate(QDate(2025, 4, 30));
+        f->BitBtn1->click();
+        const int shown = script.shown();
+        f->SpeedButton4->click();
+        EXPECT_EQ(script.shown(), shown);
     });
 }
