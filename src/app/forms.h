@@ -14,6 +14,9 @@ class QObject;
     X(TxyjfForm, xyjfForm)                     \
     X(TsjtxForm, sjtxForm)                     \
     X(TxyqjForm, xyqjForm)                     \
+    X(TxyqktjForm, xyqktjForm)                 \
+    X(TxykctjForm, xykctjForm)                 \
+    X(TxysktjForm, xysktjForm)                 \
     X(TkcszForm, kcszForm)                     \
     X(TqtszForm, qtszForm)                     \
     X(TyxxyForm, yxxyForm)                     \
@@ -53,6 +56,10 @@ class QObject;
     X(TxyjfWForm, xyjfWForm)                   \
     X(TxypldjForm, xypldjForm)                 \
     X(TxyskdjForm, xyskdjForm)                 \
+    X(TxykctjreportForm, xykctjreportForm)     \
+    X(TxyskmxreportForm, xyskmxreportForm)     \
+    X(TxyskhzreportForm, xyskhzreportForm)     \
+    X(TxyzjskreportForm, xyzjskreportForm)     \
     X(TmrtxForm, mrtxForm)                     \
     X(TsrfForm, srfForm)
 

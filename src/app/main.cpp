@@ -27,6 +27,9 @@
 #include "platform/modal.h"
 #include "reminders/mrtx.h"
 #include "reminders/sjtx.h"
+#include "reports/xykctj.h"
+#include "reports/xyqktj.h"
+#include "reports/xysktj.h"
 #include "students/xyjbxx.h"
 #include "reminders/xyqj.h"
 
@@ -298,11 +301,23 @@ void TmainForm::N12Click()
 // The statistics entry opens the same screen; only its gate differs.
 void TmainForm::N13Click() { N10Click(); }
 
-void TmainForm::N14Click() {}
+void TmainForm::N14Click()
+{
+    xyqktjForm->prepare();
+    Modal::run(xyqktjForm);
+}
 
-void TmainForm::N15Click() {}
+void TmainForm::N15Click()
+{
+    xykctjForm->prepare();
+    Modal::run(xykctjForm);
+}
 
-void TmainForm::N16Click() {}
+void TmainForm::N16Click()
+{
+    xysktjForm->prepare();
+    Modal::run(xysktjForm);
+}
 
 void TmainForm::N17Click()
 {

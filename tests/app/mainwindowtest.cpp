@@ -77,7 +77,12 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
         a->trigger();
     EXPECT_EQ(modal.titles(), (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s,
                                            u"前台门禁系统"_s}));
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), u"学员课程统计"_s);
+        return int(QDialog::Rejected);
+    });
     mainForm->clickOutlookItem(1, 2);
+    EXPECT_EQ(modal.shown(), 6);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
     // Nothing was read for the superuser.
