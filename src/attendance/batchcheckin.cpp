@@ -3,6 +3,7 @@
 #include "attendance/checkinrules.h"
 #include "attendance/checkins.h"
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 
 #include <QHash>
 #include <functional>
@@ -13,28 +14,7 @@ namespace BatchCheckin {
 namespace {
 QDate day(const Dataset& ds, const QString& field) { return ds.asDateTime(field).date(); }
 
-void reopenList()
-{
-    Dataset& list = kelvraDMForm->ADODS_tmppldj;
-    list.close();
-    list.open();
-    list.first();
-}
-
-// A write to the class list, which is read back inside its transaction;
-// after a failure the list shows what the file holds again.
-void writeAndShow(const std::function<void()>& write)
-{
-    try {
-        kelvraDMForm->mainADOC.transaction([&] {
-            write();
-            reopenList();
-        });
-    } catch (...) {
-        reopenList();
-        throw;
-    }
-}
+void writeAndShow(const std::function<void()>& write) { WorkList::rewrite(kelvraDMForm->ADODS_tmppldj, write); }
 
 // The catalogue rows of the course numbers met, each read once.
 class Courses {

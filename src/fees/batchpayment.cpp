@@ -1,6 +1,7 @@
 #include "batchpayment.h"
 
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 #include "fees/payments.h"
 
 #include <functional>
@@ -8,28 +9,7 @@
 namespace BatchPayment {
 
 namespace {
-void reopenList()
-{
-    Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
-    list.close();
-    list.open();
-    list.first();
-}
-
-// A write to the student list, which is read back inside its transaction;
-// after a failure the list shows what the file holds again.
-void writeAndShow(const std::function<void()>& write)
-{
-    try {
-        kelvraDMForm->mainADOC.transaction([&] {
-            write();
-            reopenList();
-        });
-    } catch (...) {
-        reopenList();
-        throw;
-    }
-}
+void writeAndShow(const std::function<void()>& write) { WorkList::rewrite(kelvraDMForm->ADODS_tmpjfmd, write); }
 } // namespace
 
 void listStudents(const QString& courseName)

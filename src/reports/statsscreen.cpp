@@ -3,6 +3,7 @@
 #include "data/dataset.h"
 #include "data/engineprogress.h"
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 #include "platform/chartview.h"
 #include "platform/choosers.h"
 #include "platform/clock.h"
@@ -148,22 +149,12 @@ QProgressBar* busyIndicator(QWidget* parent)
 void rebuild(Dataset& ds, QProgressBar* indicator, const std::function<void()>& rule)
 {
     Busy busy(indicator, false);
-    ds.close();
     // Reading the new rows belongs to the work: if that fails, the table
     // goes back to what it held.
-    try {
-        ds.database().transaction([&] {
-            {
-                const auto paint = Busy::painting();
-                rule();
-            }
-            ds.open();
-        });
-    } catch (...) {
-        if (!ds.isOpen())
-            ds.open();
-        throw;
-    }
+    WorkList::rewrite(ds, [&] {
+        const auto paint = Busy::painting();
+        rule();
+    });
 }
 
 void exportChart(QWidget* parent, const ChartView* chart, const QString& suggestedName)
@@ -171,21 +162,10 @@ void exportChart(QWidget* parent, const ChartView* chart, const QString& suggest
     const TableSource* s = chart ? chart->source() : nullptr;
     if (!s)
         return;
-    QString path = Choosers::saveFile(parent, QStringLiteral("导出"),
-                                      QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
-                                      suggestedName + QStringLiteral(".xlsx"));
-    if (path.isEmpty())
-        return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
     QList<int> fields;
     for (int f = 0; f < s->fieldCount(); ++f)
         fields.append(f);
-    const QString error = Exporter::write(*s, fields, path);
-    if (error.isEmpty())
-        Messages::warning(QStringLiteral("数据已导出到文件：") + path);
-    else
-        Messages::error(QStringLiteral("无法导出文件：") + path + QStringLiteral("\n") + error);
+    Exporter::exportSource(parent, *s, fields, suggestedName);
 }
 
 } // namespace StatsScreen
