@@ -58,8 +58,7 @@ QWidget* TmainForm::buildStudentPanel()
     Edit1->setToolTip(QStringLiteral("回车键确认学员编号"));
     Edit1->setPlaceholderText(QStringLiteral("输入学员编号后回车"));
     Edit1->setMaximumWidth(160);
-    SpeedButton1 = Kit::toolButton(panel, "SpeedButton1", QStringLiteral("查询学员"),
-                                   style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1 = Kit::findButton(panel, "SpeedButton1", QStringLiteral("查询学员"));
     BitBtn1 = button(panel, "BitBtn1", QStringLiteral("浏览学员"));
     BitBtn2 = button(panel, "BitBtn2", QStringLiteral("添加学员"));
     BitBtn3 = button(panel, "BitBtn3", QStringLiteral("修改学员"));

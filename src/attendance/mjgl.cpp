@@ -49,12 +49,8 @@ TmjglForm::TmjglForm(QWidget* parent)
     Edit1->setFont(big);
     Edit1->setToolTip(QStringLiteral("回车键确认学员编号"));
     Edit1->setMinimumWidth(260);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1 = Kit::findButton(this, "SpeedButton1", QStringLiteral("浏览学员"));
     SpeedButton1->setIconSize(QSize(28, 28));
-    SpeedButton1->setToolTip(QStringLiteral("浏览学员"));
-    SpeedButton1->setAutoRaise(true);
     auto* top = new QHBoxLayout;
     top->addWidget(Edit1);
     top->addWidget(SpeedButton1);

@@ -36,11 +36,7 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     // 学员信息
     auto* student = new QGroupBox(QStringLiteral("学员信息"), this);
     Edit1 = Kit::lineEdit(student, "Edit1");
-    SpeedButton1 = new QToolButton(student);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    SpeedButton1->setToolTip(QStringLiteral("查找学员"));
-    SpeedButton1->setAutoRaise(true);
+    SpeedButton1 = Kit::findButton(student, "SpeedButton1", QStringLiteral("查找学员"));
     Label11 = Kit::valueLabel(student, "Label11");
     Label12 = Kit::valueLabel(student, "Label12");
     auto* s = new QHBoxLayout(student);

@@ -40,11 +40,7 @@ TxytfForm::TxytfForm(QWidget* parent)
 
     auto* student = new QGroupBox(QStringLiteral("学员信息"), this);
     Edit1 = Kit::lineEdit(student, "Edit1");
-    SpeedButton1 = new QToolButton(student);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
-    SpeedButton1->setToolTip(QStringLiteral("查找学员"));
-    SpeedButton1->setAutoRaise(true);
+    SpeedButton1 = Kit::findButton(student, "SpeedButton1", QStringLiteral("查找学员"));
     Label6 = Kit::valueLabel(student, "Label6");
     Label7 = Kit::valueLabel(student, "Label7");
     Label6->setMinimumWidth(100);
