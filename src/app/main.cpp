@@ -192,8 +192,13 @@ void TmainForm::buildMenu()
         menus.append(bar->addMenu(title));
     for (const GroupItem& item : groupItems())
         menus[item.group]->addAction(this->*item.action);
-    for (QAction* a : {N6, N7, N8})
-        bar->addAction(a);
+    // A menu bar draws an item's picture instead of its words, so its own
+    // items are word-only stand-ins that trigger the entry's one action.
+    for (QAction* a : {N6, N7, N8}) {
+        QAction* item = bar->addAction(a->text());
+        item->setObjectName(a->objectName() + QStringLiteral("Item"));
+        connect(item, &QAction::triggered, a, &QAction::trigger);
+    }
 }
 
 void TmainForm::buildToolBar()

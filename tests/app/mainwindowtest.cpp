@@ -157,7 +157,8 @@ TEST_F(MainWindow, ManualOpensWhenPresent)
 
 TEST_F(MainWindow, LeavingAsksOnceAndCancelKeepsEverything)
 {
-    for (QAction* a : {mainForm->N8, mainForm->ToolButton10}) {
+    // The menu, the toolbar and the menu bar's own word-only item.
+    for (QAction* a : {mainForm->N8, mainForm->ToolButton10, mainForm->menuBar()->actions().constLast()}) {
         sys.messages.answer(QMessageBox::Cancel);
         sys.messages.clear();
         a->trigger();
