@@ -6,7 +6,7 @@
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
-#include "prospects/prospects.h"
+#include "prospects/enquiries.h"
 #include "prospects/yxxys.h"
 #include "students/xyxxlr.h"
 

@@ -4,7 +4,7 @@
 #include "data/kelvradm.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
-#include "prospects/prospects.h"
+#include "prospects/enquiries.h"
 
 TyxxysForm::TyxxysForm(QWidget* parent)
     : QDialog(parent)

@@ -1,4 +1,4 @@
-#include "prospects.h"
+#include "enquiries.h"
 
 #include "data/kelvradm.h"
 #include "platform/clock.h"
