@@ -1,0 +1,132 @@
+#include "benchschool.h"
+
+#include "demodata.h"
+
+#include "data/database.h"
+#include "data/schema.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <random>
+
+#ifndef KELV_BENCH_DEFAULT_DIR
+#define KELV_BENCH_DEFAULT_DIR "."
+#endif
+
+namespace BenchSchool {
+
+namespace {
+
+// Bump when the generator changes, so a kept file is rebuilt.
+constexpr int kGeneratorVersion = 2;
+
+QString benchDir()
+{
+    QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
+    if (dir.isEmpty())
+        dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString keptPath()
+{
+    return QDir(benchDir()).filePath(
+        QStringLiteral("bench_school_%1_v%2.qxd").arg(studentCount()).arg(kGeneratorVersion));
+}
+
+bool usable(const QString& path)
+{
+    if (!QFile::exists(path))
+        return false;
+    try {
+        Database db;
+        db.open(path, key());
+        Schema::verify(db);
+        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == studentCount();
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+// Built under a temporary name and renamed at the end, so an interrupted
+// build is never taken for a finished one.
+void build(const QString& path)
+{
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    std::fprintf(stderr, "building %d students into %s\n", studentCount(), qPrintable(path));
+    QElapsedTimer t;
+    t.start();
+    {
+        Database db;
+        db.create(part, key());
+        Schema::create(db, password());
+        DemoOptions o;
+        o.students = studentCount();
+        o.seed = 1;
+        o.today = QDate(2025, 6, 30);
+        fillDemoData(db, o, [](int p) {
+            std::fprintf(stderr, "\r%d%%", p);
+            std::fflush(stderr);
+        });
+        db.close();
+    }
+    std::fprintf(stderr, "\nbuilt in %.1f s\n", t.elapsed() / 1000.0);
+    QFile::remove(path);
+    if (!QFile::rename(part, path))
+        throw DbError(QStringLiteral("cannot rename %1").arg(part));
+}
+
+} // namespace
+
+QString key() { return QStringLiteral("bench-key"); }
+
+QString password() { return QStringLiteral("0472"); }
+
+int studentCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
+    return ok && n > 0 ? n : 20000;
+}
+
+QString keptFile()
+{
+    static const QString path = [] {
+        const QString p = keptPath();
+        if (!usable(p))
+            build(p);
+        return p;
+    }();
+    return path;
+}
+
+QString workDir() { return QDir(benchDir()).filePath(QStringLiteral("bench_copies")); }
+
+void copyTo(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+    if (!QFile::copy(keptFile(), path))
+        throw DbError(QStringLiteral("cannot copy %1 to %2").arg(keptFile(), path));
+}
+
+const std::vector<QString>& lookups()
+{
+    static const std::vector<QString> numbers = [] {
+        std::vector<QString> v;
+        std::mt19937 gen(7);
+        for (int i = 0; i < 4096; ++i)
+            v.push_back(demoStudentNumber(int(gen() % quint32(studentCount())) + 1));
+        return v;
+    }();
+    return numbers;
+}
+
+} // namespace BenchSchool
