@@ -4,6 +4,8 @@
 // operator's keys and buttons call them; the floor on a second copy.
 // Run by hand (not a test): build/bench_lookup [benchmark options]. The
 // table at the end lists each step's time, its floor and their ratio.
+// KELV_BENCH_WARMUP=0 leaves out the first pass over every number (for a
+// profile of one step).
 #include "barefloor.h"
 #include "benchschool.h"
 #include "ratioreport.h"
@@ -304,7 +306,8 @@ int main(int argc, char** argv)
         std::fputs("the program did not start on the copy of the school\n", stderr);
         return 1;
     }
-    warmUp();
+    if (qEnvironmentVariable("KELV_BENCH_WARMUP") != QLatin1String("0"))
+        warmUp();
 
     RatioReporter report;
     registerAll(report);

@@ -5,6 +5,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 const QString kRowidParam = QStringLiteral("kelv_rowid");
@@ -57,6 +58,13 @@ void Dataset::open()
     } catch (const filter::FilterError&) {
         m_filtered = false;
         throw;
+    } catch (...) {
+        // Still closed: no fields or rows of the failed read.
+        m_rows.clear();
+        m_fields.clear();
+        m_table.clear();
+        m_rowSql.clear();
+        throw;
     }
     m_open = true;
     m_state = State::Browse;
@@ -81,8 +89,12 @@ void Dataset::close()
     notifyReset();
 }
 
+// A reopen tells the grids once, when the rows are there: closing and
+// opening each reset the grid, and every reset lays its columns out again.
 void Dataset::reopen(const Params& params)
 {
+    beginUpdate();
+    const auto done = qScopeGuard([this] { endUpdate(); });
     close();
     for (auto it = params.begin(); it != params.end(); ++it)
         m_params.insert(it.key(), it.value());
@@ -91,6 +103,8 @@ void Dataset::reopen(const Params& params)
 
 void Dataset::openSql(const QString& sql, const Params& params)
 {
+    beginUpdate();
+    const auto done = qScopeGuard([this] { endUpdate(); });
     setSql(sql);
     m_params = params;
     open();

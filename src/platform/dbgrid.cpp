@@ -190,11 +190,49 @@ private:
     DBGridModel* m_model;
 };
 
+// The view asks its headers for their size hint after every reset of the
+// model, and a header works it out by measuring the text of up to 200
+// sections. The row indicator has a fixed width and the title row's height
+// depends only on the titles and the font: both are answered without
+// measuring again while neither changes.
+class DBGridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Vertical)
+            return {minimumWidth(), defaultSectionSize()};
+        QString key = font().key();
+        if (QAbstractItemModel* m = model())
+            for (int c = 0; c < m->columnCount(); ++c)
+                key += QLatin1Char('\n') + m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (key != m_key || !m_hint.isValid()) {
+            m_key = key;
+            m_hint = QHeaderView::sizeHint();
+        }
+        return m_hint;
+    }
+
+private:
+    mutable QString m_key;
+    mutable QSize m_hint;
+};
+
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent), m_model(new DBGridModel(this))
 {
+    // Clickable, as the view's own headers are.
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* header = new DBGridHeader(o, this);
+        header->setSectionsClickable(true);
+        if (o == Qt::Horizontal)
+            setHorizontalHeader(header);
+        else
+            setVerticalHeader(header);
+    }
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this, m_model));
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -222,6 +222,45 @@ TEST(Dataset, BatchedUpdatesTellTheGridOnce)
     EXPECT_EQ(ds.recordCount(), 50);
 }
 
+// A per-student reopen tells its grid once, with the rows there; the grid
+// keeps its titles and widths. A reopen that fails leaves the grid showing the
+// closed dataset.
+TEST(Dataset, ReopenResetsTheGridOnce)
+{
+    TempDatabase t;
+    for (const auto& [no, name] : {std::pair{u"K01"_s, u"钢琴"_s}, {u"K02"_s, u"书法"_s}, {u"K03"_s, u"舞蹈"_s}})
+        t.db.exec(u"insert into [学员课程] ([学员编号],[课程编号],[课程名称]) values (:x,:a,:b)"_s,
+                  {{u"x"_s, no == u"K03"_s ? u"000002"_s : u"000001"_s}, {u"a"_s, no}, {u"b"_s, name}});
+    Dataset ds(t.db, u"ds"_s,
+               u"select [课程编号],[课程名称],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]"_s);
+    DBGrid grid;
+    grid.setSource(&ds);
+    grid.layoutColumns({55, 90, 0});
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    struct Case {
+        QString number;
+        int rows;
+    };
+    for (const Case& c : {Case{u"000001"_s, 2}, Case{u"000002"_s, 1}, Case{sentinelStudent(), 0}, Case{u"000001"_s, 2}}) {
+        SCOPED_TRACE(c.number.toStdString());
+        resets.clear();
+        ds.reopen({{u"xybh"_s, c.number}});
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(grid.model()->rowCount(), c.rows);
+        EXPECT_EQ(grid.model()->columnCount(), 3);
+        EXPECT_EQ(grid.columnWidth(0), 55);
+        EXPECT_EQ(grid.columnWidth(1), 90);
+        EXPECT_TRUE(grid.isColumnHidden(2));
+        EXPECT_EQ(grid.currentIndex().row(), c.rows > 0 ? 0 : -1);
+    }
+    resets.clear();
+    ds.clearParams();
+    EXPECT_THROW(ds.reopen({}), DbError);   // :xybh has no value
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(ds.isOpen());
+    EXPECT_EQ(grid.model()->columnCount(), 0);
+}
+
 namespace {
 qint64 rows(Database& db, const QString& table)
 {
