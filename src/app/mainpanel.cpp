@@ -320,9 +320,10 @@ void TmainForm::refreshLeave(const QString& number) { reopenFor(kelvraDMForm->AD
 void TmainForm::fillActivity(const QString& number)
 {
     refreshMoney(number);
-    refreshAttendanceCount(number);
     refreshCourses(number);
-    refreshCheckins(number);
+    // The count is the history's length: the check-ins are read once.
+    const int checkins = StudentRules::fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
+    Label19->setText(QString::number(checkins) + QStringLiteral("次"));
     refreshPayments(number);
     refreshReminders(number);
     refreshLeave(number);

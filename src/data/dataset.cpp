@@ -101,6 +101,12 @@ void Dataset::reopen(const Params& params)
     open();
 }
 
+void Dataset::refresh()
+{
+    requireOpen("刷新");
+    reload();
+}
+
 void Dataset::openSql(const QString& sql, const Params& params)
 {
     beginUpdate();
@@ -274,7 +280,17 @@ QList<filter::Column> Dataset::filterColumns() const
 
 void Dataset::reload()
 {
-    load();
+    try {
+        load();
+    } catch (...) {
+        // No view into rows that are gone.
+        m_rows.clear();
+        m_view.clear();
+        m_cur = 0;
+        m_eof = m_bof = true;
+        notifyReset();
+        throw;
+    }
     overlayPending();
     m_state = State::Browse;
     applyFilter();

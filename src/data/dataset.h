@@ -32,6 +32,9 @@ public:
     bool isOpen() const { return m_open; }
     // close, set the parameters, open
     void reopen(const Params& params);
+    // Reads the rows again and stays open, also when the read fails inside a
+    // transaction that is then rolled back (a work table just refilled).
+    void refresh();
     // close, replace the SQL text and the parameters, then open (a select)
     // or run it (any other statement) - how the general query is used.
     void openSql(const QString& sql, const Params& params = {});
@@ -72,6 +75,8 @@ public:
 
     // Row editing: edit() or append(), setValue(), then post() or cancel().
     bool isEditable() const { return !m_table.isEmpty(); }
+    // The table an open editable dataset writes back to, empty otherwise.
+    QString tableName() const { return m_table; }
     void edit();
     void append();
     void setValue(const QString& field, const QVariant& v);

@@ -61,26 +61,32 @@ void saveStudyRecord(const QString& number, const QString& text)
     });
 }
 
-void fillCheckinHistory(Dataset& scratch, const QString& number)
+int fillCheckinHistory(Dataset& scratch, const QString& number)
 {
-    Dataset& history = kelvraDMForm->ADOQ_xyskW;
+    Database& db = scratch.database();
     scratch.beginUpdate();
     const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    scratch.database().transaction([&] {
+    int rows = 0;
+    db.transaction([&] {
         if (!scratch.isOpen())
             scratch.open();
+        // The work table's columns by position: number, course name, time.
+        const QString table = scratch.tableName();
+        const auto column = [&](int i) { return QStringLiteral("[%1]").arg(scratch.fieldName(i)); };
         scratch.emptyWorkTable();
-        history.reopen(student(number));
-        int n = 0;
-        for (history.first(); !history.eof(); history.next()) {
-            scratch.append();
-            scratch.setValue(0, ++n);
-            scratch.setValue(1, history.value(QStringLiteral("课程名称")));
-            scratch.setValue(2, history.value(QStringLiteral("登记时间")));
-            scratch.post();
-        }
+        // One statement for the whole history, newest first; the rows of a
+        // table just emptied get rowids 1, 2, 3, ... in that order, which
+        // become their numbers.
+        rows = db.exec(QStringLiteral("insert into [%1] (%2,%3) select [课程名称],[登记时间] from [学员上课登记] "
+                                      "where [学员编号]=:xybh order by [登记时间] DESC,rowid DESC")
+                           .arg(table, column(1), column(2)),
+                       student(number));
+        if (rows > 0)
+            db.exec(QStringLiteral("update [%1] set %2=rowid-(select min(rowid) from [%1])+1").arg(table, column(0)));
+        scratch.refresh();
     });
     scratch.first();
+    return rows;
 }
 
 } // namespace StudentRules
