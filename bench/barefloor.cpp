@@ -146,9 +146,15 @@ int BareFloor::pickerList() { return drain(m_picker); }
 
 int BareFloor::pickerFilter(const QString& text) const
 {
+    // Letters match in either case, as in the program; without one a plain
+    // search is the same.
+    bool letters = false;
+    for (const QChar c : text)
+        letters = letters || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    const Qt::CaseSensitivity cs = letters ? Qt::CaseInsensitive : Qt::CaseSensitive;
     int n = 0;
     for (const auto& [number, name] : m_pickerRows)
-        if (number.contains(text, Qt::CaseInsensitive) || name.contains(text, Qt::CaseInsensitive))
+        if (number.contains(text, cs) || name.contains(text, cs))
             ++n;
     return n;
 }

@@ -363,9 +363,12 @@ void TmainForm::openPicker(const QString& filterText)
 void TmainForm::applyPickerFilter(const QString& text)
 {
     Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    ds.setFiltered(false);
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
+        ds.setFiltered(false);
         return;
+    }
+    // The new filter goes straight on: one pass over the list, one reset of
+    // the grid (switching it off first made two, the first over every row).
     ds.setFilter(StudentRules::numberOrNameFilter(text));
     ds.setFiltered(true);
 }

@@ -257,11 +257,8 @@ void Dataset::applyFilter()
     const int offset = m_table.isEmpty() ? 0 : 1;
     const bool use = m_filtered && !m_filter.isEmpty();
     for (int r = 0; r < m_rows.size(); ++r) {
-        if (use) {
-            const auto& row = m_rows[r];
-            if (!m_filter.matches([&row, offset](int i) { return row[i + offset]; }))
-                continue;
-        }
+        if (use && !m_filter.matches(m_rows[r].constData() + offset))
+            continue;
         m_view.append(r);
     }
     m_cur = 0;
