@@ -48,8 +48,8 @@ public:
         case QEvent::Paint:
             if (o->isWidgetType()) {
                 ++paints;
-                const QRect r = static_cast<QPaintEvent*>(e)->rect();
-                pixels += qint64(r.width()) * r.height();
+                for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                    pixels += qint64(r.width()) * r.height();
             }
             busy = true;
             break;
