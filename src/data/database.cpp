@@ -146,6 +146,7 @@ void Database::finalizeAll()
     m_cache.clear();
     m_statementInfo.clear();
     m_tableColumns.clear();
+    ++m_shapes;
 }
 
 void Database::close()
@@ -378,8 +379,10 @@ int Database::exec(const QString& sql, const Params& params)
     }
     if (rc != SQLITE_DONE)
         fail(sql);
-    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange)
+    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange) {
         m_tableColumns.clear();
+        ++m_shapes;
+    }
     return sqlite3_changes(m_db);
 }
 

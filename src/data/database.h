@@ -106,6 +106,9 @@ public:
     std::optional<FieldKind> declaredKind(sqlite3_stmt* stmt, int i) const;
     // Whether sql selects every row of one table (no where, group, join, ...).
     bool readsWholeTable(const QString& sql);
+    // Changes whenever what a prepared statement's columns are may have
+    // changed (the connection closed, a table created or altered).
+    quint64 shapeVersion() const { return m_shapes; }
     [[noreturn]] void fail(const QString& statement) const;
 
     // Test seams. The nth statement from now (1 = the next one) fails with an
@@ -137,6 +140,7 @@ private:
     QList<TransactionParticipant*> m_participants;
     mutable qint64 m_statements = 0;
     mutable qint64 m_failAt = 0;   // value of m_statements at which to fail; 0 = none
+    quint64 m_shapes = 0;
 };
 
 // Resets a cached statement when it goes out of scope.

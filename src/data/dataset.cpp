@@ -128,16 +128,10 @@ int Dataset::exec()
     return m_db.exec(m_sql, m_params);
 }
 
-void Dataset::load()
+Dataset::Shape Dataset::shapeOf(sqlite3_stmt* probe) const
 {
-    m_rows.clear();
-    m_fields.clear();
-    m_table.clear();
-    m_rowSql.clear();
-
-    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    Shape shape;
     const int n = sqlite3_column_count(probe);
-    QList<int> undeclared;   // expressions the statement gives no kind for
     QString table;
     bool oneTable = n > 0;
     for (int i = 0; i < n; ++i) {
@@ -149,42 +143,60 @@ void Dataset::load()
         const auto kind = m_db.declaredKind(probe, i);
         f.kind = kind.value_or(FieldKind::Text);
         if (!kind)
-            undeclared.append(i);
+            shape.undeclared.append(i);
         const QString t = tab ? QString::fromUtf8(tab) : QString();
         if (t.isEmpty() || (!table.isEmpty() && t != table))
             oneTable = false;
         table = t;
-        m_fields.append(f);
+        shape.fields.append(f);
     }
 
     // Rows of one table can be written back: read their rowid alongside.
-    // The rewrite depends on the SQL text only, so it is worked out once.
-    QString readSql = m_sql;
+    shape.readSql = m_sql;
     if (oneTable) {
-        if (m_rewrite.sql != m_sql) {
-            m_rewrite = {m_sql, {}, {}, {}};
-            static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpression from(
-                QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
-                QRegularExpression::CaseInsensitiveOption);
-            const auto h = head.match(m_sql);
-            const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
-            if (h.hasMatch() && f.hasMatch()) {
-                const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
-                const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
-                m_rewrite.table = table;
-                m_rewrite.readSql = rowid + m_sql.mid(h.capturedEnd());
-                m_rewrite.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4")
-                                       .arg(rowid, list, table, kRowidParam);
-            }
-        }
-        if (!m_rewrite.table.isEmpty()) {
-            readSql = m_rewrite.readSql;
-            m_rowSql = m_rewrite.rowSql;
-            m_table = m_rewrite.table;
+        static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression from(QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        const auto h = head.match(m_sql);
+        const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
+        if (h.hasMatch() && f.hasMatch()) {
+            const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
+            const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
+            shape.table = table;
+            shape.readSql = rowid + m_sql.mid(h.capturedEnd());
+            shape.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4").arg(rowid, list, table, kRowidParam);
         }
     }
+    return shape;
+}
+
+void Dataset::load()
+{
+    m_rows.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_rowSql.clear();
+
+    // What the statement's columns are depends on its text and the schema
+    // only: worked out once, not on every open (the general query switches
+    // between a few texts, so it keeps a few).
+    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    auto known = m_shapes.constFind(m_sql);
+    if (known == m_shapes.constEnd() || known->version != m_db.shapeVersion()) {
+        if (m_shapes.size() >= 16)
+            m_shapes.clear();
+        Shape shape = shapeOf(probe);
+        shape.version = m_db.shapeVersion();
+        known = m_shapes.insert(m_sql, shape);
+    }
+    const Shape& shape = known.value();
+    m_fields = shape.fields;
+    const QList<int>& undeclared = shape.undeclared;
+    const int n = int(m_fields.size());
+    QString readSql = shape.readSql;
+    m_table = shape.table;
+    m_rowSql = shape.rowSql;
     const int offset = m_table.isEmpty() ? 0 : 1;
 
     Params params = m_params;

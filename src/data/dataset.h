@@ -8,6 +8,7 @@
 #include "data/filter.h"
 #include "platform/tablesource.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 
@@ -136,9 +137,19 @@ private:
         QVector<bool> changed;
     };
 
+    // The columns of a select and its write-back form (the rowid read
+    // alongside), by SQL text.
+    struct Shape {
+        quint64 version = 0;           // Database::shapeVersion() when worked out
+        QList<Field> fields;
+        QList<int> undeclared;         // expressions the statement gives no kind for
+        QString table, readSql, rowSql;
+    };
+
     int requireField(const QString& name) const;
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
+    Shape shapeOf(sqlite3_stmt* probe) const;
     void load();
     void reload();
     QList<filter::Column> filterColumns() const;
@@ -163,9 +174,7 @@ private:
     QList<Field> m_fields;
     QString m_table;                   // base table when the rows can be written back
     QString m_rowSql;                  // select of one row by rowid
-    struct Rewrite {
-        QString sql, table, readSql, rowSql;
-    } m_rewrite;                       // the write-back form of m_sql
+    QHash<QString, Shape> m_shapes;
     QVector<QVector<QVariant>> m_rows; // all rows; element 0 of each is the rowid when editable
     QVector<int> m_view;               // visible rows (indices into m_rows)
     int m_cur = 0;

@@ -262,7 +262,7 @@ DBGrid::DBGrid(QWidget* parent)
     // sections when the widths go back on.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyLayout();
-        followSourceRow();
+        followSourceRow(true);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewRowChanged(current); });
@@ -336,7 +336,7 @@ int DBGrid::firstShownColumn() const
     return 0;
 }
 
-void DBGrid::followSourceRow()
+void DBGrid::followSourceRow(bool afterReset)
 {
     const int row = m_source ? m_source->currentRow() : -1;
     QItemSelectionModel* sel = selectionModel();
@@ -348,9 +348,41 @@ void DBGrid::followSourceRow()
         int column = currentIndex().column();
         if (column < 0 || isColumnHidden(column))
             column = firstShownColumn();
-        setCurrentIndex(m_model->index(row, column));
+        const QModelIndex index = m_model->index(row, column);
+        if (afterReset) {
+            // A reset repaints the whole grid once it is laid out again, which
+            // it has put off to the event loop; the view is not told of the row
+            // here, or it would lay the rows out at once to repaint just that
+            // row and scroll to it. The scroll waits for the layout too.
+            {
+                const QSignalBlocker quiet(sel);
+                sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            if (!m_scrollPending) {
+                m_scrollPending = true;
+                QMetaObject::invokeMethod(this, &DBGrid::scrollToCurrent, Qt::QueuedConnection);
+            }
+        } else {
+            setCurrentIndex(index);
+        }
     }
     m_following = false;
+}
+
+void DBGrid::scrollToCurrent()
+{
+    if (!isVisible())
+        return;   // showEvent scrolls
+    m_scrollPending = false;
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_scrollPending)
+        scrollToCurrent();
 }
 
 void DBGrid::onViewRowChanged(const QModelIndex& current)
