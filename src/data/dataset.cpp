@@ -9,7 +9,18 @@
 
 namespace {
 const QString kRowidParam = QStringLiteral("kelv_rowid");
+
+// A field's value as read from the row. A date is kept as the text the file
+// holds and made a QDateTime the first time it is asked for: a list of
+// thousands of rows shows a screenful of them.
+QVariant readCell(sqlite3_stmt* stmt, int i, FieldKind kind)
+{
+    if (kind == FieldKind::DateTime && sqlite3_column_type(stmt, i) == SQLITE_TEXT)
+        return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    return Database::columnValue(stmt, i, kind);
 }
+} // namespace
 
 Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject* parent)
     : TableSource(parent), m_db(db), m_name(name), m_sql(sql)
@@ -240,7 +251,7 @@ void Dataset::load()
         if (offset)
             row[0] = qint64(sqlite3_column_int64(stmt, 0));
         for (int i = 0; i < n; ++i)
-            row[i + offset] = Database::columnValue(stmt, i + offset, m_fields[i].kind);
+            row[i + offset] = readCell(stmt, i + offset, m_fields[i].kind);
         m_rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -258,7 +269,7 @@ QVector<QVariant> Dataset::readRow(qint64 rowid)
     QVector<QVariant> row(m_fields.size() + 1);
     row[0] = rowid;
     for (int i = 0; i < m_fields.size(); ++i)
-        row[i + 1] = Database::columnValue(stmt, i + 1, m_fields[i].kind);
+        row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
     return row;
 }
 
@@ -400,11 +411,22 @@ void Dataset::setCurrentRow(int row)
     moveTo(row);
 }
 
+const QVariant& Dataset::cell(int index, int field) const
+{
+    QVariant& v = m_rows[index][field + (m_table.isEmpty() ? 0 : 1)];
+    if (v.metaType().id() == QMetaType::QByteArray && m_fields[field].kind == FieldKind::DateTime) {
+        // As Database::columnValue reads it: a text that is no date is Null.
+        const QDateTime dt = Values::parseDateTime(QString::fromUtf8(v.toByteArray()));
+        v = dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    return v;
+}
+
 QVariant Dataset::valueAt(int row, int field) const
 {
     if (row < 0 || row >= m_view.size() || field < 0 || field >= m_fields.size())
         return {};
-    return m_rows[m_view[row]][field + (m_table.isEmpty() ? 0 : 1)];
+    return cell(m_view[row], field);
 }
 
 QVariant Dataset::value(int field) const
@@ -432,6 +454,8 @@ void Dataset::edit()
     requireCurrent("修改");
     if (!isEditable())
         throw DbError(QStringLiteral("%1：这个数据集不能修改。").arg(m_name));
+    for (int i = 0; i < m_fields.size(); ++i)
+        cell(m_view[m_cur], i);
     m_buffer = m_rows[m_view[m_cur]].mid(1);
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;

@@ -150,6 +150,7 @@ private:
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
     Shape shapeOf(sqlite3_stmt* probe) const;
+    const QVariant& cell(int index, int field) const;
     void load();
     void reload();
     QList<filter::Column> filterColumns() const;
@@ -175,7 +176,9 @@ private:
     QString m_table;                   // base table when the rows can be written back
     QString m_rowSql;                  // select of one row by rowid
     QHash<QString, Shape> m_shapes;
-    QVector<QVector<QVariant>> m_rows; // all rows; element 0 of each is the rowid when editable
+    // All rows; element 0 of each is the rowid when editable. Dates stay as
+    // read (a QByteArray) until cell() is asked for them.
+    mutable QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;               // visible rows (indices into m_rows)
     int m_cur = 0;
     bool m_eof = true;

@@ -49,6 +49,49 @@ TEST(Dataset, ReadsKindsNavigatesAndReadsNullAsZero)
     EXPECT_THROW(ds.value(u"没有"_s), DbError);
 }
 
+// Dates are made QDateTime only when asked for; whoever asks, through value,
+// valueAt, a filter or an edit, gets what the file holds: a date and time, a
+// date alone at midnight, Null for a text that is no date or for Null.
+TEST(Dataset, DatesReadOnDemandAreTheDatesTheFileHolds)
+{
+    TempDatabase t;
+    const QVariant stored[] = {u"2026-11-03 09:30:15"_s, u"2026-11-04"_s, u"不是日期"_s, QVariant()};
+    for (int i = 0; i < 4; ++i)
+        sqlite3_exec(t.db.handle(),
+                     QStringLiteral("insert into [临时上课登记] ([序号],[课程名称],[登记时间]) values (%1,'c',%2)")
+                         .arg(i + 1)
+                         .arg(stored[i].isNull() ? u"null"_s : u"'"_s + stored[i].toString() + u"'"_s)
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr);
+    const QVariant expected[] = {QDateTime(QDate(2026, 11, 3), QTime(9, 30, 15)),
+                                 QDateTime(QDate(2026, 11, 4), QTime(0, 0)), QVariant(), QVariant()};
+    Dataset ds(t.db, u"ds"_s, u"select * from [临时上课登记] order by [序号]"_s);
+    ds.open();
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        const QVariant v = ds.valueAt(r, 2);
+        EXPECT_EQ(v.metaType(), expected[r].metaType());
+        EXPECT_EQ(v, expected[r]);
+        EXPECT_EQ(ds.valueAt(r, 2), v);   // asked again
+    }
+    ds.setFilter(u"[登记时间] >= '2026-11-04'"_s);
+    ds.setFiltered(true);
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.asInt(u"序号"_s), 2);
+    ds.setFiltered(false);
+
+    // An edit of another field writes that field only and keeps the date.
+    ds.reopen({});
+    ds.edit();
+    EXPECT_EQ(ds.value(u"登记时间"_s), expected[0]);
+    ds.setValue(u"课程名称"_s, u"钢琴"_s);
+    ds.post();
+    EXPECT_EQ(ds.value(u"登记时间"_s), expected[0]);
+    EXPECT_EQ(t.db.scalar(u"select [登记时间] from [临时上课登记] where [序号]=1"_s), expected[0]);
+    EXPECT_EQ(ds.asString(u"课程名称"_s), u"钢琴"_s);
+}
+
 TEST(Dataset, EditAppendDeleteWriteBack)
 {
     TempDatabase t;
