@@ -382,8 +382,10 @@ void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
 void TmainForm::BitBtn18Click()
 {
     Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    ds.setFiltered(false);
+    // Closed first: switching the filter off on the open list would build
+    // the full list once more just to drop it.
     ds.close();
+    ds.setFiltered(false);
     Panel12->hide();
 }
 

@@ -57,13 +57,39 @@ int Dataset::requireField(const QString& name) const
     throw DbError(QStringLiteral("%1：找不到字段 %2。").arg(m_name, name));
 }
 
+void Dataset::setKeepsRows(bool on)
+{
+    m_keepsRows = on;
+    if (!on)
+        m_kept.reset();
+}
+
+bool Dataset::takeKeptRows()
+{
+    std::optional<Kept> kept;
+    kept.swap(m_kept);
+    if (!kept || kept->sql != m_sql || kept->params != m_params || m_filterInEngine)
+        return false;
+    const auto now = m_db.readStamp(m_sql);
+    if (!now || *now != kept->stamp)
+        return false;
+    m_rows = std::move(kept->rows);
+    m_fields = kept->fields;
+    m_table = kept->table;
+    m_rowSql = kept->rowSql;
+    m_readStamp = now;
+    m_db.enlist(this);
+    return true;
+}
+
 void Dataset::open()
 {
     if (m_open)
         return;
     const bool filterOn = m_filtered && !m_filterText.trimmed().isEmpty();
     try {
-        load();
+        if (!takeKeptRows())
+            load();
         if (filterOn && !m_filterInEngine)
             m_filter = filter::Filter::parse(m_filterText, filterColumns());
     } catch (const filter::FilterError&) {
@@ -71,6 +97,7 @@ void Dataset::open()
         throw;
     } catch (...) {
         // Still closed: no fields or rows of the failed read.
+        m_readStamp.reset();
         m_rows.clear();
         m_fields.clear();
         m_table.clear();
@@ -87,6 +114,9 @@ void Dataset::close()
     if (!m_open)
         return;
     m_open = false;
+    if (m_keepsRows && m_readStamp && m_pending.isEmpty() && m_state == State::Browse)
+        m_kept = Kept{m_sql, m_params, *m_readStamp, std::move(m_rows), m_fields, m_table, m_rowSql};
+    m_readStamp.reset();
     m_rows.clear();
     m_view.clear();
     m_fields.clear();
@@ -193,6 +223,10 @@ void Dataset::load()
     // only: worked out once, not on every open (the general query switches
     // between a few texts, so it keeps a few).
     sqlite3_stmt* probe = m_db.prepare(m_sql);
+    // Taken before reading: a write after it makes the rows out of date.
+    m_readStamp.reset();
+    if (m_keepsRows && !m_filterInEngine)
+        m_readStamp = m_db.readStamp(m_sql);
     auto known = m_shapes.constFind(m_sql);
     if (known == m_shapes.constEnd() || known->version != m_db.shapeVersion()) {
         if (m_shapes.size() >= 16)

@@ -105,6 +105,12 @@ public:
     void applyUpdates();
     void cancelUpdates();
 
+    // For a long list opened again and again (the student picker): close()
+    // keeps the rows, and open() takes them back instead of reading when the
+    // same select with the same parameters would read the same rows (nothing
+    // has written to the tables it reads since they were read).
+    void setKeepsRows(bool on);
+
     // Between these, grids are not told of each change; endUpdate() tells
     // them once. For refilling a work table row by row.
     void beginUpdate() { ++m_quiet; }
@@ -198,4 +204,18 @@ private:
     bool m_batch = false;
     QList<Pending> m_pending;
     qint64 m_nextTemporary = 0;
+
+    // Rows kept through a close, and what they were read from.
+    struct Kept {
+        QString sql;
+        Params params;
+        Database::ReadStamp stamp;
+        QVector<QVector<QVariant>> rows;
+        QList<Field> fields;
+        QString table, rowSql;
+    };
+    bool takeKeptRows();
+    bool m_keepsRows = false;
+    std::optional<Database::ReadStamp> m_readStamp;   // of the rows held
+    std::optional<Kept> m_kept;
 };
