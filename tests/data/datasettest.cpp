@@ -7,6 +7,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -302,6 +303,86 @@ TEST(Dataset, ReopenResetsTheGridOnce)
     EXPECT_EQ(resets.count(), 1);
     EXPECT_FALSE(ds.isOpen());
     EXPECT_EQ(grid.model()->columnCount(), 0);
+}
+
+// A list that keeps its rows through a close takes them back, reading
+// nothing, only while no write has reached the table it reads: through this
+// connection, another one, a rollback, the dataset itself or a vacuum.
+TEST(Dataset, KeptRowsComeBackOnlyWhileTheirTableIsUnchanged)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const auto addStudent = [](Database& on, const QString& no, const QString& status = u"正常"_s) {
+        on.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:a,'学员',:s)"_s,
+                {{u"a"_s, no}, {u"s"_s, status}});
+    };
+    for (const QString& no : {u"000001"_s, u"000002"_s, u"000003"_s})
+        addStudent(db, no);
+    Dataset ds(db, u"ds"_s,
+               u"select [学员编号],[学员姓名],[入学时间] from [学员基本信息] where [学员状态]='正常' order by [学员编号]"_s);
+    ds.setKeepsRows(true);
+    ds.open();
+    ds.close();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool reads;
+        int rows;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false, 3},
+        {"another table", [&] { db.exec(u"insert into [学员课程] ([学员编号]) values ('000001')"_s); }, false, 3},
+        {"a work table emptied", [&] { db.exec(u"delete from [临时上课登记]"_s); }, false, 3},
+        {"a student added", [&] { addStudent(db, u"000004"_s); }, true, 4},
+        {"a status changed", [&] { db.exec(u"update [学员基本信息] set [学员状态]='毕业' where [学员编号]='000004'"_s); },
+         true, 3},
+        {"a write rolled back",
+         [&] {
+             EXPECT_THROW(db.transaction([&] {
+                 db.exec(u"insert into [学员课程] ([学员编号]) values ('000002')"_s);
+                 throw DbError(u"stop"_s);
+             }),
+                          DbError);
+         },
+         true, 3},
+        {"another connection",
+         [&] {
+             Database other;
+             other.open(t.path, QString::fromLatin1(harness::kTestKey));
+             addStudent(other, u"000005"_s);
+         },
+         true, 4},
+        {"the dataset's own edit",
+         [&] {
+             ds.open();
+             ds.edit();
+             ds.setValue(u"学员姓名"_s, u"张三"_s);
+             ds.post();
+             ds.close();
+         },
+         true, 4},
+        {"a vacuum", [&] { db.exec(u"vacuum"_s); }, true, 4},
+        {"the connection reopened",
+         [&] {
+             db.close();
+             db.open(t.path, QString::fromLatin1(harness::kTestKey));
+         },
+         true, 4},
+        {"nothing again", [] {}, false, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const qint64 before = db.statementsRun();
+        ds.open();
+        EXPECT_EQ(db.statementsRun() - before, s.reads ? 1 : 0);
+        EXPECT_EQ(ds.recordCount(), s.rows);
+        EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [学员基本信息] where [学员状态]='正常'"_s)), s.rows);
+        ds.close();
+    }
+    ds.open();
+    EXPECT_EQ(ds.asString(u"学员姓名"_s), u"张三"_s);
 }
 
 namespace {
