@@ -272,7 +272,10 @@ void TmainForm::resetStudentPanel()
         reopenFor(*ds, sentinelStudent());
     dm.ADODS_tmpskdj.close();
     dm.ADODS_tmpskdj.open();
-    dm.ADODS_tmpskdj.emptyWorkTable();
+    // Emptying a table that is empty changes nothing, and would still write
+    // to the file (and sync it) on every start, before anyone has logged in.
+    if (!dm.ADODS_tmpskdj.isEmpty())
+        dm.ADODS_tmpskdj.emptyWorkTable();
 }
 
 void TmainForm::fillFromStudentRow()
