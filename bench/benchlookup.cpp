@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     watch = &paintWatch;
     app.installEventFilter(&paintWatch);
 
-    BenchSchool::keptFile();   // build or check before any timing
+    BenchSchool::path();   // build or check before any timing
     const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("floor/kelv.qxd"));
     BenchSchool::copyTo(floorFile);
     auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+
 #include <cstdio>
 #include <random>
 
@@ -23,30 +24,33 @@ namespace {
 // Bump when the generator changes, so a kept file is rebuilt.
 constexpr int kGeneratorVersion = 2;
 
+int countFromEnv()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
+    return ok && n > 0 ? n : 20000;
+}
+
 QString benchDir()
 {
     QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
     if (dir.isEmpty())
         dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
-    QDir().mkpath(dir);
     return dir;
 }
 
-QString keptPath()
+QString keptPath(int students)
 {
-    return QDir(benchDir()).filePath(
-        QStringLiteral("bench_school_%1_v%2.qxd").arg(studentCount()).arg(kGeneratorVersion));
+    const QString dir = benchDir();
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(students).arg(kGeneratorVersion));
 }
 
-bool usable(const QString& path)
+bool usable(Database& db, int students)
 {
-    if (!QFile::exists(path))
-        return false;
     try {
-        Database db;
-        db.open(path, key());
         Schema::verify(db);
-        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == studentCount();
+        return db.scalar(QStringLiteral("select count(*) from [学员基本信息]")).toLongLong() == students;
     } catch (const DbError&) {
         return false;
     }
@@ -54,12 +58,12 @@ bool usable(const QString& path)
 
 // Built under a temporary name and renamed at the end, so an interrupted
 // build is never taken for a finished one.
-void build(const QString& path)
+void build(const QString& path, int students)
 {
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     QFile::remove(part + QStringLiteral("-journal"));
-    std::fprintf(stderr, "building %d students into %s\n", studentCount(), qPrintable(path));
+    std::fprintf(stderr, "building %d students into %s\n", students, qPrintable(path));
     QElapsedTimer t;
     t.start();
     {
@@ -67,7 +71,7 @@ void build(const QString& path)
         db.create(part, key());
         Schema::create(db, password());
         DemoOptions o;
-        o.students = studentCount();
+        o.students = students;
         o.seed = 1;
         o.today = QDate(2025, 6, 30);
         fillDemoData(db, o, [](int p) {
@@ -86,35 +90,39 @@ void build(const QString& path)
 
 QString key() { return QStringLiteral("bench-key"); }
 
+int studentCount() { return countFromEnv(); }
+
+QString path()
+{
+    const int students = studentCount();
+    const QString file = keptPath(students);
+    if (QFile::exists(file)) {
+        Database db;
+        try {
+            db.open(file, key());
+            if (usable(db, students))
+                return file;
+        } catch (const DbError&) {
+        }
+    }
+    build(file, students);
+    return file;
+}
+
+void open(Database& db) { db.open(path(), key()); }
+
 QString password() { return QStringLiteral("0472"); }
-
-int studentCount()
-{
-    bool ok = false;
-    const int n = qEnvironmentVariableIntValue("KELV_BENCH_STUDENTS", &ok);
-    return ok && n > 0 ? n : 20000;
-}
-
-QString keptFile()
-{
-    static const QString path = [] {
-        const QString p = keptPath();
-        if (!usable(p))
-            build(p);
-        return p;
-    }();
-    return path;
-}
 
 QString workDir() { return QDir(benchDir()).filePath(QStringLiteral("bench_copies")); }
 
-void copyTo(const QString& path)
+void copyTo(const QString& to)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-    QFile::remove(path + QStringLiteral("-journal"));
-    if (!QFile::copy(keptFile(), path))
-        throw DbError(QStringLiteral("cannot copy %1 to %2").arg(keptFile(), path));
+    const QString from = path();
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    QFile::remove(to + QStringLiteral("-journal"));
+    if (!QFile::copy(from, to))
+        throw DbError(QStringLiteral("cannot copy %1 to %2").arg(from, to));
 }
 
 const std::vector<QString>& lookups()

@@ -1,21 +1,28 @@
 #pragma once
-// The large demo school the benchmarks run on: built once and kept, then
-// copied for each connection that measures, so no two connections share a
-// file (and its page cache) and no run changes the kept file.
+// The demo school the benchmarks run on, built once and kept:
 //   KELV_BENCH_STUDENTS  number of students (default 20000)
-//   KELV_BENCH_DIR       folder of the kept file and its copies (default: the build folder)
+//   KELV_BENCH_DIR       folder of the kept file (default: the build folder)
+// A benchmark that writes, or runs two connections side by side, works on
+// copies of it (copyTo), so no run changes the kept file and no two
+// connections share a file and its page cache.
 #include <QString>
+
 #include <vector>
+
+class Database;
 
 namespace BenchSchool {
 
-// The database key of the kept file and of its copies.
 QString key();
+int studentCount();
+// The kept file, built first when it is missing or does not hold the
+// expected school (DbError when it can't be built).
+QString path();
+// Opens the kept file on db.
+void open(Database& db);
+
 // The superuser's password in it.
 QString password();
-int studentCount();
-// The kept file, built first when it is missing or unusable.
-QString keptFile();
 // A fresh copy of the kept file at path (folders made as needed).
 void copyTo(const QString& path);
 // A folder for the copies.

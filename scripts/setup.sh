@@ -8,7 +8,7 @@ pkgs=(
   qt6-translations-l10n
   libsqlcipher-dev libsodium-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk xvfb xauth poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,15 +1,29 @@
 // Usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]
-// Runs offscreen: login window, main window after login, the panel with a
-// student looked up, the picker, and the preview of the study-record sheet.
+// Runs offscreen: login window, the daily reminder after login, main window,
+// the panel with a student looked up, the picker, the preview of the
+// study-record sheet, the course catalogue, the payment dialog with two
+// courses ticked, the receipt preview, registration, editing, the repayment
+// dialog, the roster with a student's courses, the advanced query and the
+// reminder screen's query.
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "courses/enrolment.h"
+#include "courses/kcsz.h"
+#include "data/kelvradm.h"
+#include "fees/sfreport.h"
+#include "fees/xyjfs.h"
+#include "platform/moneyedit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
 #include "reports/mypreview.h"
+#include "students/gjcx.h"
+#include "students/xyjbxx.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
@@ -51,8 +65,20 @@ int main(int argc, char** argv)
     LoginForm->adjustSize();
     save(LoginForm, out, QStringLiteral("login"));
 
+    // The daily reminder shows after login when the settings ask for it.
+    Modal::setHandler([&](QDialog* d) {
+        if (d == mrtxForm) {
+            d->show();
+            save(d, out, QStringLiteral("daily-reminder"));
+            mrtxForm->PageControl1->setCurrentIndex(1);
+            save(d, out, QStringLiteral("daily-reminder-tab2"));
+            mrtxForm->BitBtn1->click();
+        }
+        return 0;
+    });
     LoginForm->Edit1->setText(installSettings().initialPassword);
     LoginForm->BitBtn1Click();
+    Modal::setHandler({});
     mainForm->showNormal();
     mainForm->resize(1280, 800);
     save(mainForm, out, QStringLiteral("main"));
@@ -88,6 +114,123 @@ int main(int argc, char** argv)
         return 0;
     });
     mainForm->BitBtn16Click();
+
+    // The course catalogue and its entry dialog.
+    Modal::setHandler([&](QDialog* d) {
+        d->show();
+        save(d, out, QStringLiteral("courses"));
+        Modal::setHandler([&](QDialog* entry) {
+            entry->show();
+            save(entry, out, QStringLiteral("course-entry"));
+            entry->hide();
+            return 0;
+        });
+        kcszForm->SpeedButton2Click();
+        d->hide();
+        kcszForm->SpeedButton4Click();
+        return 0;
+    });
+    mainForm->N17Click();
+
+    // The payment dialog with the first two courses ticked and a discount,
+    // then the receipt those two lines would print. Nothing is saved: only
+    // the receipt's scratch lines are written.
+    Modal::setHandler([&](QDialog* d) {
+        for (int row = 0; row < qMin(2, xyjfsForm->DBGrid1->model()->rowCount()); ++row)
+            emit xyjfsForm->DBGrid1->clicked(xyjfsForm->DBGrid1->model()->index(row, 0));
+        xyjfsForm->CurrencyEdit1->setText(QStringLiteral("100"));
+        xyjfsForm->CurrencyEdit2->setValue(xyjfsForm->tally().total - Money::fromYuan(400));
+        xyjfsForm->Edit2->setText(QStringLiteral("春季班"));
+        d->show();
+        save(d, out, QStringLiteral("payment"));
+        d->hide();
+        xyjfsForm->PageControl1->setCurrentIndex(1);
+        d->show();
+        save(d, out, QStringLiteral("payment-repay"));
+        d->hide();
+        Dataset& lines = kelvraDMForm->ADODS_tmpjfkc;
+        lines.close();
+        lines.open();
+        lines.emptyWorkTable();
+        for (const Enrolment::Course& c : Enrolment::ticked(kelvraDMForm->ADODS_xzkc)) {
+            lines.append();
+            lines.setValue(QStringLiteral("课程名称"), c.name);
+            lines.setValue(QStringLiteral("开课时间"), c.start);
+            lines.setValue(QStringLiteral("结束时间"), c.end);
+            lines.setValue(QStringLiteral("次数"), c.sessions);
+            lines.setValue(QStringLiteral("课时"), c.hours);
+            lines.setValue(QStringLiteral("金额"), QVariant::fromValue(c.fee));
+            lines.post();
+        }
+        const QString summary = xyjfsForm->tally().summaryLine(xyjfsForm->CurrencyEdit1->value(),
+                                                               xyjfsForm->CurrencyEdit2->value());
+        Modal::setHandler([&](QDialog* preview) {
+            preview->resize(900, 700);
+            preview->show();
+            save(preview, out, QStringLiteral("receipt"));
+            preview->hide();
+            return 0;
+        });
+        sfreportForm->printReceipt(xyjfsForm->Label11->text(), summary, LoginForm->OperatorName);
+        xyjfsForm->BitBtn2Click();
+        return 0;
+    });
+    mainForm->BitBtn5Click();
+
+    // Registration and the repayment dialog, shown and left.
+    for (const auto& [name, open] : {std::pair{QStringLiteral("registration"), &TmainForm::BitBtn2Click},
+                                     std::pair{QStringLiteral("student-edit"), &TmainForm::BitBtn3Click},
+                                     std::pair{QStringLiteral("repayment"), &TmainForm::BitBtn7Click}}) {
+        const QString shot = name;
+        Modal::setHandler([&](QDialog* d) {
+            d->show();
+            save(d, out, shot);
+            d->hide();
+            d->reject();
+            return 0;
+        });
+        (mainForm->*open)();
+    }
+
+    // The roster with the first student that has courses, then the advanced
+    // query over it, then the reminder screen's query of everything.
+    Modal::setHandler([&](QDialog* d) {
+        d->resize(1100, 720);
+        d->show();
+        if (d == xyjbxxForm) {
+            Dataset& list = kelvraDMForm->ADODS_xyjbxx;
+            for (int r = 0; r < list.rowCount(); ++r) {
+                list.setCurrentRow(r);
+                xyjbxxForm->DBGrid1CellClick();
+                if (kelvraDMForm->ADOQ_xykc.rowCount() > 1)
+                    break;
+            }
+            save(d, out, QStringLiteral("roster"));
+            xyjbxxForm->BitBtn2Click();
+            save(d, out, QStringLiteral("roster-filtered"));
+            xyjbxxForm->SpeedButton7->click();
+        } else if (d == gjcxForm) {
+            d->adjustSize();
+            gjcxForm->ComboBox2->setCurrentText(QStringLiteral("女"));
+            gjcxForm->ComboBox3->setCurrentText(QStringLiteral("互联网"));
+            gjcxForm->DateEdit1->setDate(QDate(QDate::currentDate().year() - 1, 1, 1));
+            save(d, out, QStringLiteral("advanced-query"));
+            gjcxForm->BitBtn1->click();
+        } else if (d == sjtxForm) {
+            Dataset& list = kelvraDMForm->ADODS_xyjbxx;
+            list.setCurrentRow(0);
+            sjtxForm->DBGrid1CellClick();
+            save(d, out, QStringLiteral("reminders"));
+            sjtxForm->PageControl1->setCurrentIndex(1);
+            sjtxForm->BitBtn7->click();
+            save(d, out, QStringLiteral("reminder-query"));
+            sjtxForm->BitBtn9->click();
+        }
+        d->hide();
+        return 0;
+    });
+    mainForm->N9Click();
+    mainForm->N11Click();
     Modal::setHandler({});
     Startup::shutdown();
     return 0;

@@ -19,6 +19,13 @@ void prepare()
     QApplication::setApplicationDisplayName(QString());
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     qRegisterMetaType<Money>();
+#ifdef Q_OS_UNIX
+    // Without TZ the C library reads /etc/localtime again for every local
+    // time it works out, which is every date of every row read; with TZ
+    // naming the same zone it reads it once.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+#endif
 
 #ifdef Q_OS_LINUX
     // Without TZ the C library looks at /etc/localtime again for every local

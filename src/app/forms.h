@@ -7,14 +7,61 @@
 
 class QObject;
 
-#define KELV_FORMS(X)                  \
-    X(TLoginForm, LoginForm)           \
-    X(TmainForm, mainForm)             \
-    X(TbqxxForm, bqxxForm)             \
-    X(TxtjsForm, xtjsForm)             \
-    X(TchangemmForm, changemmForm)     \
-    X(TreloginForm, reloginForm)       \
-    X(TxyxxqkreportForm, xyxxqkreportForm)
+#define KELV_FORMS(X)                          \
+    X(TLoginForm, LoginForm)                   \
+    X(TmainForm, mainForm)                     \
+    X(TxyjbxxForm, xyjbxxForm)                 \
+    X(TxyjfForm, xyjfForm)                     \
+    X(TsjtxForm, sjtxForm)                     \
+    X(TxyqjForm, xyqjForm)                     \
+    X(TxyqktjForm, xyqktjForm)                 \
+    X(TxykctjForm, xykctjForm)                 \
+    X(TxysktjForm, xysktjForm)                 \
+    X(TkcszForm, kcszForm)                     \
+    X(TqtszForm, qtszForm)                     \
+    X(TyxxyForm, yxxyForm)                     \
+    X(TmjglForm, mjglForm)                     \
+    X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxyjfsForm, xyjfsForm)                   \
+    X(TxyzxForm, xyzxForm)                     \
+    X(TxyhkForm, xyhkForm)                     \
+    X(TxytfForm, xytfForm)                     \
+    X(TxypljfForm, xypljfForm)                 \
+    X(TpljfForm, pljfForm)                     \
+    X(TgjcxForm, gjcxForm)                     \
+    X(TxyqjsForm, xyqjsForm)                   \
+    X(TyxxysForm, yxxysForm)                   \
+    X(TkcszsForm, kcszsForm)                   \
+    X(TbqxxForm, bqxxForm)                     \
+    X(TxtjsForm, xtjsForm)                     \
+    X(TrestoreForm, restoreForm)               \
+    X(TbackupForm, backupForm)                 \
+    X(TselctdirectoryForm, selctdirectoryForm) \
+    X(TsjqlForm, sjqlForm)                     \
+    X(TsjysForm, sjysForm)                     \
+    X(TysgcForm, ysgcForm)                     \
+    X(TuserinfoForm, userinfoForm)             \
+    X(TczszForm, czszForm)                     \
+    X(TgzrysingleForm, gzrysingleForm)         \
+    X(TchangemmForm, changemmForm)             \
+    X(TreloginForm, reloginForm)               \
+    X(TphotoForm, photoForm)                   \
+    X(TsfreportForm, sfreportForm)             \
+    X(TxyxxreportForm, xyxxreportForm)         \
+    X(TxyjfhzreportForm, xyjfhzreportForm)     \
+    X(TxyqfhzreportForm, xyqfhzreportForm)     \
+    X(TzjtxForm, zjtxForm)                     \
+    X(TsjtxreportForm, sjtxreportForm)         \
+    X(TxyxxqkreportForm, xyxxqkreportForm)     \
+    X(TxyjfWForm, xyjfWForm)                   \
+    X(TxypldjForm, xypldjForm)                 \
+    X(TxyskdjForm, xyskdjForm)                 \
+    X(TxykctjreportForm, xykctjreportForm)     \
+    X(TxyskmxreportForm, xyskmxreportForm)     \
+    X(TxyskhzreportForm, xyskhzreportForm)     \
+    X(TxyzjskreportForm, xyzjskreportForm)     \
+    X(TmrtxForm, mrtxForm)                     \
+    X(TsrfForm, srfForm)
 
 #define KELV_DECLARE_FORM(T, g) \
     class T;                    \

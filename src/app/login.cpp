@@ -1,11 +1,13 @@
 #include "login.h"
 
+#include "admin/userinfo.h"
 #include "app/forms.h"
 #include "app/logincheck.h"
 #include "app/main.h"
 #include "app/operators.h"
 #include "app/settings.h"
 #include "platform/formkit.h"
+#include "reminders/mrtx.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -83,11 +85,11 @@ void TLoginForm::BitBtn1Click()
     closeSplash();
     hide();
 
-    SchoolName = Operators::schoolName();
-    mainForm->setWindowTitle(QStringLiteral("朔岚培训学校管理系统2.5版     用户名称：") + SchoolName);
-    mainForm->setStatusPanel(2, QStringLiteral(" 本软件使用单位：") + SchoolName);
+    // The school's name is kept on the school information screen.
+    userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
+    mrtxForm->runAtLogin();
 }
 
 void TLoginForm::BitBtn2Click() { close(); }

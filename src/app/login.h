@@ -18,7 +18,6 @@ public:
     QLabel* Label3;   // the hint about the initial password
 
     QString OperatorName;   // the logged-in operator
-    QString SchoolName;     // 用户名称, read at login
 
     void fillOperators();
 

@@ -1,5 +1,13 @@
 #include "main.h"
 
+#include "admin/czysz.h"
+#include "admin/databackup.h"
+#include "admin/datarestore.h"
+#include "admin/qtsz.h"
+#include "admin/sjql.h"
+#include "admin/sjys.h"
+#include "admin/srf.h"
+#include "admin/userinfo.h"
 #include "app/about.h"
 #include "app/changemm.h"
 #include "app/forms.h"
@@ -7,11 +15,23 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "app/settings.h"
+#include "attendance/mjgl.h"
+#include "attendance/xypldj.h"
+#include "courses/kcsz.h"
 #include "data/kelvradm.h"
+#include "fees/xyjf.h"
+#include "prospects/yxxy.h"
 #include "platform/desktop.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
 #include "platform/modal.h"
+#include "reminders/mrtx.h"
+#include "reminders/sjtx.h"
+#include "reports/xykctj.h"
+#include "reports/xyqktj.h"
+#include "reports/xysktj.h"
+#include "students/xyjbxx.h"
+#include "reminders/xyqj.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -249,48 +269,116 @@ void TmainForm::clickOutlookItem(int group, int item)
 KELV_OUTLOOK_ITEMS(KELV_OUTLOOK_BODY)
 #undef KELV_OUTLOOK_BODY
 
+void TmainForm::N9Click()
+{
+    xyjbxxForm->prepare();
+    Modal::run(xyjbxxForm);
+}
+
+void TmainForm::N11Click()
+{
+    sjtxForm->prepare();
+    Modal::run(sjtxForm);
+}
+
+void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
+
 // Entries whose screens are not part of this build yet: the gate only.
-void TmainForm::N9Click() {}
 
-void TmainForm::N10Click() {}
+void TmainForm::N10Click()
+{
+    xyjfForm->prepare();
+    Modal::run(xyjfForm);
+}
 
-void TmainForm::N11Click() {}
 
-void TmainForm::N12Click() {}
+void TmainForm::N12Click()
+{
+    xyqjForm->prepare();
+    Modal::run(xyqjForm);
+}
 
-void TmainForm::N13Click() {}
+// The statistics entry opens the same screen; only its gate differs.
+void TmainForm::N13Click() { N10Click(); }
 
-void TmainForm::N14Click() {}
+void TmainForm::N14Click()
+{
+    xyqktjForm->prepare();
+    Modal::run(xyqktjForm);
+}
 
-void TmainForm::N15Click() {}
+void TmainForm::N15Click()
+{
+    xykctjForm->prepare();
+    Modal::run(xykctjForm);
+}
 
-void TmainForm::N16Click() {}
+void TmainForm::N16Click()
+{
+    xysktjForm->prepare();
+    Modal::run(xysktjForm);
+}
 
-void TmainForm::N17Click() {}
+void TmainForm::N17Click()
+{
+    kcszForm->prepare();
+    Modal::run(kcszForm);
+}
 
-void TmainForm::N18Click() {}
+void TmainForm::N18Click()
+{
+    qtszForm->prepare();
+    Modal::run(qtszForm);
+}
 
-void TmainForm::N19Click() {}
+void TmainForm::N19Click()
+{
+    czszForm->prepare();
+    Modal::run(czszForm);
+}
 
-void TmainForm::N20Click() {}
+void TmainForm::N20Click()
+{
+    backupForm->prepare();
+    Modal::run(backupForm);
+}
 
-void TmainForm::N21Click() {}
+void TmainForm::N21Click()
+{
+    restoreForm->prepare();
+    Modal::run(restoreForm);
+}
 
-void TmainForm::N22Click() {}
+void TmainForm::N22Click() { Modal::run(sjysForm); }
 
-void TmainForm::N23Click() {}
+void TmainForm::N23Click() { Modal::run(sjqlForm); }
 
-void TmainForm::ToolButton1Click() {}
+void TmainForm::ToolButton1Click()
+{
+    yxxyForm->prepare();
+    Modal::run(yxxyForm);
+}
 
-void TmainForm::ToolButton3Click() {}
+void TmainForm::ToolButton3Click()
+{
+    mjglForm->prepare();
+    Modal::run(mjglForm);
+}
 
-void TmainForm::ToolButton5Click() {}
+void TmainForm::ToolButton5Click()
+{
+    xypldjForm->prepare();
+    Modal::run(xypldjForm);
+}
 
-void TmainForm::ToolButton4Click() {}
 
-void TmainForm::ToolButton7Click() {}
+void TmainForm::ToolButton7Click()
+{
+    userinfoForm->prepare();
+    Modal::run(userinfoForm);
+}
 
-void TmainForm::N6Click() {}
+void TmainForm::N6Click() { Modal::run(srfForm); }
 
 void TmainForm::N24Click() { Modal::run(bqxxForm); }
 void TmainForm::N26Click() { Modal::run(xtjsForm); }

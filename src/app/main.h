@@ -37,6 +37,9 @@ public:
 
     // Empties the panel and reopens the per-student queries on no student.
     void resetStudentPanel();
+    // Empties the panel and fills it for that student, as a pick from the
+    // picker does (after a registration or an edit, for instance).
+    void showStudent(const QString& number);
     // The current student's number (Label13), empty when there is none.
     QString currentStudent() const { return Label13->text(); }
 

@@ -3,11 +3,20 @@
 
 #include "app/forms.h"
 #include "app/permission.h"
+#include "attendance/xyskdj.h"
 #include "data/kelvradm.h"
 #include "fees/payments.h"
+#include "fees/xyjfs.h"
+#include "fees/xyjfw.h"
+#include "fees/xytf.h"
 #include "platform/formkit.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
+#include "reminders/zjtx.h"
+#include "reminders/xyqjs.h"
+#include "students/photo.h"
 #include "students/studentrules.h"
+#include "students/xyxxlr.h"
 #include "students/xyxxqkreport.h"
 
 #include <QApplication>
@@ -49,8 +58,7 @@ QWidget* TmainForm::buildStudentPanel()
     Edit1->setToolTip(QStringLiteral("回车键确认学员编号"));
     Edit1->setPlaceholderText(QStringLiteral("输入学员编号后回车"));
     Edit1->setMaximumWidth(160);
-    SpeedButton1 = Kit::toolButton(panel, "SpeedButton1", QStringLiteral("查询学员"),
-                                   style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    SpeedButton1 = Kit::findButton(panel, "SpeedButton1", QStringLiteral("查询学员"));
     BitBtn1 = button(panel, "BitBtn1", QStringLiteral("浏览学员"));
     BitBtn2 = button(panel, "BitBtn2", QStringLiteral("添加学员"));
     BitBtn3 = button(panel, "BitBtn3", QStringLiteral("修改学员"));
@@ -397,14 +405,18 @@ void TmainForm::BitBtn17Click()
     Dataset& picker = kelvraDMForm->ADODS_cxxy;
     if (!picker.isOpen() || picker.isEmpty())
         return;
-    const QString number = picker.asString(QStringLiteral("学员编号"));
+    showStudent(picker.asString(QStringLiteral("学员编号")));
+    BitBtn18Click();
+}
+
+void TmainForm::showStudent(const QString& number)
+{
     clearPanelTexts();
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     reopenFor(s, number);
     if (!s.isEmpty())
         fillFromStudentRow();
     fillActivity(number);
-    BitBtn18Click();
 }
 
 void TmainForm::DBGrid7DblClick() { BitBtn17Click(); }
@@ -433,32 +445,204 @@ void TmainForm::BitBtn16Click()
     r->preview();
 }
 
+void TmainForm::BitBtn9Click()
+{
+    if (!PermissionGate(QStringLiteral("增加提醒")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择提醒学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    zjtxForm->prepareAdd(currentStudent(), Label14->text(), Label21->text(), 2);
+    Modal::run(zjtxForm);
+}
+
+void TmainForm::BitBtn10Click()
+{
+    if (!PermissionGate(QStringLiteral("修改提醒")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择提醒学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& r = kelvraDMForm->ADOQ_sjtxW;
+    if (!r.isOpen() || r.isEmpty())
+        return;
+    zjtxForm->prepareModify(currentStudent(), Label14->text(), Label21->text(), 2, r.asInt(QStringLiteral("编号")),
+                            r.asString(QStringLiteral("提醒类型")), r.asString(QStringLiteral("提醒时间")),
+                            r.asString(QStringLiteral("提醒内容")));
+    Modal::run(zjtxForm);
+}
+
+void TmainForm::BitBtn11Click()
+{
+    if (!PermissionGate(QStringLiteral("删除提醒")))
+        return;
+    Dataset& r = kelvraDMForm->ADOQ_sjtxW;
+    if (!r.isOpen() || r.isEmpty())
+        return;
+    if (!Messages::confirm(QStringLiteral("您确定删除本记录吗？"), QStringLiteral("删除")))
+        return;
+    r.deleteCurrent();
+}
+
 // Panel entries whose screens are not part of this build yet run their gate only.
-void TmainForm::BitBtn2Click() { PermissionGate(QStringLiteral("添加学员")); }
+void TmainForm::BitBtn2Click()
+{
+    if (!PermissionGate(QStringLiteral("添加学员")))
+        return;
+    if (xyxxlrForm->prepareAddFromPanel())
+        Modal::run(xyxxlrForm);
+}
 
-void TmainForm::BitBtn3Click() { PermissionGate(QStringLiteral("修改学员")); }
+void TmainForm::BitBtn3Click()
+{
+    if (!PermissionGate(QStringLiteral("修改学员")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    if (xyxxlrForm->prepareEditFromPanel(currentStudent()))
+        Modal::run(xyxxlrForm);
+}
 
-void TmainForm::BitBtn4Click() {}
+void TmainForm::BitBtn4Click()
+{
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    reopenFor(s, currentStudent());
+    const QString path = s.isEmpty() ? QString() : s.asString(QStringLiteral("学员照片"));
+    if (!TphotoForm::exists(path)) {
+        Messages::warning(QStringLiteral("该学员照片不存在！"));
+        return;
+    }
+    if (photoForm->prepare(path, this))
+        Modal::run(photoForm);
+}
 
-void TmainForm::BitBtn5Click() { PermissionGate(QStringLiteral("增加课程")); }
+void TmainForm::BitBtn5Click()
+{
+    if (!PermissionGate(QStringLiteral("增加课程")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfsForm->prepareFromPanel(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xyjfsForm);
+}
 
-void TmainForm::BitBtn6Click() { PermissionGate(QStringLiteral("上课登记")); }
+void TmainForm::BitBtn6Click()
+{
+    if (!PermissionGate(QStringLiteral("上课登记")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& courses = kelvraDMForm->ADOQ_xykcW;
+    if (!courses.isOpen() || courses.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择学习课程，请首先增加课程！"));
+        BitBtn5->setFocus();
+        return;
+    }
+    xyskdjForm->prepare(1, courses, currentStudent(), Label14->text());
+    Modal::run(xyskdjForm);
+}
 
-void TmainForm::BitBtn7Click() { PermissionGate(QStringLiteral("学员交费")); }
+void TmainForm::BitBtn7Click()
+{
+    if (!PermissionGate(QStringLiteral("学员交费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择交费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    xyjfWForm->prepare(currentStudent(), Label14->text());
+    Modal::run(xyjfWForm);
+}
 
-void TmainForm::BitBtn8Click() { PermissionGate(QStringLiteral("学员退费")); }
+void TmainForm::BitBtn8Click()
+{
+    if (!PermissionGate(QStringLiteral("学员退费")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择退费学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    Dataset& enrolments = kelvraDMForm->ADOQ_xykc;
+    reopenFor(enrolments, currentStudent());
+    if (enrolments.isEmpty()) {
+        Messages::warning(QStringLiteral("该学员未选择任何学习课程，不能退费！"));
+        return;
+    }
+    xytfForm->prepareForStudent(currentStudent(), Label14->text(), Label18->text());
+    Modal::run(xytfForm);
+}
 
-void TmainForm::BitBtn9Click() { PermissionGate(QStringLiteral("增加提醒")); }
 
-void TmainForm::BitBtn10Click() { PermissionGate(QStringLiteral("修改提醒")); }
+namespace {
+// The current student as the leave dialog copies it into the row.
+Leaves::Student leaveStudent(const TmainForm* m)
+{
+    return {m->Label13->text(), m->Label14->text(), m->Label21->text(), m->Label16->text()};
+}
+} // namespace
 
-void TmainForm::BitBtn11Click() { PermissionGate(QStringLiteral("删除提醒")); }
+void TmainForm::BitBtn12Click()
+{
+    if (!PermissionGate(QStringLiteral("增加请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Leaves::Student s = leaveStudent(this);
+    xyqjsForm->prepareNew(2, &s);
+    Modal::run(xyqjsForm);
+}
 
-void TmainForm::BitBtn12Click() { PermissionGate(QStringLiteral("增加请假")); }
+void TmainForm::BitBtn13Click()
+{
+    if (!PermissionGate(QStringLiteral("修改请假")))
+        return;
+    if (currentStudent().isEmpty()) {
+        Messages::warning(QStringLiteral("请首先选择请假学员！"));
+        Edit1->setFocus();
+        return;
+    }
+    const Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(), ds.asDateTime(QStringLiteral("结束日期")).date(),
+                           ds.asString(QStringLiteral("备注"))};
+    xyqjsForm->prepareChange(2, leaveStudent(this), ds.asInt(QStringLiteral("编号")), p);
+    Modal::run(xyqjsForm);
+}
 
-void TmainForm::BitBtn13Click() { PermissionGate(QStringLiteral("修改请假")); }
-
-void TmainForm::BitBtn14Click() { PermissionGate(QStringLiteral("删除请假")); }
+void TmainForm::BitBtn14Click()
+{
+    if (!PermissionGate(QStringLiteral("删除请假")))
+        return;
+    Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
+    if (!ds.isOpen() || ds.isEmpty())
+        return;
+    if (Messages::confirm(QStringLiteral("确定删除本记录吗？"), QStringLiteral("删除")))
+        ds.deleteCurrent();
+}
 
 void TmainForm::DBGrid1DblClick() { BitBtn6Click(); }
 

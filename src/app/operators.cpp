@@ -35,13 +35,4 @@ void setPassword(const QString& name, const QString& password)
                                       {{QStringLiteral("mm"), Passwords::hash(password)}, {QStringLiteral("czry"), name}});
 }
 
-QString schoolName()
-{
-    Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.openSql(QStringLiteral("select * from [用户信息]"));
-    const QString name = ds.asString(QStringLiteral("用户名称"));
-    ds.close();
-    return name;
-}
-
 } // namespace Operators

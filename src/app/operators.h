@@ -16,7 +16,4 @@ Check verify(const QString& name, const QString& typed);
 // Stores the hash of the new password (already trimmed by the caller).
 void setPassword(const QString& name, const QString& password);
 
-// 用户名称 of the school, read at login.
-QString schoolName();
-
 } // namespace Operators

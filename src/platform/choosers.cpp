@@ -1,6 +1,8 @@
 #include "choosers.h"
 
 #include <QFileDialog>
+#include <QImageReader>
+#include <QStandardPaths>
 
 namespace {
 Choosers::Handler& handler()
@@ -12,11 +14,11 @@ Choosers::Handler& handler()
 
 namespace Choosers {
 
-QString openFile(QWidget* parent, const QString& caption, const QString& filter)
+QString openFile(QWidget* parent, const QString& caption, const QString& filter, const QString& start)
 {
     if (handler())
         return handler()(Kind::OpenFile, caption);
-    return QFileDialog::getOpenFileName(parent, caption, {}, filter);
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
@@ -38,8 +40,13 @@ QString picture(QWidget* parent, const QString& caption)
 {
     if (handler())
         return handler()(Kind::Picture, caption);
-    return QFileDialog::getOpenFileName(parent, caption, {},
-                                        QStringLiteral("图片文件 (*.jpg *.jpeg *.bmp *.png)"));
+    // Every picture type the loader reads, starting in the documents folder.
+    QStringList patterns;
+    for (const QByteArray& f : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(f);
+    return QFileDialog::getOpenFileName(parent, caption,
+                                        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                                        QStringLiteral("图片文件 (%1)").arg(patterns.join(QLatin1Char(' '))));
 }
 
 void setHandler(Handler h) { handler() = std::move(h); }

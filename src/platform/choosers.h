@@ -10,7 +10,7 @@ namespace Choosers {
 
 enum class Kind { OpenFile, SaveFile, Folder, Picture };
 
-QString openFile(QWidget* parent, const QString& caption, const QString& filter);
+QString openFile(QWidget* parent, const QString& caption, const QString& filter, const QString& start = {});
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
                  const QString& suggested = {});
 QString folder(QWidget* parent, const QString& caption, const QString& start = {});

@@ -138,11 +138,8 @@ QList<int> shownFields(const DBGrid* grid)
     return out;
 }
 
-void exportGrid(QWidget* parent, const DBGrid* grid, const QString& suggestedName)
+void exportSource(QWidget* parent, const TableSource& source, const QList<int>& fields, const QString& suggestedName)
 {
-    const TableSource* s = grid ? grid->source() : nullptr;
-    if (!s)
-        return;
     QString path = Choosers::saveFile(parent, QStringLiteral("导出"),
                                       QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
                                       suggestedName + QStringLiteral(".xlsx"));
@@ -150,11 +147,17 @@ void exportGrid(QWidget* parent, const DBGrid* grid, const QString& suggestedNam
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
-    const QString error = write(*s, shownFields(grid), path);
+    const QString error = write(source, fields, path);
     if (error.isEmpty())
         Messages::warning(QStringLiteral("数据已导出到文件：") + path);
     else
         Messages::error(QStringLiteral("无法导出文件：") + path + QStringLiteral("\n") + error);
+}
+
+void exportGrid(QWidget* parent, const DBGrid* grid, const QString& suggestedName)
+{
+    if (const TableSource* s = grid ? grid->source() : nullptr)
+        exportSource(parent, *s, shownFields(grid), suggestedName);
 }
 
 } // namespace Exporter

@@ -20,8 +20,11 @@ QString write(const TableSource& source, const QList<int>& fields, const QString
 // The fields a grid shows, in order.
 QList<int> shownFields(const DBGrid* grid);
 
-// Asks where to save (the choosers seam), writes the grid's rows and tells the
-// operator how it went. Nothing is asked when the grid has no source.
+// Asks where to save (the choosers seam), writes the fields of every row of
+// source and tells the operator how it went.
+void exportSource(QWidget* parent, const TableSource& source, const QList<int>& fields, const QString& suggestedName);
+// The same for the rows and columns a grid shows; nothing is asked when the
+// grid has no source.
 void exportGrid(QWidget* parent, const DBGrid* grid, const QString& suggestedName);
 
 } // namespace Exporter

@@ -4,6 +4,8 @@
 #include "platform/moneyedit.h"
 
 #include <QApplication>
+#include <QStyle>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -86,6 +88,11 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     b->setToolButtonStyle(style);
     b->setAutoRaise(true);
     return b;
+}
+
+QToolButton* findButton(QWidget* parent, const char* name, const QString& hint)
+{
+    return toolButton(parent, name, hint, QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)

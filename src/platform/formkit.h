@@ -68,6 +68,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text);
 // A flat button with a picture; its text is its hint as well.
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
                         Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+// The flat magnifier beside a student-number box that opens a picker.
+QToolButton* findButton(QWidget* parent, const char* name, const QString& hint);
 // A text box; maxLength 0 keeps the default.
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 0);
 // A password box: shows one "*" for each character typed.

@@ -1,6 +1,8 @@
 // Painting, printing and PDF output of a rendered report document.
 #include "report.h"
 
+#include "platform/pdftext.h"
+
 #include <QCoreApplication>
 #include <QPainter>
 #include <QPdfWriter>
@@ -129,7 +131,12 @@ bool ReportDocument::print(QPrinter& printer, const PrinterSettings& settings) c
             first = false;
             paintPage(p, page - 1, perMm);
         }
-    return p.end();
+    if (!p.end())
+        return false;
+    // A file printed to is a PDF whose text should read back as drawn.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return PdfText::mendFile(printer.outputFileName(), *this);
+    return true;
 }
 
 bool ReportDocument::writePdf(const QString& fileName) const
@@ -148,7 +155,7 @@ bool ReportDocument::writePdf(const QString& fileName) const
             writer.newPage();
         paintPage(p, i, perMm);
     }
-    return p.end();
+    return p.end() && PdfText::mendFile(fileName, *this);
 }
 
 bool Report::print() { return print(render()); }

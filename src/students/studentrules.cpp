@@ -1,5 +1,6 @@
 #include "studentrules.h"
 
+#include "data/filtertext.h"
 #include "data/kelvradm.h"
 
 #include <QScopeGuard>
@@ -19,9 +20,12 @@ QString quoteFilterText(const QString& text)
 
 QString numberOrNameFilter(const QString& text)
 {
-    const QString t = quoteFilterText(text.trimmed());
-    return QStringLiteral("[学员编号] like '*%1*' or [学员姓名] like '*%1*'").arg(t);
+    const QString t = text.trimmed();
+    return FilterText::anyOf({FilterText::contains(QStringLiteral("学员编号"), t),
+                              FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
+
+QString activeFilter() { return FilterText::equals(QStringLiteral("学员状态"), QStringLiteral("正常")); }
 
 QString contactPhone(const QString& mobile, const QString& fixed)
 {
@@ -63,26 +67,33 @@ void saveStudyRecord(const QString& number, const QString& text)
 
 int fillCheckinHistory(Dataset& scratch, const QString& number)
 {
+    QString table;
+    if (&scratch == &kelvraDMForm->ADODS_tmpskdj)
+        table = QStringLiteral("临时上课登记");
+    else if (&scratch == &kelvraDMForm->ADODS_mjskdj)
+        table = QStringLiteral("临时门禁登记");
+    else
+        throw DbError(QStringLiteral("%1：不是上课记录的工作表。").arg(scratch.name()));
     Database& db = scratch.database();
+    // The grid over it is told once, at the end.
     scratch.beginUpdate();
     const auto done = qScopeGuard([&] { scratch.endUpdate(); });
     int rows = 0;
     db.transaction([&] {
         if (!scratch.isOpen())
             scratch.open();
-        // The work table's columns by position: number, course name, time.
-        const QString table = scratch.tableName();
-        const auto column = [&](int i) { return QStringLiteral("[%1]").arg(scratch.fieldName(i)); };
         scratch.emptyWorkTable();
-        // One statement for the whole history, newest first; the rows of a
-        // table just emptied get rowids 1, 2, 3, ... in that order, which
-        // become their numbers.
-        rows = db.exec(QStringLiteral("insert into [%1] (%2,%3) select [课程名称],[登记时间] from [学员上课登记] "
-                                      "where [学员编号]=:xybh order by [登记时间] DESC,rowid DESC")
-                           .arg(table, column(1), column(2)),
+        // One statement for the whole history, not an insert per check-in:
+        // the rows go in newest first, and the rowids of a table just emptied
+        // follow that order, so they give the running numbers.
+        rows = db.exec(QStringLiteral("insert into [%1] ([课程名称],[登记时间]) select [课程名称],[登记时间] "
+                                      "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC,rowid DESC")
+                           .arg(table),
                        student(number));
         if (rows > 0)
-            db.exec(QStringLiteral("update [%1] set %2=rowid-(select min(rowid) from [%1])+1").arg(table, column(0)));
+            db.exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
+        // Read back in place: a failed read still leaves the dataset open, so
+        // the rollback shows what the file holds.
         scratch.refresh();
     });
     scratch.first();

@@ -1,3 +1,4 @@
+#include "admin/userinfo.h"
 #include "app/changemm.h"
 #include "app/forms.h"
 #include "app/login.h"
@@ -75,7 +76,7 @@ TEST_F(Login, SuccessFillsCaptionAndStatusBar)
     EXPECT_EQ(mainForm->windowTitle(), u"朔岚培训学校管理系统2.5版     用户名称：朔岚艺术培训中心"_s);
     EXPECT_EQ(mainForm->statusPanel(1), u" 操作人员：超级用户"_s);
     EXPECT_EQ(mainForm->statusPanel(2), u" 本软件使用单位：朔岚艺术培训中心"_s);
-    EXPECT_EQ(LoginForm->SchoolName, u"朔岚艺术培训中心"_s);
+    EXPECT_EQ(userinfoForm->SchoolName, u"朔岚艺术培训中心"_s);
 }
 
 TEST_F(Login, EnterInThePasswordBoxLogsIn)

@@ -69,9 +69,20 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
 {
     ASSERT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [工作人员操作权限]"_s)), 0);
     kelvraDMForm->ADOQ_findgzqx.close();
+    // 学员基本信息, 操作权限, 数据清理, 意向学员 and 门禁管理 open their screens; leave them at once.
+    harness::ModalScript modal;
+    for (int i = 0; i < 5; ++i)
+        modal.then([](QDialog*) { return int(QDialog::Rejected); });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
+    EXPECT_EQ(modal.titles(), (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s,
+                                           u"前台门禁系统"_s}));
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), u"学员课程统计"_s);
+        return int(QDialog::Rejected);
+    });
     mainForm->clickOutlookItem(1, 2);
+    EXPECT_EQ(modal.shown(), 6);
     mainForm->BitBtn14->click();
     EXPECT_EQ(sys.messages.count(), 0);
     // Nothing was read for the superuser.
@@ -103,9 +114,11 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
     }
     sys.messages.clear();
     EXPECT_TRUE(PermissionGate(u"学员基本信息"_s));
-    // Double-clicking the leave grid asks for 修改请假, which is granted.
+    // Double-clicking the leave grid asks for 修改请假, which is granted:
+    // what follows is the screen's own hint.
     mainForm->DBGrid5DblClick();
-    EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_EQ(sys.messages.lastText(), u"请首先选择请假学员！"_s);
+    sys.messages.clear();
 
     // Open to everyone: about, change password, relogin, manual.
     harness::ModalScript modal;
@@ -117,8 +130,11 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
 
     // After switching back to the superuser the gate uses the new name at once.
     loginAs(u"超级用户"_s, u"0472"_s);
+    harness::ModalScript records;
+    records.then([](QDialog* d) { EXPECT_EQ(d->windowTitle(), u"学员请假管理"_s); return 0; });
     mainForm->N12->trigger();
     EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_EQ(records.shown(), 1);
 }
 
 TEST_F(MainWindow, ManualOpensWhenPresent)

@@ -1,0 +1,24 @@
+#pragma once
+// Batch check-in: the class list of one course name (临时批量登记), built
+// once with the check-in rules of a class, and the recording of the ticked
+// students.
+#include <QDate>
+#include <QString>
+
+namespace BatchCheckin {
+
+// Empties the class list; ADODS_tmppldj is then open on no rows.
+void clear();
+// Empties 临时批量登记 and lists, once per student, the first enrolment in a
+// course of that name that may attend today: an active (or unknown) student,
+// not on leave today, inside the enrolment's window, with sessions left when
+// its course counts them. The list ADODS_tmppldj is then open.
+void listClass(const QString& courseName, const QDate& today);
+// Ticks or unticks every listed row.
+void tickAll(bool on);
+// Checks in every ticked row now: one attendance row each and, when the
+// row's course counts sessions, one session off that enrolment as the file
+// holds it. Then the list is emptied. All or nothing; the rows written.
+int record();
+
+} // namespace BatchCheckin

@@ -1,0 +1,40 @@
+#include "filtertext.h"
+
+namespace FilterText {
+
+namespace {
+QString column(const QString& name) { return QLatin1Char('[') + name + QLatin1Char(']'); }
+
+QString joined(const QStringList& pieces, const QString& with)
+{
+    QStringList kept;
+    for (const QString& p : pieces)
+        if (!p.isEmpty())
+            kept.append(p);
+    return kept.join(with);
+}
+} // namespace
+
+QString quoted(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString contains(const QString& name, const QString& text)
+{
+    return column(name) + QStringLiteral(" like ") + quoted(QLatin1Char('*') + text + QLatin1Char('*'));
+}
+
+QString equals(const QString& name, const QString& text) { return column(name) + QLatin1Char('=') + quoted(text); }
+
+QString atLeast(const QString& name, const QString& text) { return column(name) + QStringLiteral(">=") + quoted(text); }
+
+QString atMost(const QString& name, const QString& text) { return column(name) + QStringLiteral("<=") + quoted(text); }
+
+QString allOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(" and ")); }
+
+QString anyOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(" or ")); }
+
+} // namespace FilterText

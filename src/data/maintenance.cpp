@@ -1,0 +1,301 @@
+#include "maintenance.h"
+
+#include "data/kelvradm.h"
+#include "data/schema.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <filesystem>
+#include <system_error>
+
+namespace Maintenance {
+
+namespace {
+
+StepHook& hook()
+{
+    static StepHook h;
+    return h;
+}
+
+void step(const char* name)
+{
+    if (hook())
+        hook()(QString::fromLatin1(name));
+}
+
+std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); }
+
+// Moves `from` over `to` in one step (an existing `to` is replaced).
+void replaceFile(const QString& from, const QString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(fsPath(from), fsPath(to), ec);
+    if (ec)
+        throw Refused(QStringLiteral("无法用 %1 替换 %2：%3").arg(from, to, QString::fromLocal8Bit(ec.message().c_str())));
+}
+
+void removeIfThere(const QString& path)
+{
+    if (QFileInfo::exists(path) && !QFile::remove(path))
+        throw Refused(QStringLiteral("无法删除文件 %1。").arg(path));
+}
+
+// A unique empty file in `folder`, kept after the object goes (the caller
+// renames or removes it).
+QString reserveName(const QString& folder, const QString& pattern)
+{
+    QTemporaryFile f(QDir(folder).filePath(pattern));
+    f.setAutoRemove(false);
+    if (!f.open())
+        throw Refused(QStringLiteral("无法在文件夹 %1 中写入文件：%2").arg(QDir::toNativeSeparators(folder), f.errorString()));
+    const QString name = f.fileName();
+    f.close();
+    return name;
+}
+
+// One select naming the first table whose row count in the copy differs
+// from the live file's; no row when they all agree.
+QString countsDiffer()
+{
+    QStringList parts;
+    for (const Schema::Table& t : Schema::tables()) {
+        const QString name = QString::fromUtf8(t.name);
+        parts << QStringLiteral("select '%1' as t, (select count(*) from main.[%1]) as a, (select count(*) from kelv1.[%1]) as b")
+                     .arg(name);
+    }
+    return QStringLiteral("select t from (%1) where a<>b limit 1").arg(parts.join(QStringLiteral(" union all ")));
+}
+
+// The connection again on the live file, after it was closed for a
+// replacement that did not happen.
+void reopen(TkelvraDMForm& dm, const QString& live, const QString& key)
+{
+    if (!dm.mainADOC.isOpen())
+        dm.mainADOC.open(live, key);
+}
+
+} // namespace
+
+void setStepHook(StepHook h) { hook() = std::move(h); }
+
+QString previousFile(const QString& livePath) { return livePath + QStringLiteral(".bak"); }
+
+QString compactFile(const QString& livePath)
+{
+    return QFileInfo(livePath).dir().filePath(QStringLiteral("kelv1.qxd"));
+}
+
+void backup(Database& live, const QString& target, const QString& key)
+{
+    const QString folder = QFileInfo(target).path();
+    if (!QFileInfo(folder).isDir())
+        throw Refused(QStringLiteral("备份路径 %1 不存在，请选择一个已有的文件夹。").arg(QDir::toNativeSeparators(folder)));
+    if (!live.isOpen())
+        throw Refused(QStringLiteral("数据库连接没有打开，不能备份。"));
+
+    const QString part = reserveName(folder, QStringLiteral("kelv.qxb.XXXXXX.part"));
+    try {
+        sqlite3* dest = nullptr;
+        const QByteArray p = QFile::encodeName(part);
+        int rc = sqlite3_open_v2(p.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            const QByteArray k = key.toUtf8();
+            sqlite3_key(dest, k.constData(), int(k.size()));
+            sqlite3_backup* b = sqlite3_backup_init(dest, "main", live.handle(), "main");
+            if (b) {
+                rc = sqlite3_backup_step(b, -1);
+                const int finish = sqlite3_backup_finish(b);
+                if (rc == SQLITE_DONE)
+                    rc = finish;
+            } else {
+                rc = sqlite3_errcode(dest);
+            }
+        }
+        const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
+        sqlite3_close(dest);
+        if (rc != SQLITE_OK)
+            throw Refused(QStringLiteral("备份没有完成：%1").arg(why), rc);
+        // The copy must open with the key before it takes the backup's name.
+        {
+            Database check;
+            check.open(part, key);
+            Schema::verify(check);
+        }
+        replaceFile(part, target);
+    } catch (...) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
+void checkDatabase(const QString& path, const QString& key)
+{
+    Database db;
+    try {
+        db.open(path, key);
+        // quick_check reads every page, and the engine authenticates each page
+        // it decrypts, so a damaged or cut-off file fails here; the full
+        // integrity_check adds a cross-check of every index that takes about
+        // eight times as long on a large school.
+        const QString verdict = Values::asString(db.scalar(QStringLiteral("pragma quick_check")));
+        if (verdict != QStringLiteral("ok"))
+            throw Refused(QStringLiteral("数据库文件 %1 已损坏：%2").arg(path, verdict), SQLITE_CORRUPT);
+        Schema::verify(db);
+    } catch (const DbError& e) {
+        db.close();
+        throw Refused(e.text(), e.code());
+    }
+}
+
+RestoreCandidate::RestoreCandidate(const Database& live, const QString& source, const QString& key)
+    : m_live(live.path())
+{
+    const QFileInfo src(source);
+    const QString shown = QDir::toNativeSeparators(source);
+    if (!src.exists())
+        throw Refused(QStringLiteral("还原文件 %1 不存在，请选择备份文件。").arg(shown));
+    if (!src.isFile())
+        throw Refused(QStringLiteral("%1 不是文件，请选择要恢复的备份文件。").arg(shown));
+    if (src.canonicalFilePath() == QFileInfo(m_live).canonicalFilePath())
+        throw Refused(QStringLiteral("%1 是正在使用的数据库文件，不能用它恢复数据。").arg(shown));
+
+    // The copy in the data folder is what gets checked and then renamed over
+    // the live file: the bytes checked are the bytes put in place.
+    m_staged = reserveName(QFileInfo(m_live).path(), QStringLiteral("kelv.qxd.XXXXXX.restore"));
+    try {
+        stage(source, shown);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    try {
+        checkDatabase(m_staged, key);
+    } catch (const DbError& e) {
+        discard();
+        throw Refused(QStringLiteral("文件 %1 不是本系统可用的备份：密码不对、文件已损坏或者不是本系统的数据库，数据没有恢复。")
+                          .arg(shown),
+                      e.code());
+    }
+}
+
+void RestoreCandidate::stage(const QString& source, const QString& shown)
+{
+    QFile in(source);
+    QFile out(m_staged);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Refused(QStringLiteral("无法读取还原文件 %1：%2").arg(shown, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Refused(QStringLiteral("无法写入文件 %1：%2").arg(m_staged, out.errorString()));
+    QByteArray chunk;
+    while (!(chunk = in.read(1 << 20)).isEmpty())
+        if (out.write(chunk) != chunk.size())
+            throw Refused(QStringLiteral("无法写入文件 %1：%2").arg(m_staged, out.errorString()));
+    if (in.error() != QFileDevice::NoError)
+        throw Refused(QStringLiteral("无法读取还原文件 %1：%2").arg(shown, in.errorString()));
+    if (!out.flush())
+        throw Refused(QStringLiteral("无法写入文件 %1：%2").arg(m_staged, out.errorString()));
+}
+
+void RestoreCandidate::discard()
+{
+    QFile::remove(m_staged);
+    QFile::remove(m_staged + QStringLiteral("-journal"));
+}
+
+RestoreCandidate::~RestoreCandidate()
+{
+    if (!m_committed)
+        discard();
+}
+
+void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
+{
+    const QString previous = previousFile(m_live);
+    dm.closeConnection();
+    try {
+        step("closed");
+        removeIfThere(previous);
+        // A second name for the file being replaced keeps it when the checked
+        // copy takes the live name; a copy where links are not possible.
+        std::error_code ec;
+        std::filesystem::create_hard_link(fsPath(m_live), fsPath(previous), ec);
+        if (ec && !QFile::copy(m_live, previous))
+            throw Refused(QStringLiteral("无法保留原数据库文件为 %1。").arg(previous));
+        replaceFile(m_staged, m_live);
+    } catch (...) {
+        reopen(dm, m_live, key);
+        throw;
+    }
+    m_committed = true;
+    try {
+        dm.mainADOC.open(m_live, key);
+    } catch (...) {
+        // Checked before, so this is unexpected: put the replaced file back.
+        replaceFile(previous, m_live);
+        reopen(dm, m_live, key);
+        throw;
+    }
+}
+
+void compact(TkelvraDMForm& dm, const QString& key)
+{
+    Database& db = dm.mainADOC;
+    if (!db.isOpen())
+        throw Refused(QStringLiteral("数据库连接没有打开，不能压缩。"));
+    const QString live = db.path();
+    const QString copy = compactFile(live);
+    removeIfThere(copy);
+    removeIfThere(copy + QStringLiteral("-journal"));
+
+    bool attached = false;
+    bool closed = false;
+    try {
+        // The connection was opened without leave to create files, and an
+        // attached file takes the same: the copy starts as an empty file.
+        QFile empty(copy);
+        if (!empty.open(QIODevice::WriteOnly))
+            throw Refused(QStringLiteral("无法写入文件 %1：%2").arg(copy, empty.errorString()));
+        empty.close();
+        // The key travels as a bound value, never in the statement's text.
+        db.exec(QStringLiteral("attach database :path as [kelv1] key :key"),
+                {{QStringLiteral("path"), copy}, {QStringLiteral("key"), key}});
+        attached = true;
+        db.scalar(QStringLiteral("select sqlcipher_export('kelv1')"));
+        const QString differs = Values::asString(db.scalar(countsDiffer()));
+        if (!differs.isEmpty())
+            throw Refused(QStringLiteral("压缩后的数据表 %1 与原来的行数不同。").arg(differs));
+        db.exec(QStringLiteral("detach database [kelv1]"));
+        attached = false;
+        step("exported");
+        checkDatabase(copy, key);
+        step("checked");
+        dm.closeConnection();
+        closed = true;
+        step("closed");
+        replaceFile(copy, live);
+    } catch (...) {
+        if (attached) {
+            try {
+                db.exec(QStringLiteral("detach database [kelv1]"));
+            } catch (...) {
+                // A closed connection lets go of what was attached to it.
+                dm.closeConnection();
+                closed = true;
+            }
+        }
+        QFile::remove(copy);
+        QFile::remove(copy + QStringLiteral("-journal"));
+        if (closed)
+            reopen(dm, live, key);
+        throw;
+    }
+    db.open(live, key);
+}
+
+} // namespace Maintenance

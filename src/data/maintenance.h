@@ -1,0 +1,78 @@
+#pragma once
+// Backup, restore and compaction of the database file. Everything here that
+// depends on the engine (the online backup, sqlcipher_export, closing and
+// reopening the connection) stays in this file, so the screens only say what
+// to do and show the outcome.
+#include "data/database.h"
+
+#include <QString>
+#include <functional>
+
+class TkelvraDMForm;
+
+namespace Maintenance {
+
+// A refusal or failure the operator should read: the text says what and why.
+class Refused : public DbError {
+public:
+    using DbError::DbError;
+};
+
+// Writes a consistent copy of the open database to `target` (same key),
+// through the engine's online backup. The copy is made under a temporary name
+// in the target's folder and renamed at the end, so a failure never leaves a
+// half file under the target's name; an existing target is replaced.
+// Throws Refused when the folder does not exist or cannot be written.
+void backup(Database& live, const QString& target, const QString& key);
+
+// Throws Refused unless `path` opens with `key`, passes the engine's
+// check of every page and holds every table of this system. For copies the
+// system made itself (the engine may write to the file it opens).
+void checkDatabase(const QString& path, const QString& key);
+
+// A file chosen to replace the live database: copied into the data folder and
+// checked there. Nothing of the live file or the connection changes until
+// commit(); a candidate never committed removes its copy.
+class RestoreCandidate {
+public:
+    // Throws Refused for a path that is not a file, that is the live file, or
+    // that is not a database of this system under `key`.
+    RestoreCandidate(const Database& live, const QString& source, const QString& key);
+    ~RestoreCandidate();
+    RestoreCandidate(const RestoreCandidate&) = delete;
+    RestoreCandidate& operator=(const RestoreCandidate&) = delete;
+
+    // Closes every dataset and the connection, keeps the live file as
+    // previousFile(), moves the checked copy over the live file in one step and
+    // reopens the connection. On a failure the live file and an open
+    // connection are as they were.
+    void commit(TkelvraDMForm& dm, const QString& key);
+
+private:
+    void stage(const QString& source, const QString& shown);
+    void discard();
+
+    QString m_live;
+    QString m_staged;
+    bool m_committed = false;
+};
+
+// Where a restore keeps the file it replaced, so it can be put back by hand.
+QString previousFile(const QString& livePath);
+// The compaction's working copy beside the live file.
+QString compactFile(const QString& livePath);
+
+// Rewrites the live file compactly: sqlcipher_export into compactFile() with
+// the same key, a check of the copy, then (connection closed) a rename over
+// the live file and a reopen. A leftover copy is removed first. On any
+// failure the live file is untouched, the partial copy removed and the
+// connection open.
+void compact(TkelvraDMForm& dm, const QString& key);
+
+// For tests: called with the name of each step of a compaction
+// ("exported", "checked", "closed") and of a restore ("closed"); throwing
+// from it fails the operation there. Empty: nothing.
+using StepHook = std::function<void(const QString& step)>;
+void setStepHook(StepHook hook);
+
+} // namespace Maintenance

@@ -1,0 +1,30 @@
+#include "picker.h"
+
+#include "data/dataset.h"
+#include "students/studentrules.h"
+
+namespace StudentPicker {
+
+void open(Dataset& list)
+{
+    list.setFiltered(false);
+    list.close();
+    list.open();
+}
+
+void narrow(Dataset& list, const QString& text)
+{
+    list.setFiltered(false);
+    if (text.trimmed().isEmpty())
+        return;
+    list.setFilter(StudentRules::numberOrNameFilter(text));
+    list.setFiltered(true);
+}
+
+void close(Dataset& list)
+{
+    list.setFiltered(false);
+    list.close();
+}
+
+} // namespace StudentPicker

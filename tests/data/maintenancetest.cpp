@@ -1,0 +1,297 @@
+#include "data/maintenance.h"
+#include "data/kelvradm.h"
+#include "data/schema.h"
+#include "demodata.h"
+#include "support/harness.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kKey = u"maintenance-key"_s;
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Runs fn and expects it to stop with the failure a step hook injected.
+void expectInjected(const std::function<void()>& fn)
+{
+    try {
+        fn();
+        ADD_FAILURE() << "no failure";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), u"injected"_s);
+    }
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A school of a few dozen students in data/kelv.qxd, open through the data
+// module as the program has it.
+class Maintenance : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString dataDir, live;
+    TkelvraDMForm dm;
+
+    void SetUp() override
+    {
+        dataDir = QDir(dir.path()).filePath(u"data"_s);
+        QDir().mkpath(dataDir);
+        live = QDir(dataDir).filePath(u"kelv.qxd"_s);
+        {
+            Database db;
+            db.create(live, kKey);
+            Schema::create(db, u"0472"_s);
+            DemoOptions o;
+            o.students = 40;
+            o.checkinsPerStudent = 30;
+            o.today = QDate(2025, 6, 30);
+            fillDemoData(db, o);
+        }
+        dm.mainADOC.open(live, kKey);
+    }
+    void TearDown() override { ::Maintenance::setStepHook({}); }
+
+    QString folder(const QString& name)
+    {
+        const QString f = QDir(dir.path()).filePath(name);
+        QDir().mkpath(f);
+        return f;
+    }
+    // The connection is open and reads the live file.
+    void expectConnectionWorks()
+    {
+        ASSERT_TRUE(dm.mainADOC.isOpen());
+        EXPECT_EQ(dm.mainADOC.path(), live);
+        EXPECT_EQ(Values::asInt(dm.mainADOC.scalar(u"select count(*) from [学员基本信息]"_s)), 40);
+    }
+    // Only the live file (and what a test put there on purpose) is left in the data folder.
+    QStringList dataFiles() { return QDir(dataDir).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST_F(Maintenance, BackupIsAnEncryptedCopyWithTheSameRowsAndIsOverwritten)
+{
+    const QString target = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+    const auto before = harness::tableDigests(dm.mainADOC);
+    ::Maintenance::backup(dm.mainADOC, target, kKey);
+    EXPECT_FALSE(readFile(target).startsWith("SQLite format 3"));
+
+    // Later work, then a second backup into the same folder replaces the first.
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const auto after = harness::tableDigests(dm.mainADOC);
+    ASSERT_NE(before, after);
+    ::Maintenance::backup(dm.mainADOC, target, kKey);
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+
+    Database copy;
+    EXPECT_THROW(copy.open(target, u"another key"_s), DbError);
+    copy.open(target, kKey);
+    EXPECT_EQ(harness::tableDigests(copy), after);
+    EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
+}
+
+TEST_F(Maintenance, BackupIntoAMissingOrUnwritableFolderNamesItAndWritesNothing)
+{
+    const QString missing = QDir(dir.path()).filePath(u"没有这个文件夹"_s);
+    const QString aFile = QDir(dir.path()).filePath(u"file.txt"_s);
+    writeFile(aFile, "x");
+    QStringList folders{missing, aFile};
+    if (QFileInfo(u"/proc"_s).isDir())
+        folders << u"/proc"_s;   // there, but no file can be made in it (even by root)
+    for (const QString& folderPath : folders) {
+        SCOPED_TRACE(folderPath.toStdString());
+        try {
+            ::Maintenance::backup(dm.mainADOC, folderPath + u"/kelv.qxb"_s, kKey);
+            FAIL() << "backup reported success";
+        } catch (const ::Maintenance::Refused& e) {
+            EXPECT_TRUE(e.text().contains(folderPath)) << e.text().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(folderPath + u"/kelv.qxb"_s));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"file.txt"_s});
+    expectConnectionWorks();
+}
+
+TEST_F(Maintenance, RestoreRefusesWhatIsNotABackupOfThisSystemAndChangesNothing)
+{
+    const QString backups = folder(u"backup"_s);
+    const QString good = QDir(backups).filePath(u"kelv.qxb"_s);
+    ::Maintenance::backup(dm.mainADOC, good, kKey);
+    const QByteArray goodBytes = readFile(good);
+
+    auto file = [&](const QString& name, const QByteArray& bytes) {
+        const QString p = QDir(backups).filePath(name);
+        writeFile(p, bytes);
+        return p;
+    };
+    auto database = [&](const QString& name, const QString& key, bool ours) {
+        const QString p = QDir(backups).filePath(name);
+        Database db;
+        db.create(p, key);
+        if (ours)
+            Schema::create(db, u"0472"_s);
+        else
+            db.exec(u"create table accounts (id integer, owner text)"_s);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"the backup folder itself", backups},
+        {"a file that is not there", QDir(backups).filePath(u"nothing.qxb"_s)},
+        {"a text file named .qxb", file(u"text.qxb"_s, "这不是数据库\n"_ba.repeated(400))},
+        {"an empty file", file(u"empty.qxb"_s, {})},
+        {"a truncated real backup", file(u"half.qxb"_s, goodBytes.left(goodBytes.size() / 2))},
+        {"a real backup short of its last page", file(u"short.qxb"_s, goodBytes.left(goodBytes.size() - 1024))},
+        {"a real backup with one byte changed", file(u"flipped.qxb"_s, [&] {
+             QByteArray b = goodBytes;
+             b[b.size() / 3] = char(b[b.size() / 3] ^ 0x10);
+             return b;
+         }())},
+        {"a database made with another key", database(u"otherkey.qxb"_s, u"not-our-key"_s, true)},
+        {"a database of another program", database(u"other.qxb"_s, kKey, false)},
+        {"the live file", live},
+        {"the live file by another path", dataDir + u"/../data/./kelv.qxd"_s},
+    };
+    const QByteArray liveBytes = harness::fileDigest(live);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dm.ADODS_xyjbxx.open();
+        try {
+            ::Maintenance::RestoreCandidate candidate(dm.mainADOC, c.path, kKey);
+            ADD_FAILURE() << "accepted";
+        } catch (const ::Maintenance::Refused& e) {
+            EXPECT_TRUE(e.text().contains(c.path)) << e.text().toStdString();
+        }
+        EXPECT_EQ(harness::fileDigest(live), liveBytes);
+        EXPECT_TRUE(dm.ADODS_xyjbxx.isOpen());
+        EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+        expectConnectionWorks();
+    }
+}
+
+TEST_F(Maintenance, RestoreReplacesTheLiveFileKeepsTheOldOneAndReopens)
+{
+    const QString good = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+    ::Maintenance::backup(dm.mainADOC, good, kKey);
+    const auto backedUp = harness::tableDigests(dm.mainADOC);
+    dm.mainADOC.exec(u"delete from [学员交费记录]"_s);
+    const QByteArray replacedBytes = harness::fileDigest(live);
+
+    for (Dataset* d : dm.components())
+        if (!d->sql().isEmpty() && d->params().isEmpty() && !d->sql().contains(u':'))
+            d->open();
+    {
+        ::Maintenance::RestoreCandidate candidate(dm.mainADOC, good, kKey);
+        candidate.commit(dm, kKey);
+    }
+    for (Dataset* d : dm.components())
+        EXPECT_FALSE(d->isOpen()) << d->name().toStdString();
+    expectConnectionWorks();
+    EXPECT_EQ(harness::tableDigests(dm.mainADOC), backedUp);
+    EXPECT_EQ(harness::fileDigest(::Maintenance::previousFile(live)), replacedBytes);
+    EXPECT_EQ(dataFiles(), (QStringList{u"kelv.qxd"_s, u"kelv.qxd.bak"_s}));
+}
+
+TEST_F(Maintenance, ARestoreThatFailsAfterClosingLeavesTheLiveFileAndReopens)
+{
+    const QString good = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+    dm.mainADOC.exec(u"delete from [学员交费记录]"_s);
+    ::Maintenance::backup(dm.mainADOC, good, kKey);
+    dm.mainADOC.exec(u"delete from [学员课程]"_s);
+    const QByteArray liveBytes = harness::fileDigest(live);
+    ::Maintenance::setStepHook([](const QString& step) {
+        if (step == u"closed"_s)
+            throw DbError(u"injected"_s);
+    });
+    {
+        ::Maintenance::RestoreCandidate candidate(dm.mainADOC, good, kKey);
+        expectInjected([&] { candidate.commit(dm, kKey); });
+    }
+    EXPECT_EQ(harness::fileDigest(live), liveBytes);
+    EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+    expectConnectionWorks();
+}
+
+TEST_F(Maintenance, CompactionShrinksTheFileAndKeepsEveryRow)
+{
+    // A leftover working copy of an earlier attempt is no obstacle.
+    writeFile(::Maintenance::compactFile(live), "left over from a failed attempt");
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const auto before = harness::tableDigests(dm.mainADOC);
+    const qint64 sizeBefore = QFileInfo(live).size();
+    const qint64 nextId = Values::asInt(dm.mainADOC.scalar(u"select seq from sqlite_sequence where name='学员上课登记'"_s)) + 1;
+
+    ::Maintenance::compact(dm, kKey);
+
+    expectConnectionWorks();
+    EXPECT_LT(QFileInfo(live).size(), sizeBefore);
+    EXPECT_EQ(harness::tableDigests(dm.mainADOC), before);
+    EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+    // Identities go on from where they were, not from the highest row left.
+    dm.mainADOC.exec(u"insert into [学员上课登记] ([学员编号]) values ('x')"_s);
+    EXPECT_EQ(dm.mainADOC.lastInsertId(), nextId);
+    Database again;
+    EXPECT_THROW(again.open(live, u"wrong"_s), DbError);
+}
+
+TEST_F(Maintenance, ACompactionFailingAtAnyStepLeavesTheLiveFileAndTheConnection)
+{
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const QByteArray liveBytes = harness::fileDigest(live);
+    for (const QString& at : {u"exported"_s, u"checked"_s, u"closed"_s}) {
+        SCOPED_TRACE(at.toStdString());
+        ::Maintenance::setStepHook([at](const QString& step) {
+            if (step == at)
+                throw DbError(u"injected"_s);
+        });
+        expectInjected([&] { ::Maintenance::compact(dm, kKey); });
+        EXPECT_EQ(harness::fileDigest(live), liveBytes);
+        EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+        expectConnectionWorks();
+        // Nothing of the working copy stays attached.
+        int attached = 0;
+        sqlite3_stmt* list = dm.mainADOC.prepare(u"pragma database_list"_s);
+        StatementScope scope(list);
+        while (sqlite3_step(list) == SQLITE_ROW)
+            ++attached;
+        EXPECT_EQ(attached, 1);
+    }
+}
+
+TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnection)
+{
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const QByteArray liveBytes = harness::fileDigest(live);
+    const qint64 size = QFileInfo(live).size();
+    const int statements = harness::failEachStatement(
+        dm.mainADOC, [&] { ::Maintenance::compact(dm, kKey); },
+        [&] {
+            EXPECT_EQ(harness::fileDigest(live), liveBytes);
+            EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+            expectConnectionWorks();
+        });
+    EXPECT_GT(statements, 3);
+    EXPECT_LT(QFileInfo(live).size(), size);
+}
+
+} // namespace
