@@ -1,194 +1,320 @@
-// What the student panel reads when a number is entered, and the student
-// picker, on a large demo school (benchschool.h).
+// The student panel and its picker on a large demo school, each step beside
+// its floor (barefloor.h): the real main window, started offscreen through
+// Startup on a copy of the kept school, logged in, its handlers called as the
+// operator's keys and buttons call them; the floor on a second copy.
+// Run by hand (not a test): build/bench_lookup [benchmark options]. The
+// table at the end lists each step's time, its floor and their ratio.
+// KELV_BENCH_WARMUP=0 leaves out the first pass over every number (for a
+// profile of one step).
+#include "barefloor.h"
 #include "benchschool.h"
-#include "demodata.h"
+#include "ratioreport.h"
 
-#include "data/database.h"
-#include "data/dataset.h"
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/login.h"
+#include "app/main.h"
+#include "app/settings.h"
+#include "app/startup.h"
 #include "data/kelvradm.h"
+#include "platform/messages.h"
+#include "students/studentrules.h"
 
-#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPaintEvent>
 #include <benchmark/benchmark.h>
 
-#include <random>
-#include <vector>
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace {
 
-struct School {
-    TkelvraDMForm dm;
-    int students = 0;
-    std::vector<QString> lookups;   // numbers in a scattered order
-    qint64 checkins = 0;
-
-    School()
-    {
-        students = BenchSchool::studentCount();
-        BenchSchool::open(dm.mainADOC);
-        checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
-        std::mt19937 gen(7);
-        for (int i = 0; i < 4096; ++i)
-            lookups.push_back(demoStudentNumber(int(gen() % quint32(students)) + 1));
-    }
-    Database& db() { return dm.mainADOC; }
-};
-
-School& school()
-{
-    static School s;
-    return s;
-}
-
-const QString kMoney = QStringLiteral(
-    "select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh");
-const QString kCount = QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh");
-const QString kStudy = QStringLiteral("select * from [学员学习情况] where [学员编号]=:xybh");
 const QString kXybh = QStringLiteral("xybh");
 
-// One per-student read as a screen makes it: the dataset opened with the number.
-void runQuery(benchmark::State& state, Dataset& ds)
-{
-    School& s = school();
-    size_t i = 0;
-    qint64 rows = 0;
-    for (auto _ : state) {
-        ds.reopen({{kXybh, s.lookups[i++ % s.lookups.size()]}});
-        rows += ds.recordCount();
-        benchmark::DoNotOptimize(ds.value(0));
-    }
-    ds.close();
-    state.counters["rows/lookup"] = benchmark::Counter(double(rows) / double(state.iterations()));
-}
+BareFloor* bare = nullptr;
 
-void runChange(benchmark::State& state, const QString& sql)
-{
-    School& s = school();
-    s.dm.ADOQ_change.setSql(sql);
-    runQuery(state, s.dm.ADOQ_change);
-}
+// Counts what the window paints, and whether painting or layout is still due.
+class PaintWatch : public QObject {
+public:
+    qint64 paints = 0;
+    qint64 pixels = 0;
+    bool busy = false;
 
-void BM_Student(benchmark::State& st) { runQuery(st, school().dm.ADOQ_xybhxx); }
-void BM_MoneySums(benchmark::State& st) { runChange(st, kMoney); }
-void BM_CheckinCount(benchmark::State& st) { runChange(st, kCount); }
-void BM_Courses(benchmark::State& st) { runQuery(st, school().dm.ADOQ_xykcW); }
-void BM_CheckinHistory(benchmark::State& st) { runQuery(st, school().dm.ADOQ_xyskW); }
-void BM_Payments(benchmark::State& st) { runQuery(st, school().dm.ADOQ_xyjfW); }
-void BM_Reminders(benchmark::State& st) { runQuery(st, school().dm.ADOQ_sjtxW); }
-void BM_Leave(benchmark::State& st) { runQuery(st, school().dm.ADOQ_xyqjW); }
-void BM_StudyRecord(benchmark::State& st) { runChange(st, kStudy); }
-
-// The history grid is a scratch table rewritten from the student's check-ins.
-void refillHistory(TkelvraDMForm& dm)
-{
-    Dataset& scratch = dm.ADODS_tmpskdj;
-    dm.mainADOC.transaction([&] {
-        scratch.close();
-        scratch.open();
-        for (scratch.first(); !scratch.isEmpty();)
-            scratch.deleteCurrent();
-        int n = 0;
-        for (dm.ADOQ_xyskW.first(); !dm.ADOQ_xyskW.eof(); dm.ADOQ_xyskW.next()) {
-            scratch.append();
-            scratch.setValue(0, ++n);
-            scratch.setValue(1, dm.ADOQ_xyskW.value(0));
-            scratch.setValue(2, dm.ADOQ_xyskW.value(1));
-            scratch.post();
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Paint:
+            if (o->isWidgetType()) {
+                ++paints;
+                for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
+                    pixels += qint64(r.width()) * r.height();
+            }
+            busy = true;
+            break;
+        case QEvent::UpdateRequest:
+        case QEvent::LayoutRequest:
+        case QEvent::UpdateLater:
+            busy = true;
+            break;
+        default:
+            break;
         }
-        scratch.first();
-    });
+        return false;
+    }
+
+    // Processes events until a pass neither paints nor lays out.
+    void settle()
+    {
+        do {
+            busy = false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        } while (busy);
+    }
+};
+
+PaintWatch* watch = nullptr;
+
+const QString& nextNumber(size_t& i)
+{
+    const auto& v = BenchSchool::lookups();
+    return v[i++ % v.size()];
 }
 
-// Everything the panel reads on Enter; with refill, the history scratch
-// table is rewritten as well.
-void panel(benchmark::State& state, bool refill)
+// One per-student step: the program's path and its floor, over the same numbers.
+void perStudent(benchmark::State& state, const std::function<void(const QString&)>& step)
 {
-    School& s = school();
-    TkelvraDMForm& dm = s.dm;
     size_t i = 0;
-    for (auto _ : state) {
-        const Params p{{kXybh, s.lookups[i++ % s.lookups.size()]}};
-        dm.ADOQ_xybhxx.reopen(p);
-        dm.ADOQ_change.setSql(kMoney);
-        dm.ADOQ_change.reopen(p);
-        benchmark::DoNotOptimize(dm.ADOQ_change.value(2));
-        dm.ADOQ_change.setSql(kCount);
-        dm.ADOQ_change.reopen(p);
-        dm.ADOQ_xykcW.reopen(p);
-        dm.ADOQ_xyskW.reopen(p);
-        if (refill)
-            refillHistory(dm);
-        dm.ADOQ_xyjfW.reopen(p);
-        dm.ADOQ_sjtxW.reopen(p);
-        dm.ADOQ_xyqjW.reopen(p);
-        dm.ADOQ_change.setSql(kStudy);
-        dm.ADOQ_change.reopen(p);
-    }
-    state.counters["checkins"] = benchmark::Counter(double(s.checkins));
+    for (auto _ : state)
+        step(nextNumber(i));
 }
 
-void BM_PanelReads(benchmark::State& st) { panel(st, false); }
-void BM_PanelEnter(benchmark::State& st) { panel(st, true); }
-
-// The picker's list of active students, opened whole.
-void BM_PickerOpen(benchmark::State& state)
+void pressEnter(QWidget* w)
 {
-    Dataset& ds = school().dm.ADODS_cxxy;
-    for (auto _ : state) {
-        ds.close();
-        ds.open();
-        benchmark::DoNotOptimize(ds.recordCount());
-    }
-    state.counters["rows"] = benchmark::Counter(double(ds.recordCount()));
-    ds.close();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
 }
 
-// Typing into the picker's search box: number or name contains the text.
-void BM_PickerFilter(benchmark::State& state)
+void lookupPainted(benchmark::State& state)
 {
-    Dataset& ds = school().dm.ADODS_cxxy;
-    ds.close();
-    ds.setFiltered(false);
-    ds.open();
-    const QStringList texts = {QStringLiteral("12"), QStringLiteral("王"), QStringLiteral("0015"),
-                               QStringLiteral("欣"), QStringLiteral("9")};
+    size_t i = 0;
+    watch->settle();
+    const qint64 paints = watch->paints, pixels = watch->pixels;
+    for (auto _ : state) {
+        mainForm->Edit1->setText(nextNumber(i));
+        pressEnter(mainForm->Edit1);
+        watch->settle();
+    }
+    const double n = double(state.iterations());
+    state.counters["paints"] = double(watch->paints - paints) / n;
+    state.counters["px/window"] =
+        double(watch->pixels - pixels) / n / double(mainForm->width() * mainForm->height());
+}
+
+void pickerOpen(benchmark::State& state, bool painted)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        mainForm->BitBtn1Click();
+        if (painted)
+            watch->settle();
+        state.PauseTiming();
+        rows = kelvraDMForm->ADODS_cxxy.recordCount();
+        mainForm->BitBtn18Click();
+        watch->settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
+void pickerClose(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        mainForm->BitBtn1Click();
+        watch->settle();
+        state.ResumeTiming();
+        mainForm->BitBtn18Click();
+    }
+}
+
+const QStringList& typed()
+{
+    static const QStringList t = {QStringLiteral("12"), QStringLiteral("王"), QStringLiteral("0015"),
+                                  QStringLiteral("欣"), QStringLiteral("9"), QStringLiteral("李娜")};
+    return t;
+}
+
+void pickerKey(benchmark::State& state, bool painted)
+{
+    mainForm->BitBtn1Click();
+    watch->settle();
     int i = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        const QString t = texts[i++ % texts.size()];
-        ds.setFiltered(false);
-        ds.setFilter(QStringLiteral("[学员编号] like '*%1*' or [学员姓名] like '*%1*'").arg(t));
-        ds.setFiltered(true);
-        rows += ds.recordCount();
+        mainForm->Edit4->setText(typed()[i++ % typed().size()]);
+        if (painted)
+            watch->settle();
+        rows += kelvraDMForm->ADODS_cxxy.recordCount();
     }
-    state.counters["rows/filter"] = benchmark::Counter(double(rows) / double(state.iterations()));
-    ds.setFiltered(false);
-    ds.close();
+    state.counters["rows"] = double(rows) / double(state.iterations());
+    mainForm->BitBtn18Click();
+    watch->settle();
 }
 
-BENCHMARK(BM_Student)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MoneySums)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CheckinCount)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Courses)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CheckinHistory)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Payments)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Reminders)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Leave)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StudyRecord)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PanelReads)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PanelEnter)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PickerOpen)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_PickerFilter)->Unit(benchmark::kMillisecond);
+void pickerKeyFloor(benchmark::State& state)
+{
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows += bare->pickerFilter(typed()[i++ % typed().size()]);
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
+struct Registry {
+    RatioReporter& report;
+
+    void pair(const std::string& step, const std::string& aim, std::function<void(benchmark::State&)> app,
+              std::function<void(benchmark::State&)> floor, benchmark::TimeUnit unit = benchmark::kMicrosecond)
+    {
+        report.addStep(step, floor ? std::string() : std::string("-"), aim);
+        benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(unit);
+        if (floor)
+            benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(unit);
+    }
+    // A step compared with another step's floor.
+    void against(const std::string& step, const std::string& floorOf, const std::string& aim,
+                 std::function<void(benchmark::State&)> app, benchmark::TimeUnit unit = benchmark::kMicrosecond)
+    {
+        report.addStep(step, floorOf, aim);
+        benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(unit);
+    }
+};
+
+using Step = std::function<void(const QString&)>;
+std::function<void(benchmark::State&)> each(Step s)
+{
+    return [s](benchmark::State& st) { perStudent(st, s); };
+}
+
+void registerAll(RatioReporter& report)
+{
+    TkelvraDMForm& dm = *kelvraDMForm;
+    TmainForm& m = *mainForm;
+    Registry r{report};
+    const std::string small = "<= 1.5x";
+    r.pair("student", small, each([&](const QString& n) { dm.ADOQ_xybhxx.reopen({{kXybh, n}}); }),
+           each([](const QString& n) { bare->student(n); }));
+    r.pair("money", small, each([&](const QString& n) { m.refreshMoney(n); }),
+           each([](const QString& n) { bare->money(n); }));
+    r.pair("count", small, each([&](const QString& n) { m.refreshAttendanceCount(n); }),
+           each([](const QString& n) { bare->count(n); }));
+    r.pair("courses", small, each([&](const QString& n) { m.refreshCourses(n); }),
+           each([](const QString& n) { bare->courses(n); }));
+    r.pair("history", small, each([&](const QString& n) { m.refreshCheckins(n); }),
+           each([](const QString& n) { bare->history(n); }));
+    r.pair("payments", small, each([&](const QString& n) { m.refreshPayments(n); }),
+           each([](const QString& n) { bare->payments(n); }));
+    r.pair("reminders", small, each([&](const QString& n) { m.refreshReminders(n); }),
+           each([](const QString& n) { bare->reminders(n); }));
+    r.pair("leave", small, each([&](const QString& n) { m.refreshLeave(n); }),
+           each([](const QString& n) { bare->leave(n); }));
+    r.pair("study", small, each([](const QString& n) { StudentRules::studyRecord(n); }),
+           each([](const QString& n) { bare->study(n); }));
+    r.pair("enter", "<= 1.5x",
+           each([&](const QString& n) {
+               m.Edit1->setText(n);
+               m.Edit1KeyPress();
+           }),
+           each([](const QString& n) { bare->lookup(n); }));
+    r.against("enter-painted", "enter", "< 10 ms", lookupPainted, benchmark::kMillisecond);
+    r.pair("picker-open", "<= 2x", [](benchmark::State& s) { pickerOpen(s, false); },
+           [](benchmark::State& s) {
+               for (auto _ : s)
+                   benchmark::DoNotOptimize(bare->pickerList());
+           },
+           benchmark::kMillisecond);
+    r.against("picker-open-painted", "picker-open", "", [](benchmark::State& s) { pickerOpen(s, true); },
+              benchmark::kMillisecond);
+    r.pair("picker-close", "", pickerClose, {}, benchmark::kMillisecond);
+    r.pair("picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, false); }, pickerKeyFloor,
+           benchmark::kMillisecond);
+    r.against("picker-key-painted", "picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, true); },
+              benchmark::kMillisecond);
+}
+
+bool startProgram()
+{
+    const QString dir = BenchSchool::workDir();
+    InstallSettings s;
+    s.exeDir = dir;
+    s.dataDir = QDir(dir).filePath(QStringLiteral("program"));
+    s.key = BenchSchool::key();
+    s.initialPassword = BenchSchool::password();
+    s.iniPath = QDir(dir).filePath(QStringLiteral("kelv.INI"));
+    BenchSchool::copyTo(s.databasePath());
+    Messages::setHandler([](const Message& msg) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(msg.text));
+        return QMessageBox::Ok;
+    });
+    if (!Startup::start(s))
+        return false;
+    LoginForm->Edit1->setText(BenchSchool::password());
+    LoginForm->BitBtn1Click();
+    if (!mainForm->isVisible())
+        return false;
+    mainForm->showNormal();
+    mainForm->resize(1024, 720);
+    watch->settle();
+    return true;
+}
+
+// The pages both connections read, read once before any timing.
+void warmUp()
+{
+    for (const QString& n : BenchSchool::lookups()) {
+        bare->lookup(n);
+        mainForm->Edit1->setText(n);
+        mainForm->Edit1KeyPress();
+    }
+    watch->settle();
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KelvApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    school();   // build or open before any timing
-    benchmark::RunSpecifiedBenchmarks();
+    PaintWatch paintWatch;
+    watch = &paintWatch;
+    app.installEventFilter(&paintWatch);
+
+    BenchSchool::path();   // build or check before any timing
+    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("floor/kelv.qxd"));
+    BenchSchool::copyTo(floorFile);
+    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    bare = floor.get();
+    if (!startProgram()) {
+        std::fputs("the program did not start on the copy of the school\n", stderr);
+        return 1;
+    }
+    if (qEnvironmentVariable("KELV_BENCH_WARMUP") != QLatin1String("0"))
+        warmUp();
+
+    RatioReporter report;
+    registerAll(report);
+    benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
+    bare = nullptr;
+    floor.reset();
+    Startup::shutdown();
     return 0;
 }

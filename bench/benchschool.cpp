@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <random>
 
 #ifndef KELV_BENCH_DEFAULT_DIR
 #define KELV_BENCH_DEFAULT_DIR "."
@@ -29,11 +31,17 @@ int countFromEnv()
     return ok && n > 0 ? n : 20000;
 }
 
-QString keptPath(int students)
+QString benchDir()
 {
     QString dir = qEnvironmentVariable("KELV_BENCH_DIR");
     if (dir.isEmpty())
         dir = QString::fromUtf8(KELV_BENCH_DEFAULT_DIR);
+    return dir;
+}
+
+QString keptPath(int students)
+{
+    const QString dir = benchDir();
     QDir().mkpath(dir);
     return QDir(dir).filePath(QStringLiteral("bench_school_%1_v%2.qxd").arg(students).arg(kGeneratorVersion));
 }
@@ -61,7 +69,7 @@ void build(const QString& path, int students)
     {
         Database db;
         db.create(part, key());
-        Schema::create(db, QStringLiteral("0472"));
+        Schema::create(db, password());
         DemoOptions o;
         o.students = students;
         o.seed = 1;
@@ -102,5 +110,31 @@ QString path()
 }
 
 void open(Database& db) { db.open(path(), key()); }
+
+QString password() { return QStringLiteral("0472"); }
+
+QString workDir() { return QDir(benchDir()).filePath(QStringLiteral("bench_copies")); }
+
+void copyTo(const QString& to)
+{
+    const QString from = path();
+    QDir().mkpath(QFileInfo(to).absolutePath());
+    QFile::remove(to);
+    QFile::remove(to + QStringLiteral("-journal"));
+    if (!QFile::copy(from, to))
+        throw DbError(QStringLiteral("cannot copy %1 to %2").arg(from, to));
+}
+
+const std::vector<QString>& lookups()
+{
+    static const std::vector<QString> numbers = [] {
+        std::vector<QString> v;
+        std::mt19937 gen(7);
+        for (int i = 0; i < 4096; ++i)
+            v.push_back(demoStudentNumber(int(gen() % quint32(studentCount())) + 1));
+        return v;
+    }();
+    return numbers;
+}
 
 } // namespace BenchSchool

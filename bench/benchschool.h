@@ -2,7 +2,12 @@
 // The demo school the benchmarks run on, built once and kept:
 //   KELV_BENCH_STUDENTS  number of students (default 20000)
 //   KELV_BENCH_DIR       folder of the kept file (default: the build folder)
+// A benchmark that writes, or runs two connections side by side, works on
+// copies of it (copyTo), so no run changes the kept file and no two
+// connections share a file and its page cache.
 #include <QString>
+
+#include <vector>
 
 class Database;
 
@@ -15,5 +20,14 @@ int studentCount();
 QString path();
 // Opens the kept file on db.
 void open(Database& db);
+
+// The superuser's password in it.
+QString password();
+// A fresh copy of the kept file at path (folders made as needed).
+void copyTo(const QString& path);
+// A folder for the copies.
+QString workDir();
+// Student numbers in a scattered order, the same on every run.
+const std::vector<QString>& lookups();
 
 } // namespace BenchSchool

@@ -3,10 +3,13 @@
 #include "platform/money.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <ctime>
 
 namespace AppSetup {
 
@@ -22,6 +25,16 @@ void prepare()
     // naming the same zone it reads it once.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+#endif
+
+#ifdef Q_OS_LINUX
+    // Without TZ the C library looks at /etc/localtime again for every local
+    // time it works out, one for every date read from the file; naming the
+    // file once keeps the same zone without that.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 #endif
 
     // The screens were designed in 宋体 9 pt and the report headings in

@@ -280,7 +280,10 @@ void TmainForm::resetStudentPanel()
         reopenFor(*ds, sentinelStudent());
     dm.ADODS_tmpskdj.close();
     dm.ADODS_tmpskdj.open();
-    dm.ADODS_tmpskdj.emptyWorkTable();
+    // Emptying a table that is empty changes nothing, and would still write
+    // to the file (and sync it) on every start, before anyone has logged in.
+    if (!dm.ADODS_tmpskdj.isEmpty())
+        dm.ADODS_tmpskdj.emptyWorkTable();
 }
 
 void TmainForm::fillFromStudentRow()
@@ -328,9 +331,10 @@ void TmainForm::refreshLeave(const QString& number) { reopenFor(kelvraDMForm->AD
 void TmainForm::fillActivity(const QString& number)
 {
     refreshMoney(number);
-    refreshAttendanceCount(number);
     refreshCourses(number);
-    refreshCheckins(number);
+    // The count is the history's length: the check-ins are read once.
+    const int checkins = StudentRules::fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
+    Label19->setText(QString::number(checkins) + QStringLiteral("次"));
     refreshPayments(number);
     refreshReminders(number);
     refreshLeave(number);
@@ -370,9 +374,12 @@ void TmainForm::openPicker(const QString& filterText)
 void TmainForm::applyPickerFilter(const QString& text)
 {
     Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    ds.setFiltered(false);
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
+        ds.setFiltered(false);
         return;
+    }
+    // The new filter goes straight on: one pass over the list, one reset of
+    // the grid (switching it off first made two, the first over every row).
     ds.setFilter(StudentRules::numberOrNameFilter(text));
     ds.setFiltered(true);
 }
@@ -386,8 +393,10 @@ void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
 void TmainForm::BitBtn18Click()
 {
     Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    ds.setFiltered(false);
+    // Closed first: switching the filter off on the open list would build
+    // the full list once more just to drop it.
     ds.close();
+    ds.setFiltered(false);
     Panel12->hide();
 }
 

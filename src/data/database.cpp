@@ -88,6 +88,39 @@ std::optional<qint64> cents(const QVariant& v)
     return std::nullopt;
 }
 
+// Collects, while a statement is prepared, the tables it reads and writes.
+struct Access {
+    QStringList reads, writes;
+    bool anywhere = false;
+};
+
+int collectAccess(void* ctx, int action, const char* a1, const char*, const char*, const char*)
+{
+    auto* access = static_cast<Access*>(ctx);
+    const auto add = [a1](QStringList& to) {
+        const QString t = QString::fromUtf8(a1 ? a1 : "").toLower();
+        if (!t.isEmpty() && !to.contains(t))
+            to.append(t);
+    };
+    switch (action) {
+    case SQLITE_READ: add(access->reads); break;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE: add(access->writes); break;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_PRAGMA: break;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+        if (a1 && qstricmp(a1, "ROLLBACK") == 0)
+            access->anywhere = true;
+        break;
+    default: access->anywhere = true;   // schema, attach, analyze, reindex
+    }
+    return SQLITE_OK;
+}
+
 } // namespace
 
 Database::~Database() { close(); }
@@ -146,6 +179,10 @@ void Database::finalizeAll()
     m_cache.clear();
     m_statementInfo.clear();
     m_tableColumns.clear();
+    ++m_shapes;
+    sqlite3_finalize(m_dataVersion);
+    m_dataVersion = nullptr;
+    ++m_epoch;
 }
 
 void Database::close()
@@ -205,12 +242,19 @@ sqlite3_stmt* Database::prepare(const QString& sql)
 
     sqlite3_stmt* stmt = nullptr;
     const QByteArray text = a.sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
+    Access access;
+    sqlite3_set_authorizer(m_db, collectAccess, &access);
+    const int prepared = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    if (prepared != SQLITE_OK)
         fail(sql);
     if (!stmt)
         throw DbError(QStringLiteral("空的SQL语句。"), SQLITE_MISUSE, sql);
 
     Statement info;
+    info.reads = access.reads;
+    info.writes = access.writes;
+    info.writesAnywhere = access.anywhere || a.schemaChange || (!sqlite3_stmt_readonly(stmt) && access.writes.isEmpty());
     info.columns = a.columns;
     info.schemaChange = a.schemaChange;
     info.wholeTable = a.wholeTable;
@@ -248,6 +292,8 @@ void Database::bind(sqlite3_stmt* stmt, const Params& params) const
                       QString::fromUtf8(sqlite3_sql(stmt)));
     }
     const auto info = m_statementInfo.constFind(stmt);
+    if (info != m_statementInfo.constEnd())
+        noteRun(info.value());
     const QVector<quint8>* kinds = info == m_statementInfo.constEnd() ? nullptr : &info.value().paramKinds;
     const int n = sqlite3_bind_parameter_count(stmt);
     for (int i = 1; i <= n; ++i) {
@@ -378,8 +424,10 @@ int Database::exec(const QString& sql, const Params& params)
     }
     if (rc != SQLITE_DONE)
         fail(sql);
-    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange)
+    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange) {
         m_tableColumns.clear();
+        ++m_shapes;
+    }
     return sqlite3_changes(m_db);
 }
 
@@ -406,8 +454,39 @@ void Database::enlist(TransactionParticipant* p)
 
 void Database::withdraw(TransactionParticipant* p) { m_participants.removeAll(p); }
 
+void Database::noteRun(const Statement& info) const
+{
+    if (info.writesAnywhere)
+        ++m_epoch;
+    for (const QString& t : info.writes)
+        m_written.insert(t, ++m_clock);
+}
+
+std::optional<Database::ReadStamp> Database::readStamp(const QString& sql)
+{
+    const auto info = m_statementInfo.constFind(prepare(sql));
+    if (info == m_statementInfo.constEnd() || info->reads.isEmpty() || !info->writes.isEmpty() || info->writesAnywhere)
+        return std::nullopt;
+    ReadStamp stamp;
+    stamp.epoch = m_epoch;
+    for (const QString& t : info->reads)
+        stamp.written = std::max(stamp.written, m_written.value(t));
+    // Commits of other connections to the file.
+    if (!m_dataVersion
+        && sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersion, nullptr) != SQLITE_OK)
+        fail(QStringLiteral("PRAGMA data_version"));
+    const int rc = sqlite3_step(m_dataVersion);
+    stamp.fileVersion = rc == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
+    sqlite3_reset(m_dataVersion);
+    if (rc != SQLITE_ROW)
+        return std::nullopt;
+    return stamp;
+}
+
 void Database::rollbackNotify()
 {
+    // Whatever the rolled-back part wrote is back as it was.
+    ++m_epoch;
     const QList<TransactionParticipant*> told = m_participants;
     if (m_txDepth == 0)
         m_participants.clear();

@@ -106,6 +106,22 @@ public:
     std::optional<FieldKind> declaredKind(sqlite3_stmt* stmt, int i) const;
     // Whether sql selects every row of one table (no where, group, join, ...).
     bool readsWholeTable(const QString& sql);
+    // Changes whenever what a prepared statement's columns are may have
+    // changed (the connection closed, a table created or altered).
+    quint64 shapeVersion() const { return m_shapes; }
+
+    // What the tables a select reads hold, as a stamp: two equal stamps mean
+    // that nothing has written to those tables in between, through this
+    // connection or any other (a rollback, a schema change or a statement of
+    // unknown reach counts as writing everywhere). nullopt when the engine
+    // does not say which tables the select reads.
+    struct ReadStamp {
+        quint64 epoch = 0;
+        quint64 written = 0;
+        qint64 fileVersion = 0;
+        bool operator==(const ReadStamp&) const = default;
+    };
+    std::optional<ReadStamp> readStamp(const QString& sql);
     [[noreturn]] void fail(const QString& statement) const;
 
     // Test seams. The nth statement from now (1 = the next one) fails with an
@@ -122,7 +138,10 @@ private:
         QList<std::optional<FieldKind>> columns;
         bool schemaChange = false;
         bool wholeTable = false;
+        QStringList reads, writes;    // tables, as the engine named them while preparing
+        bool writesAnywhere = false;  // schema, rollback, vacuum, ...: no table to name
     };
+    void noteRun(const Statement& info) const;
     void openHandle(const QString& path, const QString& key, int flags);
     void finalizeAll();
     QString engineMessage(int code, const QString& text) const;
@@ -137,6 +156,13 @@ private:
     QList<TransactionParticipant*> m_participants;
     mutable qint64 m_statements = 0;
     mutable qint64 m_failAt = 0;   // value of m_statements at which to fail; 0 = none
+    quint64 m_shapes = 0;
+    // For read stamps: a clock ticked by every write, the tick of each
+    // table's last write, and an epoch for writes of unknown reach.
+    mutable quint64 m_clock = 0;
+    mutable quint64 m_epoch = 0;
+    mutable QHash<QString, quint64> m_written;
+    sqlite3_stmt* m_dataVersion = nullptr;
 };
 
 // Resets a cached statement when it goes out of scope.

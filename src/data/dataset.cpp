@@ -6,10 +6,29 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 namespace {
 const QString kRowidParam = QStringLiteral("kelv_rowid");
+
+inline void prefetch([[maybe_unused]] const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#endif
 }
+
+// A field's value as read from the row. A date is kept as the text the file
+// holds and made a QDateTime the first time it is asked for: a list of
+// thousands of rows shows a screenful of them.
+QVariant readCell(sqlite3_stmt* stmt, int i, FieldKind kind)
+{
+    if (kind == FieldKind::DateTime && sqlite3_column_type(stmt, i) == SQLITE_TEXT)
+        return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                   sqlite3_column_bytes(stmt, i)));
+    return Database::columnValue(stmt, i, kind);
+}
+} // namespace
 
 Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject* parent)
     : TableSource(parent), m_db(db), m_name(name), m_sql(sql)
@@ -46,17 +65,51 @@ int Dataset::requireField(const QString& name) const
     throw DbError(QStringLiteral("%1：找不到字段 %2。").arg(m_name, name));
 }
 
+void Dataset::setKeepsRows(bool on)
+{
+    m_keepsRows = on;
+    if (!on)
+        m_kept.reset();
+}
+
+bool Dataset::takeKeptRows()
+{
+    std::optional<Kept> kept;
+    kept.swap(m_kept);
+    if (!kept || kept->sql != m_sql || kept->params != m_params || m_filterInEngine)
+        return false;
+    const auto now = m_db.readStamp(m_sql);
+    if (!now || *now != kept->stamp)
+        return false;
+    m_rows = std::move(kept->rows);
+    m_fields = kept->fields;
+    m_table = kept->table;
+    m_rowSql = kept->rowSql;
+    m_readStamp = now;
+    m_db.enlist(this);
+    return true;
+}
+
 void Dataset::open()
 {
     if (m_open)
         return;
     const bool filterOn = m_filtered && !m_filterText.trimmed().isEmpty();
     try {
-        load();
+        if (!takeKeptRows())
+            load();
         if (filterOn && !m_filterInEngine)
             m_filter = filter::Filter::parse(m_filterText, filterColumns());
     } catch (const filter::FilterError&) {
         m_filtered = false;
+        throw;
+    } catch (...) {
+        // Still closed: no fields or rows of the failed read.
+        m_readStamp.reset();
+        m_rows.clear();
+        m_fields.clear();
+        m_table.clear();
+        m_rowSql.clear();
         throw;
     }
     m_open = true;
@@ -69,6 +122,9 @@ void Dataset::close()
     if (!m_open)
         return;
     m_open = false;
+    if (m_keepsRows && m_readStamp && m_pending.isEmpty() && m_state == State::Browse)
+        m_kept = Kept{m_sql, m_params, *m_readStamp, std::move(m_rows), m_fields, m_table, m_rowSql};
+    m_readStamp.reset();
     m_rows.clear();
     m_view.clear();
     m_fields.clear();
@@ -82,16 +138,28 @@ void Dataset::close()
     notifyReset();
 }
 
+// A reopen tells the grids once, when the rows are there: closing and
+// opening each reset the grid, and every reset lays its columns out again.
 void Dataset::reopen(const Params& params)
 {
+    beginUpdate();
+    const auto done = qScopeGuard([this] { endUpdate(); });
     close();
     for (auto it = params.begin(); it != params.end(); ++it)
         m_params.insert(it.key(), it.value());
     open();
 }
 
+void Dataset::refresh()
+{
+    requireOpen("刷新");
+    reload();
+}
+
 void Dataset::openSql(const QString& sql, const Params& params)
 {
+    beginUpdate();
+    const auto done = qScopeGuard([this] { endUpdate(); });
     setSql(sql);
     m_params = params;
     open();
@@ -109,16 +177,10 @@ int Dataset::exec()
     return m_db.exec(m_sql, m_params);
 }
 
-void Dataset::load()
+Dataset::Shape Dataset::shapeOf(sqlite3_stmt* probe) const
 {
-    m_rows.clear();
-    m_fields.clear();
-    m_table.clear();
-    m_rowSql.clear();
-
-    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    Shape shape;
     const int n = sqlite3_column_count(probe);
-    QList<int> undeclared;   // expressions the statement gives no kind for
     QString table;
     bool oneTable = n > 0;
     for (int i = 0; i < n; ++i) {
@@ -130,48 +192,64 @@ void Dataset::load()
         const auto kind = m_db.declaredKind(probe, i);
         f.kind = kind.value_or(FieldKind::Text);
         if (!kind)
-            undeclared.append(i);
+            shape.undeclared.append(i);
         const QString t = tab ? QString::fromUtf8(tab) : QString();
         if (t.isEmpty() || (!table.isEmpty() && t != table))
             oneTable = false;
         table = t;
-        m_fields.append(f);
+        shape.fields.append(f);
     }
 
     // Rows of one table can be written back: read their rowid alongside.
-    // The rewrite depends on the SQL text only, so it is worked out once per
-    // text for every dataset (the general query changes its text each use).
-    QString readSql = m_sql;
+    shape.readSql = m_sql;
     if (oneTable) {
-        if (m_rewrite.sql != m_sql) {
-            static QHash<QString, Rewrite> known;
-            auto it = known.constFind(m_sql);
-            if (it == known.constEnd()) {
-                Rewrite r{m_sql, {}, {}, {}};
-                static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-                const QRegularExpression from(
-                    QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
-                    QRegularExpression::CaseInsensitiveOption);
-                const auto h = head.match(m_sql);
-                const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
-                if (h.hasMatch() && f.hasMatch()) {
-                    const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
-                    const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
-                    r.table = table;
-                    r.readSql = rowid + m_sql.mid(h.capturedEnd());
-                    r.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4").arg(rowid, list, table, kRowidParam);
-                }
-                it = known.insert(m_sql, r);
-            }
-            m_rewrite = *it;
-        }
-        if (!m_rewrite.table.isEmpty()) {
-            readSql = m_rewrite.readSql;
-            m_rowSql = m_rewrite.rowSql;
-            m_table = m_rewrite.table;
+        static const QRegularExpression head(QStringLiteral("^\\s*select\\s+(?!distinct\\b)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpression from(QStringLiteral("\\bfrom\\s*\\[%1\\]").arg(QRegularExpression::escape(table)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        const auto h = head.match(m_sql);
+        const auto f = from.match(m_sql, h.hasMatch() ? h.capturedEnd() : 0);
+        if (h.hasMatch() && f.hasMatch()) {
+            const QString list = m_sql.mid(h.capturedEnd(), f.capturedStart() - h.capturedEnd());
+            const QString rowid = QStringLiteral("select [%1].rowid,").arg(table);
+            shape.table = table;
+            shape.readSql = rowid + m_sql.mid(h.capturedEnd());
+            shape.rowSql = QStringLiteral("%1%2from [%3] where [%3].rowid=:%4").arg(rowid, list, table, kRowidParam);
         }
     }
+    return shape;
+}
+
+void Dataset::load()
+{
+    m_rows.clear();
+    m_fields.clear();
+    m_table.clear();
+    m_rowSql.clear();
+
+    // What the statement's columns are depends on its text and the schema
+    // only: worked out once, not on every open (the general query switches
+    // between a few texts, so it keeps a few).
+    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    // Taken before reading: a write after it makes the rows out of date.
+    m_readStamp.reset();
+    if (m_keepsRows && !m_filterInEngine)
+        m_readStamp = m_db.readStamp(m_sql);
+    auto known = m_shapes.constFind(m_sql);
+    if (known == m_shapes.constEnd() || known->version != m_db.shapeVersion()) {
+        if (m_shapes.size() >= 16)
+            m_shapes.clear();
+        Shape shape = shapeOf(probe);
+        shape.version = m_db.shapeVersion();
+        known = m_shapes.insert(m_sql, shape);
+    }
+    const Shape& shape = known.value();
+    m_fields = shape.fields;
+    const QList<int>& undeclared = shape.undeclared;
+    const int n = int(m_fields.size());
+    QString readSql = shape.readSql;
+    m_table = shape.table;
+    m_rowSql = shape.rowSql;
     const int offset = m_table.isEmpty() ? 0 : 1;
 
     Params params = m_params;
@@ -215,7 +293,7 @@ void Dataset::load()
         if (offset)
             row[0] = qint64(sqlite3_column_int64(stmt, 0));
         for (int i = 0; i < n; ++i)
-            row[i + offset] = Database::columnValue(stmt, i + offset, m_fields[i].kind);
+            row[i + offset] = readCell(stmt, i + offset, m_fields[i].kind);
         m_rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -233,7 +311,7 @@ QVector<QVariant> Dataset::readRow(qint64 rowid)
     QVector<QVariant> row(m_fields.size() + 1);
     row[0] = rowid;
     for (int i = 0; i < m_fields.size(); ++i)
-        row[i + 1] = Database::columnValue(stmt, i + 1, m_fields[i].kind);
+        row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
     return row;
 }
 
@@ -243,13 +321,24 @@ void Dataset::applyFilter()
     m_view.reserve(m_rows.size());
     const int offset = m_table.isEmpty() ? 0 : 1;
     const bool use = m_filtered && !m_filter.isEmpty();
-    for (int r = 0; r < m_rows.size(); ++r) {
-        if (use) {
-            const auto& row = m_rows[r];
-            if (!m_filter.matches([&row, offset](int i) { return row[i + offset]; }))
-                continue;
+    const int rows = int(m_rows.size());
+    if (!use) {
+        for (int r = 0; r < rows; ++r)
+            m_view.append(r);
+    } else {
+        const QVector<QVector<QVariant>>& all = m_rows;
+        for (int r = 0; r < rows; ++r) {
+            // Each row and each text lies in a block of its own: fetched a few
+            // rows ahead, they are in the cache when the row is matched.
+            if (r + 8 < rows)
+                prefetch(all[r + 8].constData());
+            if (r + 4 < rows)
+                for (const QVariant& v : all[r + 4])
+                    if (v.metaType().id() == QMetaType::QString)
+                        prefetch(static_cast<const QString*>(v.constData())->constData());
+            if (m_filter.matches(all[r].constData() + offset))
+                m_view.append(r);
         }
-        m_view.append(r);
     }
     m_cur = 0;
     m_bof = true;
@@ -267,7 +356,17 @@ QList<filter::Column> Dataset::filterColumns() const
 
 void Dataset::reload()
 {
-    load();
+    try {
+        load();
+    } catch (...) {
+        // No view into rows that are gone.
+        m_rows.clear();
+        m_view.clear();
+        m_cur = 0;
+        m_eof = m_bof = true;
+        notifyReset();
+        throw;
+    }
     overlayPending();
     m_state = State::Browse;
     applyFilter();
@@ -368,11 +467,22 @@ void Dataset::setCurrentRow(int row)
     moveTo(row);
 }
 
+const QVariant& Dataset::cell(int index, int field) const
+{
+    QVariant& v = m_rows[index][field + (m_table.isEmpty() ? 0 : 1)];
+    if (v.metaType().id() == QMetaType::QByteArray && m_fields[field].kind == FieldKind::DateTime) {
+        // As Database::columnValue reads it: a text that is no date is Null.
+        const QDateTime dt = Values::parseDateTime(QString::fromUtf8(v.toByteArray()));
+        v = dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    return v;
+}
+
 QVariant Dataset::valueAt(int row, int field) const
 {
     if (row < 0 || row >= m_view.size() || field < 0 || field >= m_fields.size())
         return {};
-    return m_rows[m_view[row]][field + (m_table.isEmpty() ? 0 : 1)];
+    return cell(m_view[row], field);
 }
 
 QVariant Dataset::value(int field) const
@@ -400,6 +510,8 @@ void Dataset::edit()
     requireCurrent("修改");
     if (!isEditable())
         throw DbError(QStringLiteral("%1：这个数据集不能修改。").arg(m_name));
+    for (int i = 0; i < m_fields.size(); ++i)
+        cell(m_view[m_cur], i);
     m_buffer = m_rows[m_view[m_cur]].mid(1);
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;

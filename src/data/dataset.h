@@ -8,6 +8,7 @@
 #include "data/filter.h"
 #include "platform/tablesource.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 
@@ -32,6 +33,9 @@ public:
     bool isOpen() const { return m_open; }
     // close, set the parameters, open
     void reopen(const Params& params);
+    // Reads the rows again and stays open, also when the read fails inside a
+    // transaction that is then rolled back (a work table just refilled).
+    void refresh();
     // close, replace the SQL text and the parameters, then open (a select)
     // or run it (any other statement) - how the general query is used.
     void openSql(const QString& sql, const Params& params = {});
@@ -72,6 +76,8 @@ public:
 
     // Row editing: edit() or append(), setValue(), then post() or cancel().
     bool isEditable() const { return !m_table.isEmpty(); }
+    // The table an open editable dataset writes back to, empty otherwise.
+    QString tableName() const { return m_table; }
     void edit();
     void append();
     void setValue(const QString& field, const QVariant& v);
@@ -98,6 +104,12 @@ public:
     int pendingUpdates() const { return int(m_pending.size()); }
     void applyUpdates();
     void cancelUpdates();
+
+    // For a long list opened again and again (the student picker): close()
+    // keeps the rows, and open() takes them back instead of reading when the
+    // same select with the same parameters would read the same rows (nothing
+    // has written to the tables it reads since they were read).
+    void setKeepsRows(bool on);
 
     // Between these, grids are not told of each change; endUpdate() tells
     // them once. For refilling a work table row by row.
@@ -131,9 +143,20 @@ private:
         QVector<bool> changed;
     };
 
+    // The columns of a select and its write-back form (the rowid read
+    // alongside), by SQL text.
+    struct Shape {
+        quint64 version = 0;           // Database::shapeVersion() when worked out
+        QList<Field> fields;
+        QList<int> undeclared;         // expressions the statement gives no kind for
+        QString table, readSql, rowSql;
+    };
+
     int requireField(const QString& name) const;
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
+    Shape shapeOf(sqlite3_stmt* probe) const;
+    const QVariant& cell(int index, int field) const;
     void load();
     void reload();
     QList<filter::Column> filterColumns() const;
@@ -158,10 +181,10 @@ private:
     QList<Field> m_fields;
     QString m_table;                   // base table when the rows can be written back
     QString m_rowSql;                  // select of one row by rowid
-    struct Rewrite {
-        QString sql, table, readSql, rowSql;
-    } m_rewrite;                       // the write-back form of m_sql
-    QVector<QVector<QVariant>> m_rows; // all rows; element 0 of each is the rowid when editable
+    QHash<QString, Shape> m_shapes;
+    // All rows; element 0 of each is the rowid when editable. Dates stay as
+    // read (a QByteArray) until cell() is asked for them.
+    mutable QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;               // visible rows (indices into m_rows)
     int m_cur = 0;
     bool m_eof = true;
@@ -181,4 +204,18 @@ private:
     bool m_batch = false;
     QList<Pending> m_pending;
     qint64 m_nextTemporary = 0;
+
+    // Rows kept through a close, and what they were read from.
+    struct Kept {
+        QString sql;
+        Params params;
+        Database::ReadStamp stamp;
+        QVector<QVector<QVariant>> rows;
+        QList<Field> fields;
+        QString table, rowSql;
+    };
+    bool takeKeptRows();
+    bool m_keepsRows = false;
+    std::optional<Database::ReadStamp> m_readStamp;   // of the rows held
+    std::optional<Kept> m_kept;
 };

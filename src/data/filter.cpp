@@ -100,8 +100,10 @@ public:
         if (m_star) {
             m_tail = foldAscii(parts.last());
             for (qsizetype i = 1; i + 1 < parts.size(); ++i)
-                if (!parts[i].isEmpty())
+                if (!parts[i].isEmpty()) {
                     m_middle.push_back(foldAscii(parts[i]));
+                    m_plain.push_back(!hasAsciiLetter(parts[i]));
+                }
         }
     }
 
@@ -118,23 +120,40 @@ public:
         // for the ones after it.
         qsizetype pos = m_head.size();
         const qsizetype limit = s.size() - m_tail.size();
-        for (const QString& piece : m_middle) {
+        for (size_t k = 0; k < m_middle.size(); ++k) {
+            const QString& piece = m_middle[k];
             const qsizetype len = piece.size();
             qsizetype at = pos;
-            while (at + len <= limit && !equalsFolded(s.sliced(at, len), piece))
-                ++at;
-            if (at + len > limit)
-                return false;
+            if (m_plain[k]) {
+                // No letter to fold: folding changes nothing on either side.
+                at = s.first(limit).indexOf(piece, pos);
+                if (at < 0)
+                    return false;
+            } else {
+                while (at + len <= limit && !equalsFolded(s.sliced(at, len), piece))
+                    ++at;
+                if (at + len > limit)
+                    return false;
+            }
             pos = at + len;
         }
         return true;
     }
 
 private:
+    static bool hasAsciiLetter(const QString& t)
+    {
+        for (const QChar c : t)
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+                return true;
+        return false;
+    }
+
     bool m_star = false;
     QString m_head;                 // the whole pattern when there is no star
     QString m_tail;
     std::vector<QString> m_middle;  // non-empty pieces between stars
+    std::vector<bool> m_plain;      // piece has no ASCII letter
 };
 
 QString likeToSql(const QString& pattern)
@@ -577,7 +596,9 @@ bool numberOf(const QVariant& v, FieldKind kind, qint64& out)
     return false;
 }
 
-int evaluate(const Node& n, const std::function<QVariant(int)>& valueAt)
+// valueAt(i) gives column i's value, by reference or by value.
+template <typename ValueAt>
+int evaluate(const Node& n, const ValueAt& valueAt)
 {
     switch (n.type) {
     case Node::Type::And: {
@@ -605,7 +626,7 @@ int evaluate(const Node& n, const std::function<QVariant(int)>& valueAt)
         break;
     }
 
-    const QVariant v = valueAt(n.column);
+    const auto& v = valueAt(n.column);
     if (v.isNull())
         return kUnknown;
     bool result = false;
@@ -728,6 +749,11 @@ Filter Filter::parse(const QString& text, const QList<Column>& columns)
 bool Filter::matches(const std::function<QVariant(int)>& valueAt) const
 {
     return !m_root || evaluate(*m_root, valueAt) == kTrue;
+}
+
+bool Filter::matches(const QVariant* row) const
+{
+    return !m_root || evaluate(*m_root, [row](int i) -> const QVariant& { return row[i]; }) == kTrue;
 }
 
 std::optional<Filter::Sql> Filter::toSql() const

@@ -56,6 +56,8 @@ public:
     // valueAt(i) returns the value of column i (the index into the column list
     // given to parse), held as described in platform/values.h.
     bool matches(const std::function<QVariant(int)>& valueAt) const;
+    // The same for values held side by side: column i at row[i].
+    bool matches(const QVariant* row) const;
 
     // The same condition as a WHERE fragment for SQLite, with '?' placeholders
     // and their values in order (each a QString, a qint64 or, for money, a

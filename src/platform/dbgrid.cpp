@@ -190,11 +190,49 @@ private:
     DBGridModel* m_model;
 };
 
+// The view asks its headers for their size hint after every reset of the
+// model, and a header works it out by measuring the text of up to 200
+// sections. The row indicator has a fixed width and the title row's height
+// depends only on the titles and the font: both are answered without
+// measuring again while neither changes.
+class DBGridHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+    QSize sizeHint() const override
+    {
+        if (orientation() == Qt::Vertical)
+            return {minimumWidth(), defaultSectionSize()};
+        QString key = font().key();
+        if (QAbstractItemModel* m = model())
+            for (int c = 0; c < m->columnCount(); ++c)
+                key += QLatin1Char('\n') + m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (key != m_key || !m_hint.isValid()) {
+            m_key = key;
+            m_hint = QHeaderView::sizeHint();
+        }
+        return m_hint;
+    }
+
+private:
+    mutable QString m_key;
+    mutable QSize m_hint;
+};
+
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent)
     : QTableView(parent), m_model(new DBGridModel(this))
 {
+    // Clickable, as the view's own headers are.
+    for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
+        auto* header = new DBGridHeader(o, this);
+        header->setSectionsClickable(true);
+        if (o == Qt::Horizontal)
+            setHorizontalHeader(header);
+        else
+            setVerticalHeader(header);
+    }
     setModel(m_model);
     setItemDelegate(new DBGridDelegate(this, m_model));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -224,7 +262,7 @@ DBGrid::DBGrid(QWidget* parent)
     // sections when the widths go back on.
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         applyLayout();
-        followSourceRow();
+        followSourceRow(true);
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewRowChanged(current); });
@@ -298,7 +336,7 @@ int DBGrid::firstShownColumn() const
     return 0;
 }
 
-void DBGrid::followSourceRow()
+void DBGrid::followSourceRow(bool afterReset)
 {
     const int row = m_source ? m_source->currentRow() : -1;
     QItemSelectionModel* sel = selectionModel();
@@ -310,9 +348,41 @@ void DBGrid::followSourceRow()
         int column = currentIndex().column();
         if (column < 0 || isColumnHidden(column))
             column = firstShownColumn();
-        setCurrentIndex(m_model->index(row, column));
+        const QModelIndex index = m_model->index(row, column);
+        if (afterReset) {
+            // A reset repaints the whole grid once it is laid out again, which
+            // it has put off to the event loop; the view is not told of the row
+            // here, or it would lay the rows out at once to repaint just that
+            // row and scroll to it. The scroll waits for the layout too.
+            {
+                const QSignalBlocker quiet(sel);
+                sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            }
+            if (!m_scrollPending) {
+                m_scrollPending = true;
+                QMetaObject::invokeMethod(this, &DBGrid::scrollToCurrent, Qt::QueuedConnection);
+            }
+        } else {
+            setCurrentIndex(index);
+        }
     }
     m_following = false;
+}
+
+void DBGrid::scrollToCurrent()
+{
+    if (!isVisible())
+        return;   // showEvent scrolls
+    m_scrollPending = false;
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
+void DBGrid::showEvent(QShowEvent* event)
+{
+    QTableView::showEvent(event);
+    if (m_scrollPending)
+        scrollToCurrent();
 }
 
 void DBGrid::onViewRowChanged(const QModelIndex& current)

@@ -56,10 +56,12 @@ signals:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyLayout();
-    void followSourceRow();
+    void followSourceRow(bool afterReset = false);
+    void scrollToCurrent();
     void onViewRowChanged(const QModelIndex& current);
     void onCellClicked(const QModelIndex& index);
     int firstShownColumn() const;
@@ -70,5 +72,6 @@ private:
     QList<int> m_widths;
     bool m_titlesCentred = false;
     bool m_following = false;   // moving the view to the source's row: don't echo back
+    bool m_scrollPending = false;   // the current row is to be scrolled into view
     GridVariant m_variant = GridVariant::A;
 };

@@ -65,7 +65,7 @@ void saveStudyRecord(const QString& number, const QString& text)
     });
 }
 
-void fillCheckinHistory(Dataset& scratch, const QString& number)
+int fillCheckinHistory(Dataset& scratch, const QString& number)
 {
     QString table;
     if (&scratch == &kelvraDMForm->ADODS_tmpskdj)
@@ -78,33 +78,26 @@ void fillCheckinHistory(Dataset& scratch, const QString& number)
     // The grid over it is told once, at the end.
     scratch.beginUpdate();
     const auto done = qScopeGuard([&] { scratch.endUpdate(); });
-    try {
-        db.transaction([&] {
-            if (!scratch.isOpen())
-                scratch.open();
-            scratch.emptyWorkTable();
-            // A few set statements, not an insert per check-in: the rows go in
-        // newest first, so their order is the order shown, and the running
-        // number follows it.
-            db.exec(QStringLiteral("insert into [%1] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
-                                   "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC")
-                        .arg(table),
-                    student(number));
-            db.exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
-            scratch.close();
+    int rows = 0;
+    db.transaction([&] {
+        if (!scratch.isOpen())
             scratch.open();
-        });
-    } catch (...) {
-        // Rolled back while reopening: show the rows the file still holds.
-        if (!scratch.isOpen()) {
-            try {
-                scratch.open();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+        scratch.emptyWorkTable();
+        // One statement for the whole history, not an insert per check-in:
+        // the rows go in newest first, and the rowids of a table just emptied
+        // follow that order, so they give the running numbers.
+        rows = db.exec(QStringLiteral("insert into [%1] ([课程名称],[登记时间]) select [课程名称],[登记时间] "
+                                      "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC,rowid DESC")
+                           .arg(table),
+                       student(number));
+        if (rows > 0)
+            db.exec(QStringLiteral("update [%1] set [序号]=rowid-(select min(rowid) from [%1])+1").arg(table));
+        // Read back in place: a failed read still leaves the dataset open, so
+        // the rollback shows what the file holds.
+        scratch.refresh();
+    });
     scratch.first();
+    return rows;
 }
 
 } // namespace StudentRules

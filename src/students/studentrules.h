@@ -28,7 +28,7 @@ void saveStudyRecord(const QString& number, const QString& text);
 // Rebuilds the check-in history in a work table (临时上课登记 or
 // 临时门禁登记, through its dataset): the student's check-ins newest first,
 // numbered from 1, with course name and time; in one transaction. Leaves the
-// dataset on its first row.
-void fillCheckinHistory(Dataset& scratch, const QString& number);
+// dataset on its first row. The number of check-ins.
+int fillCheckinHistory(Dataset& scratch, const QString& number);
 
 } // namespace StudentRules

@@ -33,6 +33,39 @@ TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
     EXPECT_EQ(sys.messages.count(), 0);
 }
 
+// A start empties the panel's history table when it holds rows, and
+// otherwise leaves the file exactly as it was until someone logs in.
+TEST(Startup, StartEmptiesTheHistoryTableAndWritesNothingElse)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    sys.db().exec(u"insert into [临时上课登记] ([序号],[课程名称],[登记时间]) values (1,'钢琴','2026-11-01 09:00:00')"_s);
+    Startup::shutdown();
+    const auto bytes = [&] {
+        QFile f(sys.settings.databasePath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray withRow = bytes();
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [临时上课登记]"_s)), 0);
+    EXPECT_EQ(kelvraDMForm->ADODS_tmpskdj.recordCount(), 0);
+    Startup::shutdown();
+    const QByteArray emptied = bytes();
+    EXPECT_NE(emptied, withRow);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(Startup::start(sys.settings));
+        EXPECT_TRUE(LoginForm->isVisible());
+        EXPECT_EQ(bytes(), emptied);
+        Startup::shutdown();
+        EXPECT_EQ(bytes(), emptied);
+    }
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
 TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
 {
     SystemFixture sys;

@@ -161,10 +161,25 @@ TEST_F(StudentPanel, GraduatedStudentFoundByNumberButNotInThePicker)
     EXPECT_EQ(mainForm->Label17->text(), u"已毕业"_s);
     mainForm->BitBtn1->click();
     EXPECT_TRUE(mainForm->Panel12->isVisible());
-    QStringList listed;
-    for (int r = 0; r < mainForm->DBGrid7->model()->rowCount(); ++r)
-        listed << cell(mainForm->DBGrid7, r, 0);
-    EXPECT_EQ(listed.join(u','), u"000001,000002,000004"_s);
+    const auto listed = [this] {
+        QStringList numbers;
+        for (int r = 0; r < mainForm->DBGrid7->model()->rowCount(); ++r)
+            numbers << cell(mainForm->DBGrid7, r, 0);
+        return numbers.join(u',');
+    };
+    EXPECT_EQ(listed(), u"000001,000002,000004"_s);
+
+    // Opened again, the list shows the students as they are then.
+    mainForm->BitBtn18->click();
+    lookUp(u"000001"_s);
+    mainForm->BitBtn1->click();
+    EXPECT_EQ(listed(), u"000001,000002,000004"_s);
+    mainForm->BitBtn18->click();
+    sys.db().exec(u"update [学员基本信息] set [学员状态]='正常' where [学员编号]='000003'"_s);
+    sys.db().exec(u"update [学员基本信息] set [学员状态]='已毕业' where [学员编号]='000002'"_s);
+    addStudent(u"000005"_s, u"王五"_s, u"正常"_s);
+    mainForm->BitBtn1->click();
+    EXPECT_EQ(listed(), u"000001,000003,000004,000005"_s);
 }
 
 TEST_F(StudentPanel, PickerNarrowsOnNumberOrNameWithQuotes)

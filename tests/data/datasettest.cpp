@@ -7,6 +7,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +48,49 @@ TEST(Dataset, ReadsKindsNavigatesAndReadsNullAsZero)
     ds.next();
     EXPECT_EQ(ds.asDateTime(u"开课时间"_s), QDateTime(QDate(2005, 1, 1), QTime(0, 0)));
     EXPECT_THROW(ds.value(u"没有"_s), DbError);
+}
+
+// Dates are made QDateTime only when asked for; whoever asks, through value,
+// valueAt, a filter or an edit, gets what the file holds: a date and time, a
+// date alone at midnight, Null for a text that is no date or for Null.
+TEST(Dataset, DatesReadOnDemandAreTheDatesTheFileHolds)
+{
+    TempDatabase t;
+    const QVariant stored[] = {u"2026-11-03 09:30:15"_s, u"2026-11-04"_s, u"不是日期"_s, QVariant()};
+    for (int i = 0; i < 4; ++i)
+        sqlite3_exec(t.db.handle(),
+                     QStringLiteral("insert into [临时上课登记] ([序号],[课程名称],[登记时间]) values (%1,'c',%2)")
+                         .arg(i + 1)
+                         .arg(stored[i].isNull() ? u"null"_s : u"'"_s + stored[i].toString() + u"'"_s)
+                         .toUtf8()
+                         .constData(),
+                     nullptr, nullptr, nullptr);
+    const QVariant expected[] = {QDateTime(QDate(2026, 11, 3), QTime(9, 30, 15)),
+                                 QDateTime(QDate(2026, 11, 4), QTime(0, 0)), QVariant(), QVariant()};
+    Dataset ds(t.db, u"ds"_s, u"select * from [临时上课登记] order by [序号]"_s);
+    ds.open();
+    for (int r = 0; r < 4; ++r) {
+        SCOPED_TRACE(r);
+        const QVariant v = ds.valueAt(r, 2);
+        EXPECT_EQ(v.metaType(), expected[r].metaType());
+        EXPECT_EQ(v, expected[r]);
+        EXPECT_EQ(ds.valueAt(r, 2), v);   // asked again
+    }
+    ds.setFilter(u"[登记时间] >= '2026-11-04'"_s);
+    ds.setFiltered(true);
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(ds.asInt(u"序号"_s), 2);
+    ds.setFiltered(false);
+
+    // An edit of another field writes that field only and keeps the date.
+    ds.reopen({});
+    ds.edit();
+    EXPECT_EQ(ds.value(u"登记时间"_s), expected[0]);
+    ds.setValue(u"课程名称"_s, u"钢琴"_s);
+    ds.post();
+    EXPECT_EQ(ds.value(u"登记时间"_s), expected[0]);
+    EXPECT_EQ(t.db.scalar(u"select [登记时间] from [临时上课登记] where [序号]=1"_s), expected[0]);
+    EXPECT_EQ(ds.asString(u"课程名称"_s), u"钢琴"_s);
 }
 
 TEST(Dataset, EditAppendDeleteWriteBack)
@@ -220,6 +264,125 @@ TEST(Dataset, BatchedUpdatesTellTheGridOnce)
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(ds.recordCount(), 50);
+}
+
+// A per-student reopen tells its grid once, with the rows there; the grid
+// keeps its titles and widths. A reopen that fails leaves the grid showing the
+// closed dataset.
+TEST(Dataset, ReopenResetsTheGridOnce)
+{
+    TempDatabase t;
+    for (const auto& [no, name] : {std::pair{u"K01"_s, u"钢琴"_s}, {u"K02"_s, u"书法"_s}, {u"K03"_s, u"舞蹈"_s}})
+        t.db.exec(u"insert into [学员课程] ([学员编号],[课程编号],[课程名称]) values (:x,:a,:b)"_s,
+                  {{u"x"_s, no == u"K03"_s ? u"000002"_s : u"000001"_s}, {u"a"_s, no}, {u"b"_s, name}});
+    Dataset ds(t.db, u"ds"_s,
+               u"select [课程编号],[课程名称],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]"_s);
+    DBGrid grid;
+    grid.setSource(&ds);
+    grid.layoutColumns({55, 90, 0});
+    QSignalSpy resets(grid.model(), &QAbstractItemModel::modelReset);
+    struct Case {
+        QString number;
+        int rows;
+    };
+    for (const Case& c : {Case{u"000001"_s, 2}, Case{u"000002"_s, 1}, Case{sentinelStudent(), 0}, Case{u"000001"_s, 2}}) {
+        SCOPED_TRACE(c.number.toStdString());
+        resets.clear();
+        ds.reopen({{u"xybh"_s, c.number}});
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(grid.model()->rowCount(), c.rows);
+        EXPECT_EQ(grid.model()->columnCount(), 3);
+        EXPECT_EQ(grid.columnWidth(0), 55);
+        EXPECT_EQ(grid.columnWidth(1), 90);
+        EXPECT_TRUE(grid.isColumnHidden(2));
+        EXPECT_EQ(grid.currentIndex().row(), c.rows > 0 ? 0 : -1);
+    }
+    resets.clear();
+    ds.clearParams();
+    EXPECT_THROW(ds.reopen({}), DbError);   // :xybh has no value
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_FALSE(ds.isOpen());
+    EXPECT_EQ(grid.model()->columnCount(), 0);
+}
+
+// A list that keeps its rows through a close takes them back, reading
+// nothing, only while no write has reached the table it reads: through this
+// connection, another one, a rollback, the dataset itself or a vacuum.
+TEST(Dataset, KeptRowsComeBackOnlyWhileTheirTableIsUnchanged)
+{
+    TempDatabase t;
+    Database& db = t.db;
+    const auto addStudent = [](Database& on, const QString& no, const QString& status = u"正常"_s) {
+        on.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:a,'学员',:s)"_s,
+                {{u"a"_s, no}, {u"s"_s, status}});
+    };
+    for (const QString& no : {u"000001"_s, u"000002"_s, u"000003"_s})
+        addStudent(db, no);
+    Dataset ds(db, u"ds"_s,
+               u"select [学员编号],[学员姓名],[入学时间] from [学员基本信息] where [学员状态]='正常' order by [学员编号]"_s);
+    ds.setKeepsRows(true);
+    ds.open();
+    ds.close();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool reads;
+        int rows;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false, 3},
+        {"another table", [&] { db.exec(u"insert into [学员课程] ([学员编号]) values ('000001')"_s); }, false, 3},
+        {"a work table emptied", [&] { db.exec(u"delete from [临时上课登记]"_s); }, false, 3},
+        {"a student added", [&] { addStudent(db, u"000004"_s); }, true, 4},
+        {"a status changed", [&] { db.exec(u"update [学员基本信息] set [学员状态]='毕业' where [学员编号]='000004'"_s); },
+         true, 3},
+        {"a write rolled back",
+         [&] {
+             EXPECT_THROW(db.transaction([&] {
+                 db.exec(u"insert into [学员课程] ([学员编号]) values ('000002')"_s);
+                 throw DbError(u"stop"_s);
+             }),
+                          DbError);
+         },
+         true, 3},
+        {"another connection",
+         [&] {
+             Database other;
+             other.open(t.path, QString::fromLatin1(harness::kTestKey));
+             addStudent(other, u"000005"_s);
+         },
+         true, 4},
+        {"the dataset's own edit",
+         [&] {
+             ds.open();
+             ds.edit();
+             ds.setValue(u"学员姓名"_s, u"张三"_s);
+             ds.post();
+             ds.close();
+         },
+         true, 4},
+        {"a vacuum", [&] { db.exec(u"vacuum"_s); }, true, 4},
+        {"the connection reopened",
+         [&] {
+             db.close();
+             db.open(t.path, QString::fromLatin1(harness::kTestKey));
+         },
+         true, 4},
+        {"nothing again", [] {}, false, 4},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        const qint64 before = db.statementsRun();
+        ds.open();
+        EXPECT_EQ(db.statementsRun() - before, s.reads ? 1 : 0);
+        EXPECT_EQ(ds.recordCount(), s.rows);
+        EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [学员基本信息] where [学员状态]='正常'"_s)), s.rows);
+        ds.close();
+    }
+    ds.open();
+    EXPECT_EQ(ds.asString(u"学员姓名"_s), u"张三"_s);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "data/kelvradm.h"
+#include "demodata.h"
 #include "students/studentrules.h"
 #include "support/system.h"
 
@@ -124,6 +125,56 @@ TEST_F(StudentRulesOnData, CheckinHistoryIsNumberedNewestFirstInEitherWorkTable)
             EXPECT_FALSE(sys.db().inTransaction());
         }
     }
+}
+
+// The history is built by one statement; on a generated school (and moments
+// checked in twice) it holds what the row-by-row walk over ADOQ_xyskW gave:
+// the same rows, numbered 1, 2, 3, ... in the same order.
+TEST_F(StudentRulesOnData, CheckinHistoryMatchesTheRowByRowWalk)
+{
+    DemoOptions o;
+    o.students = 40;
+    o.checkinsPerStudent = 30;
+    o.seed = 3;
+    o.today = QDate(2026, 11, 30);
+    fillDemoData(sys.db(), o);
+    for (const QString& course : {u"钢琴"_s, u"书法"_s, u"舞蹈"_s})
+        checkIn(u"000003"_s, course, day(20));
+    checkIn(u"000004"_s, u"钢琴"_s, day(21), QVariant());
+
+    TkelvraDMForm& dm = *kelvraDMForm;
+    const auto walk = [&](const QString& number) {
+        QStringList rows;
+        dm.ADOQ_xyskW.reopen({{u"xybh"_s, number}});
+        int n = 0;
+        for (dm.ADOQ_xyskW.first(); !dm.ADOQ_xyskW.eof(); dm.ADOQ_xyskW.next())
+            rows << QString::number(++n) + u' ' + dm.ADOQ_xyskW.asString(u"课程名称"_s) + u' '
+                    + dm.ADOQ_xyskW.asString(u"登记时间"_s);
+        return rows;
+    };
+    QStringList numbers = {u"XXXYYYZZZ"_s};
+    for (int i = 1; i <= o.students; ++i)
+        numbers << demoStudentNumber(i);
+    int checkins = 0;
+    for (const QString& number : numbers) {
+        SCOPED_TRACE(number.toStdString());
+        const QStringList expected = walk(number);
+        checkins += int(expected.size());
+        Dataset& scratch = dm.ADODS_tmpskdj;
+        EXPECT_EQ(StudentRules::fillCheckinHistory(scratch, number), expected.size());
+        QStringList inTable, shown;
+        Dataset& q = dm.ADOQ_change;
+        q.openSql(u"select * from [临时上课登记] order by rowid"_s);
+        for (q.first(); !q.eof(); q.next())
+            inTable << q.asString(u"序号"_s) + u' ' + q.asString(u"课程名称"_s) + u' ' + q.asString(u"登记时间"_s);
+        q.close();
+        for (int r = 0; r < scratch.rowCount(); ++r)
+            shown << Values::asString(scratch.valueAt(r, 0)) + u' ' + Values::asString(scratch.valueAt(r, 1)) + u' '
+                         + Values::asString(scratch.valueAt(r, 2));
+        EXPECT_EQ(inTable, expected);
+        EXPECT_EQ(shown, expected);
+    }
+    EXPECT_GT(checkins, 40 * 10);
 }
 
 // Each write fails at every one of its statements in turn and leaves every

@@ -1,0 +1,65 @@
+#pragma once
+// The floor of each measured step: the same statements, prepared once and
+// stepped through the SQLCipher C interface, every column of every row read,
+// with nothing around them (no parameters by name, no values converted, no
+// grid told). A step of the program measured beside its floor shows what the
+// program adds to the engine's own work.
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class BareFloor {
+public:
+    // Opens path with the key, with the connection settings the program uses.
+    BareFloor(const QString& path, const QString& key);
+    ~BareFloor();
+    BareFloor(const BareFloor&) = delete;
+    BareFloor& operator=(const BareFloor&) = delete;
+
+    // One per-student statement each; the rows read.
+    int student(const QString& number);
+    int money(const QString& number);
+    int count(const QString& number);
+    int courses(const QString& number);
+    int checkins(const QString& number);   // the history select alone
+    int payments(const QString& number);
+    int reminders(const QString& number);
+    int leave(const QString& number);
+    int study(const QString& number);
+    // The history work table rebuilt with one set statement and its rows
+    // read for the grid, in one transaction: the rows.
+    int history(const QString& number);
+    // What the panel runs on Enter: the student, the money, the courses, the
+    // history rebuilt, payments, reminders, leave and the study record.
+    int lookup(const QString& number);
+    // The same without the history.
+    int reads(const QString& number);
+
+    // The picker's list of active students, stepped whole; the rows.
+    int pickerList();
+    // The picker's filter on rows already in memory: number or name contains
+    // the text (ASCII letters in either case). The rows matching.
+    int pickerFilter(const QString& text) const;
+
+    // The bytes read so far (so the reads cannot be left out).
+    qint64 sink() const { return m_sink; }
+
+private:
+    sqlite3_stmt* prepare(const char* sql);
+    void run(sqlite3_stmt* stmt);
+    int drain(sqlite3_stmt* stmt);
+    int byNumber(sqlite3_stmt* stmt, const QString& number);
+
+    sqlite3* m_db = nullptr;
+    std::vector<sqlite3_stmt*> m_all;
+    sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave,
+        *m_study;
+    sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;
+    sqlite3_stmt* m_picker;
+    std::vector<std::pair<QString, QString>> m_pickerRows;   // number, name
+    QByteArray m_bound;
+    qint64 m_sink = 0;
+};
