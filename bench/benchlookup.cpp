@@ -18,8 +18,10 @@
 #include "app/startup.h"
 #include "data/kelvradm.h"
 #include "platform/messages.h"
+#include "platform/modal.h"
 #include "students/studentrules.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -259,6 +261,11 @@ bool startProgram()
     Messages::setHandler([](const Message& msg) {
         std::fprintf(stderr, "message: %s\n", qPrintable(msg.text));
         return QMessageBox::Ok;
+    });
+    // The daily reminder after the login, and any other window, is closed at once.
+    Modal::setHandler([](QDialog* d) {
+        std::fprintf(stderr, "window closed: %s\n", qPrintable(d->windowTitle()));
+        return 0;
     });
     if (!Startup::start(s))
         return false;
