@@ -5,10 +5,10 @@
 // course of about 500 students.
 #include "benchschool.h"
 
-#include "attendance/batchcheckin.h"
+#include "rules/attendance/batchcheckin.h"
 #include "data/kelvradm.h"
-#include "fees/arrears.h"
-#include "fees/batchpayment.h"
+#include "rules/fees/arrears.h"
+#include "rules/fees/batchpayment.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

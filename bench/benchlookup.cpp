@@ -14,12 +14,12 @@
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
-#include "app/settings.h"
+#include "rules/admin/settings.h"
 #include "app/startup.h"
 #include "data/kelvradm.h"
-#include "platform/messages.h"
-#include "platform/modal.h"
-#include "students/studentrules.h"
+#include "widgets/messages.h"
+#include "widgets/modal.h"
+#include "rules/students/studentrules.h"
 
 #include <QDialog>
 #include <QDir>

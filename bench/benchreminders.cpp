@@ -5,7 +5,7 @@
 
 #include "data/dataset.h"
 #include "data/kelvradm.h"
-#include "reminders/reminderrules.h"
+#include "rules/reminders/reminderrules.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>

@@ -8,10 +8,10 @@
 
 #include "app/appsetup.h"
 #include "data/kelvradm.h"
-#include "platform/clock.h"
-#include "reports/xykctj.h"
-#include "reports/xyqktj.h"
-#include "reports/xysktj.h"
+#include "core/clock.h"
+#include "screens/reports/xykctj.h"
+#include "screens/reports/xyqktj.h"
+#include "screens/reports/xysktj.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "data/passwords.h"
 #include "data/schema.h"
-#include "platform/clock.h"
-#include "platform/money.h"
+#include "core/clock.h"
+#include "core/money.h"
 
 #include <QStringList>
 #include <algorithm>

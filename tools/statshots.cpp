@@ -5,13 +5,13 @@
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/main.h"
-#include "app/settings.h"
+#include "rules/admin/settings.h"
 #include "app/startup.h"
-#include "platform/messages.h"
-#include "platform/modal.h"
-#include "reports/xykctj.h"
-#include "reports/xyqktj.h"
-#include "reports/xysktj.h"
+#include "widgets/messages.h"
+#include "widgets/modal.h"
+#include "screens/reports/xykctj.h"
+#include "screens/reports/xyqktj.h"
+#include "screens/reports/xysktj.h"
 
 #include <QApplication>
 #include <QDir>

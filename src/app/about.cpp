@@ -1,6 +1,6 @@
 #include "about.h"
 
-#include "platform/formkit.h"
+#include "widgets/formkit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "application.h"
 
 #include "app/appsetup.h"
-#include "platform/formkit.h"
-#include "platform/messages.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
 
 #include <exception>
 

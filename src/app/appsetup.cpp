@@ -1,6 +1,6 @@
 #include "appsetup.h"
 
-#include "platform/money.h"
+#include "core/money.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "changemm.h"
 
-#include "app/entermoves.h"
-#include "app/operators.h"
-#include "platform/formkit.h"
-#include "platform/messages.h"
+#include "widgets/entermoves.h"
+#include "rules/admin/operators.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
 
 TchangemmForm::TchangemmForm(QWidget* parent)
     : QDialog(parent)

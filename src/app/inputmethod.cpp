@@ -1,7 +1,7 @@
 #include "inputmethod.h"
 
 #include "app/forms.h"
-#include "platform/formkit.h"
+#include "widgets/formkit.h"
 
 #include <QWidget>
 

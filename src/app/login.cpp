@@ -1,13 +1,13 @@
 #include "login.h"
 
-#include "admin/userinfo.h"
+#include "screens/admin/userinfo.h"
 #include "app/forms.h"
 #include "app/logincheck.h"
 #include "app/main.h"
-#include "app/operators.h"
-#include "app/settings.h"
-#include "platform/formkit.h"
-#include "reminders/mrtx.h"
+#include "rules/admin/operators.h"
+#include "rules/admin/settings.h"
+#include "widgets/formkit.h"
+#include "screens/reminders/mrtx.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>

@@ -1,7 +1,7 @@
 #include "logincheck.h"
 
-#include "app/operators.h"
-#include "platform/messages.h"
+#include "rules/admin/operators.h"
+#include "widgets/messages.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // The main window: menu, toolbar, outlook bar, the student panel on the right
 // and the status bar.
-#include "platform/dbgrid.h"
+#include "widgets/dbgrid.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/settings.h"
+#include "rules/admin/settings.h"
 #include "app/startup.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "app/login.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
-#include "platform/messages.h"
+#include "widgets/messages.h"
 
 bool PermissionGate(const QString& functionName)
 {

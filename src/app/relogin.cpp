@@ -1,12 +1,12 @@
 #include "relogin.h"
 
-#include "app/entermoves.h"
+#include "widgets/entermoves.h"
 #include "app/forms.h"
 #include "app/login.h"
 #include "app/logincheck.h"
 #include "app/main.h"
-#include "app/operators.h"
-#include "platform/formkit.h"
+#include "rules/admin/operators.h"
+#include "widgets/formkit.h"
 
 TreloginForm::TreloginForm(QWidget* parent)
     : QDialog(parent)

@@ -6,8 +6,8 @@
 #include "app/splash.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
-#include "platform/messages.h"
-#include "reports/mypreview.h"
+#include "widgets/messages.h"
+#include "screens/reports/mypreview.h"
 
 #include <QApplication>
 #include <QDir>

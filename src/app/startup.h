@@ -1,5 +1,5 @@
 #pragma once
-#include "app/settings.h"
+#include "rules/admin/settings.h"
 
 namespace Startup {
 

@@ -12,7 +12,7 @@
 // here. A Money value is always its cents; a whole number, given or written
 // in the statement, is taken as the stored cents. Elsewhere (text columns)
 // values stay as given.
-#include "platform/values.h"
+#include "core/values.h"
 
 #include <QHash>
 #include <QList>

@@ -6,7 +6,7 @@
 // transaction is rolled back, so it never shows rows the file does not hold.
 #include "data/database.h"
 #include "data/filter.h"
-#include "platform/tablesource.h"
+#include "core/tablesource.h"
 
 #include <QHash>
 #include <QList>

@@ -16,7 +16,7 @@
 //
 // Comparisons with a Null field are unknown, as in SQL: they never match,
 // `<>` included, and `not` of an unknown is still unknown.
-#include "platform/values.h"
+#include "core/values.h"
 
 #include <QList>
 #include <QString>

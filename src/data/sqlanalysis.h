@@ -5,7 +5,7 @@
 // select list (money sums, the latest of a date column). Worked out once per
 // prepared statement, so that a date given as text and money given as a
 // floating value or text reach the engine in the form the columns hold.
-#include "platform/values.h"
+#include "core/values.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "admin/userinfo.h"
+#include "screens/admin/userinfo.h"
 #include "app/changemm.h"
 #include "app/forms.h"
 #include "app/login.h"

@@ -5,7 +5,7 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "data/kelvradm.h"
-#include "platform/desktop.h"
+#include "widgets/desktop.h"
 #include "support/system.h"
 
 #include <QFile>

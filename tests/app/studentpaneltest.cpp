@@ -1,10 +1,10 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
-#include "platform/clock.h"
-#include "reports/mypreview.h"
-#include "students/studentrules.h"
-#include "students/xyxxqkreport.h"
+#include "core/clock.h"
+#include "screens/reports/mypreview.h"
+#include "rules/students/studentrules.h"
+#include "screens/students/xyxxqkreport.h"
 #include "support/system.h"
 
 #include <QTest>

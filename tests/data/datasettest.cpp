@@ -1,6 +1,6 @@
 #include "data/dataset.h"
 #include "data/kelvradm.h"
-#include "platform/dbgrid.h"
+#include "widgets/dbgrid.h"
 #include "support/harness.h"
 #include "support/tempdb.h"
 

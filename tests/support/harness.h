@@ -1,8 +1,8 @@
 #pragma once
 // Shared test seams: a message recorder, a scripted modal runner and a
 // temporary folder. See docs/testing.md.
-#include "platform/messages.h"
-#include "platform/modal.h"
+#include "widgets/messages.h"
+#include "widgets/modal.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 // A TableSource held in memory, for grid and report tests.
-#include "platform/tablesource.h"
+#include "core/tablesource.h"
 
 #include <QList>
 #include <QVariantList>

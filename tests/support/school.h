@@ -2,7 +2,7 @@
 // A few students, courses and payments for the fee and registration tests,
 // and a catcher for the documents screens print.
 #include "data/database.h"
-#include "platform/report.h"
+#include "core/report.h"
 #include "support/harness.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 // Starts the whole system on a temporary data folder, as a user gets it.
-#include "app/settings.h"
+#include "rules/admin/settings.h"
 #include "support/harness.h"
 
 #include <QTemporaryDir>

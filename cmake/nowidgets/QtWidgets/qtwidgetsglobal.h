@@ -1,3 +1,3 @@
-// Put first on the include path of the data library: every Qt Widgets header
-// includes this one, so a widget header in src/data stops the build here.
-#error "src/data is below the screens: it must not include Qt Widgets headers"
+// Put first on the include path of the core, data and rules libraries: every
+// Qt Widgets header includes this one, so a widget header there stops the build.
+#error "core, data and rules are below the widgets: they must not include Qt Widgets headers"

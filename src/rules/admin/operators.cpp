@@ -1,0 +1,38 @@
+#include "rules/admin/operators.h"
+
+#include "data/kelvradm.h"
+#include "data/passwords.h"
+
+namespace Operators {
+
+QStringList names()
+{
+    Dataset& ds = kelvraDMForm->ADODS_list;
+    ds.openSql(QStringLiteral("select [操作人员] from [操作人员]"));
+    QStringList out;
+    for (ds.first(); !ds.eof(); ds.next())
+        out << ds.asString(QStringLiteral("操作人员"));
+    ds.close();
+    return out;
+}
+
+Check verify(const QString& name, const QString& typed)
+{
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(QStringLiteral("select * from [操作人员] where [操作人员]=:czry"), {{QStringLiteral("czry"), name}});
+    if (q.isEmpty()) {
+        q.close();
+        return Check::NoSuchPerson;
+    }
+    const QString stored = q.asString(QStringLiteral("操作密码"));
+    q.close();
+    return Passwords::verify(stored, typed) ? Check::Ok : Check::WrongPassword;
+}
+
+void setPassword(const QString& name, const QString& password)
+{
+    kelvraDMForm->ADOQ_change.execSql(QStringLiteral("update [操作人员] set [操作密码]=:mm where [操作人员]=:czry"),
+                                      {{QStringLiteral("mm"), Passwords::hash(password)}, {QStringLiteral("czry"), name}});
+}
+
+} // namespace Operators

@@ -1,0 +1,128 @@
+#include "rules/courses/enrolment.h"
+
+#include "rules/courses/catalogue.h"
+#include "data/kelvradm.h"
+#include "rules/fees/payments.h"
+#include "core/clock.h"
+
+namespace Enrolment {
+
+QString Tally::countText() const { return QStringLiteral("共选课程%1门").arg(count); }
+
+QString Tally::totalText() const { return QStringLiteral("费用合计%1元").arg(total.toShortString()); }
+
+QString Tally::owingText(Money discount, Money received) const
+{
+    return QStringLiteral("欠款：%1元").arg(owing(discount, received).toShortString());
+}
+
+QString Tally::summaryLine(Money discount, Money received) const
+{
+    const QString gap = QStringLiteral("  ");
+    return countText() + gap + totalText() + gap + QStringLiteral("优惠金额：") + discount.toString() + gap + QStringLiteral("实收金额：") + received.toString() + gap + owingText(discount, received);
+}
+
+void fillPickList()
+{
+    Dataset& pick = kelvraDMForm->ADODS_xzkc;
+    pick.close();
+    pick.setFiltered(false);
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [选择课程]"));
+        db.exec(QStringLiteral("insert into [选择课程] ([选择课程],[课程编号],[课程名称],[开课时间],[结束时间],[学费],[次数],[课时],[其它说明]) "
+                               "select 0,[课程编号],[课程名称],[开课时间],[结束时间],[学费],[有效次数],[课时],[其它说明] "
+                               "from [课程设置] where [课程状态]=:kczt order by [课程编号]"),
+                {{QStringLiteral("kczt"), Catalogue::active()}});
+    });
+    pick.open();
+    pick.first();
+}
+
+bool toggleCurrent(Dataset& pickList, Tally& tally)
+{
+    if (!pickList.isOpen() || pickList.isEmpty())
+        return false;
+    const QString tick = QStringLiteral("选择课程");
+    const bool now = !pickList.asBool(tick);
+    pickList.edit();
+    pickList.setValue(tick, now);
+    pickList.post();
+    const Money fee = pickList.asMoney(QStringLiteral("学费"));
+    if (now) {
+        tally.total += fee;
+        ++tally.count;
+    } else {
+        tally.total -= fee;
+        --tally.count;
+    }
+    return true;
+}
+
+QList<Course> ticked(const Dataset& pickList)
+{
+    QList<Course> out;
+    if (!pickList.isOpen())
+        return out;
+    const int tick = pickList.fieldIndex(QStringLiteral("选择课程"));
+    const int number = pickList.fieldIndex(QStringLiteral("课程编号"));
+    const int name = pickList.fieldIndex(QStringLiteral("课程名称"));
+    const int start = pickList.fieldIndex(QStringLiteral("开课时间"));
+    const int end = pickList.fieldIndex(QStringLiteral("结束时间"));
+    const int fee = pickList.fieldIndex(QStringLiteral("学费"));
+    const int sessions = pickList.fieldIndex(QStringLiteral("次数"));
+    const int hours = pickList.fieldIndex(QStringLiteral("课时"));
+    const int remark = pickList.fieldIndex(QStringLiteral("其它说明"));
+    for (int r = 0; r < pickList.rowCount(); ++r) {
+        if (!Values::asBool(pickList.valueAt(r, tick)))
+            continue;
+        out.append({Values::asString(pickList.valueAt(r, number)), Values::asString(pickList.valueAt(r, name)),
+                    pickList.valueAt(r, start), pickList.valueAt(r, end), Values::asMoney(pickList.valueAt(r, fee)),
+                    Values::asInt(pickList.valueAt(r, sessions)), Values::asInt(pickList.valueAt(r, hours)),
+                    Values::asString(pickList.valueAt(r, remark))});
+    }
+    return out;
+}
+
+void enrol(const QString& number, const QString& name, const Course& c)
+{
+    kelvraDMForm->mainADOC.exec(
+        QStringLiteral("insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[开课时间],[结束时间],[有效次数],[备注]) "
+                       "values(:xybh,:xyxm,:kcbh,:kcmc,:bmsj,:xf,:ks,:kksj,:jssj,:yxcs,:bz)"),
+        {{QStringLiteral("xybh"), number},
+         {QStringLiteral("xyxm"), name},
+         {QStringLiteral("kcbh"), c.number},
+         {QStringLiteral("kcmc"), c.name},
+         {QStringLiteral("bmsj"), Clock::now()},
+         {QStringLiteral("xf"), QVariant::fromValue(c.fee)},
+         {QStringLiteral("ks"), c.hours},
+         {QStringLiteral("kksj"), c.start},
+         {QStringLiteral("jssj"), c.end},
+         {QStringLiteral("yxcs"), c.sessions},
+         {QStringLiteral("bz"), c.remark}});
+}
+
+void sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal, Money discount,
+          Money received, const QString& remark, const QString& operatorName)
+{
+    // The receipt lines are read again after the sale, from the file.
+    kelvraDMForm->ADODS_tmpjfkc.close();
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [临时交费课程]"));
+        for (const Course& c : courses) {
+            enrol(number, name, c);
+            db.exec(QStringLiteral("insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
+                                   "values(:kcmc,:kksj,:jssj,:cs,:ks,:je)"),
+                    {{QStringLiteral("kcmc"), c.name},
+                     {QStringLiteral("kksj"), c.start},
+                     {QStringLiteral("jssj"), c.end},
+                     {QStringLiteral("cs"), c.sessions},
+                     {QStringLiteral("ks"), c.hours},
+                     {QStringLiteral("je"), QVariant::fromValue(c.fee)}});
+        }
+        Payments::write(Payments::coursePayment(number, name, feeTotal, discount, received, remark), operatorName);
+    });
+}
+
+} // namespace Enrolment

@@ -1,0 +1,60 @@
+#include "rules/fees/arrears.h"
+
+#include "data/kelvradm.h"
+#include "rules/students/studentrules.h"
+
+namespace Arrears {
+
+namespace {
+QString dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+QDateTime startOf(const QDate& d) { return QDateTime(d, QTime(0, 0, 0)); }
+QDateTime endOf(const QDate& d) { return QDateTime(d, QTime(23, 59, 59)); }
+
+QString numberContains(const QString& typed)
+{
+    return QStringLiteral("[学员编号] like '*%1*'").arg(StudentRules::quoteFilterText(typed.trimmed()));
+}
+} // namespace
+
+Params Period::params() const { return {{QStringLiteral("time1"), from}, {QStringLiteral("time2"), to}}; }
+
+Period day(const QDate& today) { return between(today, today); }
+
+Period monthToDate(const QDate& today) { return between(QDate(today.year(), today.month(), 1), today); }
+
+Period between(const QDate& first, const QDate& last)
+{
+    return {startOf(first), endOf(last), dayText(first) + QStringLiteral(" 至 ") + dayText(last)};
+}
+
+void rebuild(const Period& period)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [学员欠费记录]"));
+        // The period's records are summed per number first (through the date
+        // index), then every student row takes its sums, or zeros.
+        db.exec(QStringLiteral(
+                    "insert into [学员欠费记录] ([学员编号],[学员姓名],[移动电话],[固定电话],[应付金额],[实付金额],[优惠金额],[欠款金额]) "
+                    "select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],"
+                    "coalesce(p.yf,0),coalesce(p.ss,0),coalesce(p.yh,0),coalesce(p.qf,0) "
+                    "from [学员基本信息] s left join ("
+                    "select [学员编号] as bh,sum([应付金额]) as yf,sum([实收金额]) as ss,sum([优惠金额]) as yh,sum([欠费金额]) as qf "
+                    "from [学员交费记录] where [交费日期]>=:time1 and [交费日期]<=:time2 group by [学员编号]"
+                    ") p on p.bh=s.[学员编号] order by s.[学员编号]"),
+                period.params());
+    });
+}
+
+QString recordsFilter(const QString& typed)
+{
+    return typed.trimmed().isEmpty() ? QString() : numberContains(typed);
+}
+
+QString arrearsFilter(const QString& typed)
+{
+    const QString nonZero = QStringLiteral("[欠款金额]<>0");
+    return typed.trimmed().isEmpty() ? nonZero : nonZero + QStringLiteral(" and ") + numberContains(typed);
+}
+
+} // namespace Arrears

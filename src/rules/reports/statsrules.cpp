@@ -1,0 +1,226 @@
+#include "rules/reports/statsrules.h"
+
+#include "data/database.h"
+#include "data/dataset.h"
+#include "data/filter.h"
+#include "rules/students/studentrules.h"
+
+namespace StatsRules {
+
+namespace {
+
+QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
+
+QString numberLike(const QString& number)
+{
+    const QString t = number.trimmed();
+    if (t.isEmpty())
+        return {};
+    return QStringLiteral(" and [学员编号] like '*%1*'").arg(StudentRules::quoteFilterText(t));
+}
+
+// The columns the filter texts name, with their kinds.
+const QList<filter::Column>& columns()
+{
+    static const QList<filter::Column> all = {
+        {QStringLiteral("学员编号"), FieldKind::Text},
+        {QStringLiteral("学员姓名"), FieldKind::Text},
+        {QStringLiteral("登记时间"), FieldKind::DateTime},
+        {QStringLiteral("报名时间"), FieldKind::DateTime},
+        {QStringLiteral("入学时间"), FieldKind::DateTime},
+        {QStringLiteral("课程名称"), FieldKind::Text},
+    };
+    return all;
+}
+
+// A filter text as a WHERE condition with named, bound values: the rows it
+// selects are the ones the dataset filter shows.
+struct Where {
+    QString sql;
+    Params params;
+};
+
+Where where(const QString& filterText)
+{
+    if (filterText.trimmed().isEmpty())
+        return {QStringLiteral("1=1"), {}};
+    const auto sql = filter::Filter::parse(filterText, columns()).toSql();
+    Where w;
+    int k = 0;
+    bool quoted = false;
+    for (const QChar c : sql->where) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted) {
+            const QString name = QStringLiteral("w%1").arg(k);
+            w.sql += QLatin1Char(':') + name;
+            w.params.insert(name, sql->binds.value(k++));
+        } else {
+            w.sql += c;
+        }
+    }
+    return w;
+}
+
+// Keeps the engine off the index on 登记时间 (the unary plus changes no
+// value). Walking that index visits check-ins in time order, which lie all
+// over the table when they were not entered in time order; a year of them
+// then costs a random read each. Totals are counted from the index on
+// 学员编号, which holds every column they need; course counts read the table
+// once, in its own order.
+Where offTimeIndex(Where w)
+{
+    w.sql.replace(QStringLiteral("[登记时间]"), QStringLiteral("+[登记时间]"));
+    return w;
+}
+
+// Empties the work table and fills it with one insert … select.
+int refill(Database& db, const QString& table, const QString& insert, const Params& params)
+{
+    int rows = 0;
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [%1]").arg(table));
+        rows = db.exec(insert, params);
+    });
+    return rows;
+}
+
+int countInto(Database& db, const QString& key, const QString& table, const Where& w)
+{
+    return refill(db, QStringLiteral("学员统计"),
+                  QStringLiteral("insert into [学员统计] ([统计项目],[学员人数]) "
+                                 "select k, count(*) from (select %1 as k from [%2] where %3) group by k")
+                      .arg(key, table, w.sql),
+                  w.params);
+}
+
+} // namespace
+
+QString checkinFilter(const Period& period, const QString& number)
+{
+    return QStringLiteral("[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'")
+               .arg(day(period.from), day(period.to))
+           + numberLike(number);
+}
+
+QString enrolmentFilter(const Period& period, const QString& course, const QString& number)
+{
+    QString f = QStringLiteral("[报名时间]>='%1 00:00:00' and [报名时间]<='%2 23:59:59'")
+                    .arg(day(period.from), day(period.to));
+    if (!course.trimmed().isEmpty())
+        f += QStringLiteral(" and [课程名称]='%1'").arg(StudentRules::quoteFilterText(course.trimmed()));
+    return f + numberLike(number);
+}
+
+QString entryFilter(const Period& period, const QString& number)
+{
+    return QStringLiteral("[入学时间]>='%1' and [入学时间]<='%2'").arg(day(period.from), day(period.to))
+           + numberLike(number);
+}
+
+QStringList courseNames(Database& db)
+{
+    Dataset list(db, QStringLiteral("ADODS_list"), QStringLiteral("select [课程名称] from [课程设置]"));
+    list.open();
+    QStringList names;
+    for (list.first(); !list.eof(); list.next())
+        names.append(list.asString(QStringLiteral("课程名称")));
+    return names;
+}
+
+int rebuildTotals(Database& db, const Period& period, const QString& number)
+{
+    const Where w = offTimeIndex(where(checkinFilter(period, number)));
+    return refill(db, QStringLiteral("学员上课汇总"),
+                  QStringLiteral("insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) "
+                                 "select t.[学员编号], d.[学员姓名], t.n from "
+                                 "(select [学员编号], min([编号]) as [首次], count(*) as n "
+                                 "from [学员上课登记] where %1 group by [学员编号]) t "
+                                 "join [学员上课登记] d on d.[编号] = t.[首次]")
+                      .arg(w.sql),
+                  w.params);
+}
+
+int rebuildRecent(Database& db, const QDate& today, int days, const QString& text)
+{
+    const Where w = text.trimmed().isEmpty() ? where({}) : where(StudentRules::numberOrNameFilter(text));
+    Params params = w.params;
+    params.insert(QStringLiteral("limit"), QDateTime(today.addDays(-days), QTime(23, 59, 59)));
+    // One index seek per student for the newest check-in.
+    return refill(db, QStringLiteral("学员最近上课"),
+                  QStringLiteral("insert into [学员最近上课] "
+                                 "([学员编号],[学员姓名],[最后一次上课],[移动电话],[固定电话],[联系地址]) "
+                                 "select [学员编号],[学员姓名],[最后],[移动电话],[固定电话],[联系地址] from "
+                                 "(select s.*, (select max(d.[登记时间]) from [学员上课登记] d "
+                                 "where d.[学员编号] = s.[学员编号]) as [最后] "
+                                 "from (select * from [学员基本信息] where %1) s) "
+                                 "where [最后] <= :limit order by [学员编号]")
+                      .arg(w.sql),
+                  params);
+}
+
+int countCheckins(Database& db, CheckinCount kind, const Period& period)
+{
+    if (kind == CheckinCount::ByCourse)
+        return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员上课登记"),
+                         offTimeIndex(where(checkinFilter(period))));
+    // A group by over a year of check-ins would sort every one of them.
+    // Instead the days (or months) that have check-ins are found one after
+    // the other along the index on 登记时间, and each is counted there.
+    const Params bounds{{QStringLiteral("d1"), QDateTime(period.from, QTime(0, 0))},
+                        {QStringLiteral("d2"), QDateTime(period.to, QTime(23, 59, 59))}};
+    if (kind == CheckinCount::ByDay)
+        return refill(db, QStringLiteral("学员统计"),
+                      QStringLiteral(
+                          "insert into [学员统计] ([统计项目],[学员人数]) "
+                          "with recursive [日](d) as ("
+                          " select substr(min([登记时间]),1,10) from [学员上课登记]"
+                          "  where [登记时间] >= :d1 and [登记时间] <= :d2"
+                          " union all"
+                          " select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
+                          "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= :d2)"
+                          " from [日] where d is not null) "
+                          "select d, (select count(*) from [学员上课登记] k"
+                          " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') "
+                          "from [日] where d is not null"),
+                      bounds);
+    // Months: a month of any year ends before "yyyy-mm-31 23:59:59" in the
+    // stored form; the first and last months are cut to the period.
+    return refill(db, QStringLiteral("学员统计"),
+                  QStringLiteral(
+                      "insert into [学员统计] ([统计项目],[学员人数]) "
+                      "with recursive [月](m) as ("
+                      " select substr(min([登记时间]),1,7) from [学员上课登记]"
+                      "  where [登记时间] >= :d1 and [登记时间] <= :d2"
+                      " union all"
+                      " select (select substr(min(k.[登记时间]),1,7) from [学员上课登记] k"
+                      "  where k.[登记时间] > [月].m || '-31 23:59:59' and k.[登记时间] <= :d2)"
+                      " from [月] where m is not null) "
+                      "select substr(m,6,2) || '月', sum(n) from ("
+                      " select m, (select count(*) from [学员上课登记] k"
+                      "  where k.[登记时间] >= case when m || '-01 00:00:00' > :d1 then m || '-01 00:00:00' else :d1 end"
+                      "  and k.[登记时间] <= case when m || '-31 23:59:59' < :d2 then m || '-31 23:59:59' else :d2 end) as n"
+                      " from [月] where m is not null) "
+                      "group by substr(m,6,2)"),
+                  bounds);
+}
+
+int countStudents(Database& db, StudentCount kind, const std::optional<Period>& entered)
+{
+    QString key;
+    switch (kind) {
+    case StudentCount::ByMonth: key = QStringLiteral("substr([入学时间],6,2)||'月'"); break;
+    case StudentCount::ByYear: key = QStringLiteral("substr([入学时间],1,4)||'年'"); break;
+    case StudentCount::BySex: key = QStringLiteral("coalesce([学员性别],'')"); break;
+    case StudentCount::ByChannel: key = QStringLiteral("coalesce([报名途径],'')"); break;
+    }
+    return countInto(db, key, QStringLiteral("学员基本信息"), where(entered ? entryFilter(*entered) : QString()));
+}
+
+int countEnrolments(Database& db, const std::optional<Period>& enrolled)
+{
+    return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员课程"),
+                     where(enrolled ? enrolmentFilter(*enrolled) : QString()));
+}
+
+} // namespace StatsRules

@@ -1,0 +1,89 @@
+#include "screens/admin/databackup.h"
+
+#include "screens/admin/selectdirecory.h"
+#include "screens/admin/ysgc.h"
+#include "app/forms.h"
+#include "rules/admin/settings.h"
+#include "data/kelvradm.h"
+#include "data/maintenance.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
+#include "widgets/modal.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QString defaultBackupFolder() { return QDir(installSettings().exeDir).filePath(QStringLiteral("backup")); }
+
+namespace {
+QLabel* heading(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    l->setFont(f);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:6px;"));
+    return l;
+}
+} // namespace
+
+TbackupForm::TbackupForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("backupForm"));
+    setWindowTitle(QStringLiteral("数据备份"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    Edit1 = Kit::lineEdit(this, "Edit1");
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("备份"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("选择路径"));
+    BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("取消"));
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("备份路径："), this));
+    row->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        buttons->addWidget(b);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(heading(this, QStringLiteral("数据备份")));
+    root->addLayout(row);
+    root->addLayout(buttons);
+    resize(420, 150);
+
+    Kit::onClick(BitBtn1, this, &TbackupForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &TbackupForm::BitBtn2Click);
+    Kit::onClick(BitBtn3, this, &QDialog::reject);
+}
+
+void TbackupForm::prepare()
+{
+    QDir().mkpath(defaultBackupFolder());
+    Edit1->setText(defaultBackupFolder());
+}
+
+void TbackupForm::BitBtn2Click()
+{
+    selctdirectoryForm->prepare(Edit1->text());
+    if (Modal::run(selctdirectoryForm) == QDialog::Accepted)
+        Edit1->setText(selctdirectoryForm->selectedPath());
+}
+
+void TbackupForm::BitBtn1Click()
+{
+    const QString target = Edit1->text() + QStringLiteral("/kelv.qxb");
+    try {
+        const ProgressShown progress(QStringLiteral("备份数据"), QStringLiteral("正在备份，请稍候......"));
+        Maintenance::backup(kelvraDMForm->mainADOC, target, installSettings().key);
+    } catch (const Maintenance::Refused& e) {
+        Messages::error(e.text());
+        Edit1->setFocus();
+        return;
+    }
+    Messages::warning(QStringLiteral("恭喜，您已经备份数据成功！"));
+    accept();
+}

@@ -1,0 +1,100 @@
+#include "screens/admin/datarestore.h"
+
+#include "screens/admin/databackup.h"
+#include "screens/admin/userinfo.h"
+#include "screens/admin/ysgc.h"
+#include "app/forms.h"
+#include "app/main.h"
+#include "rules/admin/settings.h"
+#include "data/kelvradm.h"
+#include "data/maintenance.h"
+#include "widgets/choosers.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <memory>
+
+TrestoreForm::TrestoreForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("restoreForm"));
+    setWindowTitle(QStringLiteral("数据恢复"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    Edit1 = Kit::lineEdit(this, "Edit1");
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("恢复"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("选择文件"));
+    BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("取消"));
+
+    auto* title = new QLabel(QStringLiteral("数据恢复"), this);
+    QFont f = title->font();
+    f.setPixelSize(20);
+    f.setBold(true);
+    title->setFont(f);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:6px;"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("还原文件："), this));
+    row->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        buttons->addWidget(b);
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(title);
+    root->addLayout(row);
+    root->addLayout(buttons);
+    resize(420, 150);
+
+    Kit::onClick(BitBtn1, this, &TrestoreForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &TrestoreForm::BitBtn2Click);
+    Kit::onClick(BitBtn3, this, &QDialog::reject);
+}
+
+void TrestoreForm::prepare() { Edit1->setText(defaultBackupFolder()); }
+
+void TrestoreForm::BitBtn2Click()
+{
+    const QString file = Choosers::openFile(this, QStringLiteral("打开"), QStringLiteral("*.qxb (*.qxb)"),
+                                            defaultBackupFolder());
+    if (!file.isEmpty())
+        Edit1->setText(file);
+}
+
+void TrestoreForm::BitBtn1Click()
+{
+    const QString source = Edit1->text().trimmed();
+    if (source.isEmpty()) {
+        Messages::error(QStringLiteral("还原文件名称不能为空！"));
+        Edit1->setFocus();
+        return;
+    }
+    const QString key = installSettings().key;
+    TkelvraDMForm& dm = *kelvraDMForm;
+    std::unique_ptr<Maintenance::RestoreCandidate> candidate;
+    try {
+        const ProgressShown progress(QStringLiteral("恢复数据"), QStringLiteral("正在检查备份文件，请稍候......"));
+        candidate = std::make_unique<Maintenance::RestoreCandidate>(dm.mainADOC, source, key);
+    } catch (const Maintenance::Refused& e) {
+        Messages::error(e.text());
+        Edit1->setFocus();
+        return;
+    }
+    // Everything entered since the backup goes: the operator says so first.
+    if (!Messages::confirm(QStringLiteral("恢复数据将用所选备份覆盖当前的全部数据，确定继续吗？"), QStringLiteral("数据恢复")))
+        return;
+    try {
+        candidate->commit(dm, key);
+    } catch (const std::exception& e) {
+        // The live file stayed, but the datasets were closed with the connection.
+        mainForm->resetStudentPanel();
+        Messages::error(QStringLiteral("数据没有恢复：") + QString::fromUtf8(e.what()));
+        return;
+    }
+    mainForm->resetStudentPanel();
+    userinfoForm->readSchoolName();
+    Messages::warning(QStringLiteral("恭喜，您已经恢复数据成功！"));
+    accept();
+}

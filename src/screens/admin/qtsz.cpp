@@ -1,0 +1,107 @@
+#include "screens/admin/qtsz.h"
+
+#include "rules/admin/adminrules.h"
+#include "widgets/entermoves.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void MouseUpCheckBox::mouseReleaseEvent(QMouseEvent* e)
+{
+    QCheckBox::mouseReleaseEvent(e);
+    emit mouseUp();
+}
+
+TqtszForm::TqtszForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("qtszForm"));
+    setWindowTitle(QStringLiteral("其它设置"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+
+    CheckBox1 = Kit::checkBox(this, "CheckBox1", QStringLiteral("软件运行时启动每日提醒"));
+    Edit1 = Kit::digitsEdit(this, "Edit1");
+    CheckBox2 = new MouseUpCheckBox(QStringLiteral("添加学员时学员自动编号"), this);
+    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
+    Edit2 = Kit::digitsEdit(this, "Edit2");
+    for (QLineEdit* e : {Edit1, Edit2})
+        e->setFixedWidth(60);
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(CheckBox1, 0, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("会员生日提前"), this), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("天提醒"), this), 1, 2);
+    grid->addWidget(CheckBox2, 2, 0, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("学员编号位数"), this), 3, 0);
+    grid->addWidget(Edit2, 3, 1);
+    grid->addWidget(new QLabel(QStringLiteral("位"), this), 3, 2);
+    grid->setColumnStretch(3, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(grid);
+    root->addStretch();
+    root->addLayout(buttons);
+    resize(300, 190);
+
+    EnterMovesFocus::install({CheckBox1, Edit1, CheckBox2, Edit2});
+    Kit::on(CheckBox2, &MouseUpCheckBox::mouseUp, this, &TqtszForm::CheckBox2MouseUp);
+    Kit::onClick(BitBtn1, this, &TqtszForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, &QDialog::reject);
+}
+
+void TqtszForm::prepare()
+{
+    const OtherSettings s = readOtherSettings();
+    CheckBox1->setChecked(s.startupReminder);
+    Edit1->setText(QString::number(s.birthdayDays));
+    CheckBox2->setChecked(s.autoNumber);
+    Edit2->setText(QString::number(s.numberDigits));
+    Edit2->setEnabled(CheckBox2->isChecked());
+}
+
+void TqtszForm::CheckBox2MouseUp()
+{
+    if (CheckBox2->isChecked()) {
+        Edit2->setEnabled(true);
+    } else {
+        Edit2->setText(QStringLiteral("0"));
+        Edit2->setEnabled(false);
+    }
+}
+
+void TqtszForm::BitBtn1Click()
+{
+    for (QLineEdit* e : {Edit1, Edit2})
+        if (e->text().isEmpty())
+            e->setText(QStringLiteral("0"));
+    // The boxes take digits only, so what fails to read is beyond the range.
+    struct Box {
+        QLineEdit* edit;
+        QString what;
+        int value = 0;
+    };
+    Box boxes[] = {{Edit1, QStringLiteral("会员生日提前天数")}, {Edit2, QStringLiteral("学员编号位数")}};
+    for (Box& b : boxes) {
+        bool ok = false;
+        b.value = b.edit->text().toInt(&ok);
+        if (!ok) {
+            Messages::error(b.what + QStringLiteral("太大了，请输入不超过2147483647的数字！"));
+            b.edit->setFocus();
+            b.edit->selectAll();
+            return;
+        }
+    }
+    saveOtherSettings({CheckBox1->isChecked(), boxes[0].value, CheckBox2->isChecked(), boxes[1].value});
+    Messages::warning(QStringLiteral("设置保存成功！"));
+    accept();
+}

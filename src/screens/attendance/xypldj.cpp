@@ -1,0 +1,135 @@
+#include "screens/attendance/xypldj.h"
+
+#include "rules/attendance/batchcheckin.h"
+#include "screens/courses/coursetree.h"
+#include "data/kelvradm.h"
+#include "core/clock.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace {
+const QList<int> kWidths{50, 60, 60, 0, 100, 70, 70, 50, 60, 150, 0};
+
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
+{
+    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
+}
+} // namespace
+
+TxypldjForm::TxypldjForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("xypldjForm"));
+    setWindowTitle(QStringLiteral("学员上课批量登记"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    resize(772, 486);
+
+    SpeedButton1 = flatButton(this, "SpeedButton1", QStringLiteral("上课登记"), QStyle::SP_DialogApplyButton);
+    SpeedButton2 = flatButton(this, "SpeedButton2", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(SpeedButton1);
+    tools->addWidget(SpeedButton2);
+    tools->addStretch();
+
+    auto* courses = new QGroupBox(QStringLiteral("课程信息"), this);
+    TreeView1 = new QTreeWidget(courses);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(courses))->addWidget(TreeView1);
+
+    auto* students = new QGroupBox(QStringLiteral("学员信息(右击鼠标全部选择)"), this);
+    DBGrid1 = Kit::grid(students, "DBGrid1", &kelvraDMForm->ADODS_tmppldj, kWidths, GridVariant::C);
+    (new QVBoxLayout(students))->addWidget(DBGrid1);
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N1 = PopupMenu1->addAction(QStringLiteral("全部选中"));
+    N1->setObjectName(QStringLiteral("N1"));
+    N2 = PopupMenu1->addAction(QStringLiteral("全部取消"));
+    N2->setObjectName(QStringLiteral("N2"));
+    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->addWidget(courses);
+    split->addWidget(students);
+    split->setStretchFactor(1, 1);
+    split->setSizes({180, 580});
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 4, 4, 4);
+    root->addLayout(tools);
+    root->addWidget(split, 1);
+
+    Kit::on(TreeView1, &QTreeWidget::itemClicked, this, &TxypldjForm::TreeView1Click);
+    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {
+        Kit::guarded([&] { DBGrid1CellClick(tick); });
+    });
+    Kit::on(N1, &QAction::triggered, this, &TxypldjForm::N1Click);
+    Kit::on(N2, &QAction::triggered, this, &TxypldjForm::N2Click);
+    Kit::onClick(SpeedButton1, this, &TxypldjForm::SpeedButton1Click);
+    Kit::onClick(SpeedButton2, this, &TxypldjForm::SpeedButton2Click);
+    Kit::on(this, &QDialog::finished, this, &TxypldjForm::FormClose);
+}
+
+void TxypldjForm::prepare()
+{
+    CourseTree::fill(TreeView1);
+    BatchCheckin::clear();
+    SelectedCourse.clear();
+}
+
+void TxypldjForm::TreeView1Click()
+{
+    SelectedCourse.clear();
+    // The root is never a course, with or without courses under it.
+    const QString course = CourseTree::courseOf(TreeView1->currentItem());
+    if (course.isEmpty())
+        return;
+    SelectedCourse = course;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    BatchCheckin::listClass(SelectedCourse, Clock::today());
+}
+
+void TxypldjForm::DBGrid1CellClick(bool tickColumn)
+{
+    Dataset& list = kelvraDMForm->ADODS_tmppldj;
+    if (!tickColumn || !list.isOpen() || list.isEmpty())
+        return;
+    const QString tick = QStringLiteral("是否登记");
+    const bool now = !list.asBool(tick);
+    list.edit();
+    list.setValue(tick, now);
+    list.post();
+}
+
+void TxypldjForm::N1Click() { BatchCheckin::tickAll(true); }
+
+void TxypldjForm::N2Click() { BatchCheckin::tickAll(false); }
+
+void TxypldjForm::SpeedButton1Click()
+{
+    if (SelectedCourse.isEmpty()) {
+        Messages::warning(QStringLiteral("请点击选择左窗口中上课登记课程！"));
+        return;
+    }
+    if (!Messages::confirm(QStringLiteral("确定批量上课登记吗？")))
+        return;
+    BatchCheckin::record();
+    Messages::warning(QStringLiteral("批量上课登记保存成功！"));
+}
+
+void TxypldjForm::SpeedButton2Click() { reject(); }
+
+void TxypldjForm::FormClose() { kelvraDMForm->ADODS_tmppldj.close(); }

@@ -1,0 +1,125 @@
+#include "screens/attendance/xyskdj.h"
+
+#include "app/forms.h"
+#include "app/main.h"
+#include "rules/attendance/checkins.h"
+#include "data/kelvradm.h"
+#include "core/clock.h"
+#include "widgets/formkit.h"
+#include "widgets/messages.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+QString dayText(const QDateTime& dt) { return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+} // namespace
+
+TxyskdjForm::TxyskdjForm(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("xyskdjForm"));
+    setWindowTitle(QStringLiteral("学员上课登记"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("要登记的课程信息"), this);
+    const QColor red(Qt::red), blue(Qt::blue);
+    Label7 = Kit::valueLabel(GroupBox1, "Label7", red);
+    Label8 = Kit::valueLabel(GroupBox1, "Label8", red);
+    Label9 = Kit::valueLabel(GroupBox1, "Label9", blue);
+    Label10 = Kit::valueLabel(GroupBox1, "Label10", blue);
+    Label11 = Kit::valueLabel(GroupBox1, "Label11", blue);
+    Label11->setWordWrap(true);
+    auto* g = new QGridLayout(GroupBox1);
+    const QList<QPair<QString, QLabel*>> rows = {
+        {QStringLiteral("课程编号："), Label7},
+        {QStringLiteral("课程名称："), Label8},
+        {QStringLiteral("开课时间："), Label9},
+        {QStringLiteral("结束时间："), Label10},
+        {QStringLiteral("备    注："), Label11},
+    };
+    for (int i = 0; i < rows.size(); ++i) {
+        g->addWidget(new QLabel(rows[i].first, GroupBox1), i, 0, Qt::AlignRight | Qt::AlignTop);
+        g->addWidget(rows[i].second, i, 1);
+    }
+    g->setColumnStretch(1, 1);
+
+    Label12 = Kit::valueLabel(this, "Label12", red);
+    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("登记"));
+    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("登记时间："), this));
+    bottom->addWidget(Label12, 1);
+    bottom->addWidget(BitBtn1);
+    bottom->addWidget(BitBtn2);
+
+    auto* root = new QVBoxLayout(this);
+    root->addWidget(GroupBox1, 1);
+    root->addLayout(bottom);
+    resize(376, 226);
+
+    Kit::onClick(BitBtn1, this, &TxyskdjForm::BitBtn1Click);
+    Kit::onClick(BitBtn2, this, [this] { reject(); });
+}
+
+void TxyskdjForm::prepare(int openMode, const Dataset& e, const QString& studentNo, const QString& studentName)
+{
+    Label7->setText(e.asString(QStringLiteral("课程编号")));
+    Label8->setText(e.asString(QStringLiteral("课程名称")));
+    Label9->setText(dayText(e.asDateTime(QStringLiteral("开课时间"))));
+    Label10->setText(dayText(e.asDateTime(QStringLiteral("结束时间"))));
+    Label11->setText(e.asString(QStringLiteral("备注")));
+    Label12->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    EnrolmentNo = e.asInt(QStringLiteral("编号"));
+    StudentNo = studentNo;
+    StudentName = studentName;
+    OpenMode = openMode;
+    setWindowTitle(studentName + QStringLiteral("(") + studentNo + QStringLiteral(")学员上课登记"));
+    BitBtn1->setFocus();
+}
+
+void TxyskdjForm::BitBtn1Click()
+{
+    Checkins::DeskResult r;
+    // The check-in and what it changes on screen: all of it, or none.
+    try {
+        record(r);
+    } catch (...) {
+        // The grids reload after a rollback; the count label is read again.
+        if (OpenMode == 1)
+            mainForm->refreshAttendanceCount(StudentNo);
+        throw;
+    }
+    if (!r.refusal.isEmpty()) {
+        Messages::warning(r.refusal);
+        return;
+    }
+    Messages::warning(QStringLiteral("上课登记保存成功！"));
+    accept();
+}
+
+void TxyskdjForm::record(Checkins::DeskResult& r)
+{
+    kelvraDMForm->mainADOC.transaction([&] {
+        r = Checkins::atDesk(EnrolmentNo, StudentNo, StudentName, Clock::today());
+        if (!r.refusal.isEmpty())
+            return;
+        if (OpenMode == 1) {
+            mainForm->refreshCourses(StudentNo);
+            mainForm->refreshCheckins(StudentNo);
+            mainForm->refreshAttendanceCount(StudentNo);
+        } else if (OpenMode == 2 && r.counted) {
+            // The statistics list shows the counter the file now holds.
+            Dataset& list = kelvraDMForm->ADODS_xykctj;
+            if (list.isOpen() && !list.isEmpty() && list.asInt(QStringLiteral("编号")) == EnrolmentNo) {
+                list.edit();
+                list.setValue(QStringLiteral("有效次数"), r.remaining);
+                list.post();
+            }
+        }
+    });
+}

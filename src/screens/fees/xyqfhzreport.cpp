@@ -1,0 +1,40 @@
+#include "screens/fees/xyqfhzreport.h"
+
+#include "data/kelvradm.h"
+#include "core/listreport.h"
+
+TxyqfhzreportForm::TxyqfhzreportForm(QObject* parent)
+    : QObject(parent),
+      QuickRep1(new Report(caption(), this))
+{
+    auto s = [](const char16_t* t) { return QString::fromUtf16(t); };
+    const QList<ListReport::Column> columns = {
+        {s(u"学员编号"), s(u"学员编号"), 80},
+        {s(u"学员姓名"), s(u"学员姓名"), 80},
+        {s(u"移动电话"), s(u"移动电话"), 120},
+        {s(u"固定电话"), s(u"固定电话"), 120},
+        {s(u"应付金额"), s(u"应付金额"), 80, true},
+        {s(u"实付金额"), s(u"实付金额"), 80, true},
+        {s(u"优惠金额"), s(u"优惠金额"), 80, true},
+        {s(u"欠款金额"), s(u"欠款金额"), 75, true},
+    };
+    const ListReport::Parts parts = ListReport::build(QuickRep1, caption(), columns);
+    QRLabel4 = parts.period;
+    QRLabel5 = parts.printedAt;
+
+    // The totals row uses the column boxes: a caption, dashes under the
+    // name and phones, the four sums under the amounts.
+    ReportBand* sum = parts.summary;
+    for (int i = 0; i < parts.cells.size(); ++i) {
+        const QRectF box = parts.cells[i];
+        const QRectF inner = box.adjusted(1, 0, -1, 0);
+        sum->addBox(QStringLiteral("QRShapeS%1").arg(i + 1), box);
+        if (i == 0)
+            sum->addLabel(QStringLiteral("QRLabelS1"), inner, s(u"合计栏"), Qt::AlignCenter);
+        else if (i < 4)
+            sum->addLabel(QStringLiteral("QRLabelS%1").arg(i + 1), inner, QStringLiteral("----"), Qt::AlignCenter);
+        else
+            sum->addSum(QStringLiteral("QRExpr%1").arg(i - 3), inner, columns[i].field);
+    }
+    QuickRep1->setDataSource(&kelvraDMForm->ADODS_xyqfjl);
+}

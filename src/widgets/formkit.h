@@ -1,0 +1,112 @@
+#pragma once
+// The form kit: the named controls every screen is built from, and the one
+// click binding. Screens build their controls here so that each kind looks and
+// behaves the same everywhere (Enter handling, validators, formats, grids).
+#include "widgets/dbgrid.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QToolButton>
+#include <exception>
+#include <functional>
+#include <type_traits>
+
+class MoneyEdit;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QIcon;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+class TableSource;
+
+namespace Kit {
+
+// Shows an error that escaped a handler as the system's one error message
+// (the engine's text, never the statement). Also used by the application's
+// last-resort handler.
+void showError(const std::exception& e);
+// Runs fn; an engine or conversion error escaping it becomes that message and
+// stops there, so nothing unwinds through Qt's signal machinery.
+void guarded(const std::function<void()>& fn);
+
+// Binds any signal (its arguments ignored) to a handler run under guarded().
+// The handler may be a member of a base class (QDialog::reject).
+template <class S, class Signal, class R, class H>
+    requires std::is_base_of_v<H, R>
+void on(S* sender, Signal signal, R* receiver, void (H::*handler)())
+{
+    QObject::connect(sender, signal, receiver, [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
+}
+template <class S, class Signal>
+void on(S* sender, Signal signal, QObject* context, std::function<void()> fn)
+{
+    QObject::connect(sender, signal, context, [fn = std::move(fn)] { guarded(fn); });
+}
+// A button's click (mouse, keyboard or click() alike).
+template <class R, class H>
+    requires std::is_base_of_v<H, R>
+void onClick(QAbstractButton* button, R* receiver, void (H::*handler)())
+{
+    on(button, &QAbstractButton::clicked, receiver, handler);
+}
+inline void onClick(QAbstractButton* button, QObject* context, std::function<void()> fn)
+{
+    on(button, &QAbstractButton::clicked, context, std::move(fn));
+}
+
+// A push button that Enter in a box does not press (autoDefault off); Enter
+// or Space on the button itself, once it has the focus, presses it.
+QPushButton* button(QWidget* parent, const char* name, const QString& text);
+// A flat button with a picture; its text is its hint as well.
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
+                        Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+// The flat magnifier beside a student-number box that opens a picker.
+QToolButton* findButton(QWidget* parent, const char* name, const QString& hint);
+// A text box; maxLength 0 keeps the default.
+QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 0);
+// A password box: shows one "*" for each character typed.
+QLineEdit* passwordEdit(QWidget* parent, const char* name, int maxLength = 0);
+// A box that takes digits only (student numbers, counts, days).
+QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxLength = 0);
+// A date box shown and typed as yyyy-MM-dd, with a drop-down calendar.
+QDateEdit* dateEdit(QWidget* parent, const char* name);
+// An amount box: two decimals shown, only money typed.
+MoneyEdit* moneyEdit(QWidget* parent, const char* name);
+// A multi-line text box.
+QPlainTextEdit* memo(QWidget* parent, const char* name);
+QComboBox* comboBox(QWidget* parent, const char* name, const QStringList& items = {}, bool editable = false);
+QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text);
+// A label that shows a value (selectable, in the given colour).
+QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour = Qt::blue);
+// A grid bound to a source with its column widths by position (0 hides).
+DBGrid* grid(QWidget* parent, const char* name, TableSource* source = nullptr, const QList<int>& widths = {},
+             GridVariant variant = GridVariant::A);
+
+// Lays out a small entry dialog: captioned boxes one under another, then the
+// buttons at the bottom right. Gives the dialog its starting size.
+struct LabelledBox {
+    QString caption;
+    QWidget* box;
+};
+void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList<QAbstractButton*>& buttons,
+                   QSize size = {});
+
+// Lays out a page: a row of controls from the left over one widget that takes
+// the rest (buttons over a grid or a memo).
+void layOutRowOver(QWidget* page, const QList<QWidget*>& row, QWidget* body);
+
+// Marks text boxes that take Chinese text: they get the preferred input
+// method when it is applied.
+void takesChinese(const QList<QWidget*>& boxes);
+// The boxes so marked on a form, in creation order.
+QList<QWidget*> chineseBoxes(const QWidget* form);
+
+} // namespace Kit

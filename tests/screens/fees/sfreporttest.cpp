@@ -1,0 +1,94 @@
+#include "screens/fees/sfreport.h"
+#include "app/forms.h"
+#include "data/kelvradm.h"
+#include "core/clock.h"
+#include "support/school.h"
+#include "support/system.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+class Receipt : public ::testing::Test {
+protected:
+    harness::SystemFixture sys;
+    std::unique_ptr<harness::CapturedPreview> catcher; // after the start, which installs the real preview
+    ReportDocument document;
+    void SetUp() override
+    {
+        ASSERT_TRUE(sys.start());
+        catcher = std::make_unique<harness::CapturedPreview>();
+        sys.login();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(9, 30, 5)));
+        sys.db().exec(u"insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
+                      "values ('钢琴','2026-01-01 00:00:00','2026-06-30 00:00:00',8,16,80000),"
+                      "('书法',null,null,0,10,70000)"_s);
+        sfreportForm->printReceipt(u"李四"_s, u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s,
+                                   u"超级用户"_s);
+        ASSERT_EQ(catcher->calls, 1);
+        document = catcher->document;
+    }
+    void TearDown() override
+    {
+        catcher.reset();
+        Clock::setFixed({});
+    }
+};
+} // namespace
+
+TEST_F(Receipt, LaysOutTheSlip)
+{
+    const ReportDocument& doc = document;
+    EXPECT_EQ(doc.title, u"培训学校收据"_s);
+    EXPECT_EQ(doc.pageSizeMm(), QSizeF(210, 143));
+    ASSERT_EQ(doc.pageCount(), 1);
+    const ReportPage& page = doc.pages[0];
+    const ReportItem* title = page.find(u"QRLabel1"_s);
+    EXPECT_EQ(title->text, u"朔岚培训学校收据"_s);
+    EXPECT_TRUE(title->font.bold());
+    EXPECT_DOUBLE_EQ(title->font.pointSizeF(), 14);
+    EXPECT_DOUBLE_EQ(title->rect.left(), 30);
+    EXPECT_DOUBLE_EQ(title->rect.width(), 150);
+    EXPECT_DOUBLE_EQ(title->rect.top(), 10);
+    // Column titles, then one line per course.
+    QStringList header;
+    for (int i = 6; i <= 11; ++i)
+        header << page.find(u"QRLabel%1"_s.arg(i))->text;
+    EXPECT_EQ(header.join(u','), u"培训课程,开课时间,结束时间,次数,课时,金额"_s);
+    const auto names = page.named(u"QRDBText1"_s);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0]->text, u"钢琴"_s);
+    EXPECT_EQ(page.named(u"QRDBText3"_s)[0]->text, u"2026-06-30"_s);
+    EXPECT_EQ(page.named(u"QRDBText6"_s)[1]->text, u"700.00"_s);
+    EXPECT_LT(names[0]->rect.top(), names[1]->rect.top());
+    EXPECT_EQ(page.find(u"QRLabel4"_s)->text, u"李四"_s);
+    EXPECT_EQ(page.find(u"QRLabel5"_s)->text, u"2026-03-10 09:30:05"_s);
+    EXPECT_EQ(page.find(u"QRLabel13"_s)->text, u"经办人："_s);
+    EXPECT_EQ(page.find(u"QRLabel14"_s)->text, u"超级用户"_s);
+    // The summary sits in its box under the lines.
+    EXPECT_GT(page.find(u"QRLabel12"_s)->rect.top(), names[1]->rect.bottom() - 0.01);
+}
+
+TEST_F(Receipt, SavedAsPdfReadsBackAsShown)
+{
+    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const QString pdf = sys.dir.filePath(u"收据.pdf"_s);
+    ASSERT_TRUE(document.writePdf(pdf));
+    QProcess p;
+    p.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    text.remove(QRegularExpression(u"\\s"_s));
+    for (const ReportItem& item : document.pages[0].items) {
+        if (item.kind != ReportItem::Kind::Text || item.text.isEmpty())
+            continue;
+        QString shown = item.text;
+        shown.remove(QRegularExpression(u"\\s"_s));
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
+    }
+}

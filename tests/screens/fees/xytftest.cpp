@@ -1,0 +1,287 @@
+#include "screens/fees/xytf.h"
+#include "app/forms.h"
+#include "app/main.h"
+#include "support/attendanceschool.h"
+#include "data/kelvradm.h"
+#include "rules/fees/payments.h"
+#include "rules/fees/refunds.h"
+#include "core/clock.h"
+#include "widgets/moneyedit.h"
+#include "screens/students/studentpicker.h"
+#include "support/system.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using harness::ModalScript;
+using school::Course;
+
+namespace {
+QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
+} // namespace
+
+class Refund : public ::testing::Test {
+protected:
+    harness::SystemFixture sys;
+    Database& db() { return sys.db(); }
+    TxytfForm* f() { return xytfForm; }
+    Course piano{u"K01"_s, u"钢琴"_s, 10};
+    Course art{u"K02"_s, u"美术"_s, 0};
+    void SetUp() override
+    {
+        ASSERT_TRUE(sys.start());
+        sys.login();
+        Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(11, 20, 0)));
+        school::addStudent(db(), u"0001"_s, u"张三"_s);
+        school::addStudent(db(), u"0002"_s, u"李四"_s);
+        piano.feeYuan = 1000;
+        art.feeYuan = 500;
+        school::addCourse(db(), piano);
+        school::addCourse(db(), art);
+    }
+    void TearDown() override { Clock::setFixed({}); }
+    void lookUp(const QString& number)
+    {
+        mainForm->Edit1->setText(number);
+        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+    }
+    // A mouse click on the tick of the list's row r.
+    void tick(int r)
+    {
+        const QRect rect = f()->DBGrid1->visualRect(f()->DBGrid1->model()->index(r, 0));
+        QTest::mouseClick(f()->DBGrid1->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    void typeRefund(const char* amount)
+    {
+        f()->CurrencyEdit1->clear();
+        QTest::keyClicks(f()->CurrencyEdit1, QString::fromLatin1(amount));
+    }
+    // The last payment record as 应付/优惠/实收/欠费.
+    QString lastRecord()
+    {
+        Dataset& q = kelvraDMForm->ADOQ_change;
+        q.openSql(u"select * from [学员交费记录] order by [交费日期] desc, rowid desc"_s);
+        const QString r = QStringList{q.asMoney(u"应付金额"_s).toString(), q.asMoney(u"优惠金额"_s).toString(),
+                                      q.asMoney(u"实收金额"_s).toString(), q.asMoney(u"欠费金额"_s).toString()}
+                              .join(u" / "_s);
+        q.close();
+        return r;
+    }
+    bool enrolled(qint64 key) { return school::count(db(), u"select count(*) from [学员课程] where [编号]=:bh"_s, {{u"bh"_s, key}}) == 1; }
+    // From the panel: body acts on the open dialog.
+    void refundAtPanel(const std::function<void()>& body)
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            d->show();
+            body();
+            if (d->isVisible())
+                d->reject();
+            return d->result();
+        });
+        mainForm->BitBtn8->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+};
+
+TEST_F(Refund, PanelButtonNeedsAStudentWithCourses)
+{
+    mainForm->BitBtn8->click();
+    EXPECT_EQ(sys.messages.lastText(), u"请首先选择退费学员！"_s);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
+    EXPECT_EQ(mainForm->focusWidget(), mainForm->Edit1);
+    lookUp(u"0002"_s);
+    mainForm->BitBtn8->click(); // no dialog: none scripted
+    EXPECT_EQ(sys.messages.lastText(), u"该学员未选择任何学习课程，不能退费！"_s);
+}
+
+TEST_F(Refund, WithdrawOneOfTwoCoursesAndPayBackPart)
+{
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
+    Payments::write(Payments::coursePayment(u"0001"_s, u"张三"_s, Money::fromYuan(1500), Money(), Money::fromYuan(1500), {}),
+                    u"超级用户"_s);
+    Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(11, 20, 0)));
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        EXPECT_EQ(f()->windowTitle(), u"学员退费"_s);
+        EXPECT_EQ(f()->OpenMode, 2);
+        EXPECT_EQ(f()->Edit1->text(), u"0001"_s);
+        EXPECT_FALSE(f()->Edit1->isEnabled());
+        EXPECT_TRUE(f()->SpeedButton1->isHidden());
+        EXPECT_EQ(f()->Label6->text(), u"张三"_s);
+        EXPECT_EQ(f()->Label7->text(), u"2025-09-01"_s);
+        EXPECT_EQ(f()->Label4->text(), u"共选课程0门"_s);
+        EXPECT_EQ(f()->Label5->text(), u"费用合计0元"_s);
+        EXPECT_EQ(f()->Label17->text(), u"差额：0元"_s);
+        ASSERT_EQ(f()->DBGrid1->model()->rowCount(), 2);
+        EXPECT_EQ(cell(f()->DBGrid1, 0, 2), u"钢琴"_s);
+        EXPECT_TRUE(f()->DBGrid1->isColumnHidden(9));
+        EXPECT_EQ(f()->DBGrid2->model()->rowCount(), 1);
+
+        tick(0);
+        EXPECT_EQ(f()->Label4->text(), u"共选课程1门"_s);
+        EXPECT_EQ(f()->Label5->text(), u"费用合计1000元"_s);
+        EXPECT_EQ(f()->CurrencyEdit1->text(), u"1000.00"_s);
+        EXPECT_EQ(f()->Label17->text(), u"差额：0元"_s);
+        tick(1);
+        EXPECT_EQ(f()->Label5->text(), u"费用合计1500元"_s);
+        tick(1);
+        EXPECT_EQ(f()->Label4->text(), u"共选课程1门"_s);
+        EXPECT_EQ(f()->Label5->text(), u"费用合计1000元"_s);
+        typeRefund("600");
+        EXPECT_EQ(f()->Label17->text(), u"差额：400元"_s);
+        f()->Edit2->setText(u" 转学 "_s);
+        f()->BitBtn1->click();
+        EXPECT_FALSE(f()->isVisible());
+    });
+    EXPECT_FALSE(enrolled(k1));
+    EXPECT_TRUE(enrolled(k2));
+    // 欠费金额 = R - T, by the record's invariant: 600 - 1000.
+    EXPECT_EQ(lastRecord(), u"-1000.00 / 0.00 / -600.00 / -400.00"_s);
+    EXPECT_EQ(Values::asString(db().scalar(u"select [备注] from [学员交费记录] where [应付金额]<0"_s)), u"转学"_s);
+    // The panel's payments and money at once; its course list as it was.
+    ASSERT_EQ(mainForm->DBGrid3->model()->rowCount(), 2);
+    EXPECT_EQ(cell(mainForm->DBGrid3, 0, 3), u"-600.00"_s);
+    EXPECT_EQ(mainForm->Label20->text(), u"-400.00元"_s);
+    EXPECT_EQ(mainForm->Label23->text(), u"优惠后应收500.00元，实际收款900.00元，欠款-400.00元"_s);
+    EXPECT_EQ(mainForm->DBGrid1->model()->rowCount(), 2);
+    EXPECT_FALSE(kelvraDMForm->ADODS_tbkc.isOpen());
+    EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
+}
+
+TEST_F(Refund, NothingTickedAndTwoEnrolmentsOfOneCourse)
+{
+    const qint64 first = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    const qint64 second = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 3);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        typeRefund("200.5");
+        EXPECT_EQ(f()->Label17->text(), u"差额：-200.5元"_s);
+        f()->BitBtn1->click();
+    });
+    EXPECT_EQ(lastRecord(), u"0.00 / 0.00 / -200.50 / 200.50"_s);
+    EXPECT_TRUE(enrolled(first));
+    EXPECT_TRUE(enrolled(second));
+
+    refundAtPanel([&] {
+        ASSERT_EQ(f()->DBGrid1->model()->rowCount(), 2);
+        tick(1); // the second of the two 钢琴 rows
+        f()->BitBtn1->click();
+    });
+    EXPECT_TRUE(enrolled(first));
+    EXPECT_FALSE(enrolled(second));
+    EXPECT_EQ(lastRecord(), u"-1000.00 / 0.00 / -1000.00 / 0.00"_s);
+}
+
+TEST_F(Refund, PayingBackTheFullFeeOfADiscountedCourseRefundsTheDiscount)
+{
+    // Kept as the refund proposes it: fee 1000, discount 100, paid 900.
+    school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    Payments::write(Payments::coursePayment(u"0001"_s, u"张三"_s, Money::fromYuan(1000), Money::fromYuan(100),
+                                            Money::fromYuan(900), {}),
+                    u"超级用户"_s);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        tick(0);
+        EXPECT_EQ(f()->CurrencyEdit1->value(), Money::fromYuan(1000));
+        f()->BitBtn1->click();
+    });
+    const Payments::Figures fig = Payments::figures(u"0001"_s);
+    EXPECT_EQ(fig.debt, Money());
+    EXPECT_EQ(fig.received, Money::fromYuan(-100)); // 900 in, 1000 out
+}
+
+TEST_F(Refund, FromThePaymentRecordsTheStudentIsPickedInTheDialog)
+{
+    const qint64 k = school::enrol(db(), u"0002"_s, u"李四"_s, art, 0);
+    ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_EQ(f()->OpenMode, 1);
+        EXPECT_TRUE(f()->Edit1->isEnabled());
+        EXPECT_FALSE(f()->SpeedButton1->isHidden());
+        EXPECT_EQ(f()->DBGrid1->model()->rowCount(), 2); // the catalogue, until a student is picked
+        EXPECT_EQ(cell(f()->DBGrid1, 0, 9), u"0"_s);
+        EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
+        f()->Edit1->setText(u"0002"_s);
+        f()->BitBtn1->click();
+        EXPECT_EQ(sys.messages.lastText(), u"请首先选择退费学员！"_s);
+
+        f()->SpeedButton1->click();
+        harness::SystemFixture::type(f()->Edit4, u"张"_s);
+        f()->BitBtn3->click();
+        EXPECT_EQ(sys.messages.lastText(), u"该学员未选择任何学习课程，不能退费！"_s);
+        EXPECT_FALSE(f()->Panel2->isHidden());
+        harness::SystemFixture::type(f()->Edit4, QString());
+        f()->Edit4->setText(u"0002"_s);
+        f()->DBGrid3DblClick();
+        EXPECT_TRUE(f()->Panel2->isHidden());
+        EXPECT_EQ(f()->Edit1->text(), u"0002"_s);
+        EXPECT_EQ(f()->Label6->text(), u"李四"_s);
+        EXPECT_EQ(f()->Label7->text(), u"2025-09-01"_s);
+        EXPECT_EQ(f()->DBGrid1->model()->rowCount(), 1);
+        EXPECT_EQ(cell(f()->DBGrid1, 0, 9), QString::number(k));
+
+        f()->show();
+        tick(0);
+        f()->Edit1->setText(u"0001"_s); // typed over the pick
+        sys.messages.clear();
+        f()->BitBtn1->click();
+        EXPECT_EQ(sys.messages.lastText(), u"请首先选择退费学员！"_s);
+        EXPECT_TRUE(enrolled(k));
+        f()->Edit1->setText(u"0002 "_s);
+        f()->BitBtn1->click();
+        return d->result();
+    });
+    xytfForm->openFromRecords();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_FALSE(enrolled(k));
+    EXPECT_EQ(Values::asString(db().scalar(u"select [学员编号] from [学员交费记录]"_s)), u"0002"_s);
+    // The panel was not involved.
+    EXPECT_TRUE(mainForm->Label13->text().isEmpty());
+}
+
+TEST_F(Refund, TheRecordsOpenerAsksForTheRefundRight)
+{
+    sys.addOperator(u"王老师"_s, u"pw"_s, {{u"学员交费管理"_s, true}});
+    sys.login(u"王老师"_s, u"pw"_s);
+    xytfForm->openFromRecords(); // no dialog scripted: none may open
+    EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行学员退费操作！"_s);
+}
+
+TEST_F(Refund, AKeyNeverWithdrawsAnotherStudentsCourse)
+{
+    const qint64 other = school::enrol(db(), u"0002"_s, u"李四"_s, piano, 10);
+    Refunds::save(u"0001"_s, u"张三"_s, {other}, Money::fromYuan(1000), Money(), {}, u"超级用户"_s);
+    EXPECT_TRUE(enrolled(other));
+}
+
+TEST_F(Refund, AFailureAtAnyStatementLeavesNothing)
+{
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    const qint64 kept = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        tick(0);
+        tick(1);
+        typeRefund("1200");
+        const int statements = harness::failEachStatement(
+            db(), [&] { f()->BitBtn1->click(); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(mainForm->DBGrid3->model()->rowCount(), 0);
+                EXPECT_EQ(mainForm->Label20->text(), u"0.00元"_s);
+            });
+        EXPECT_GE(statements, 3);
+    });
+    EXPECT_FALSE(enrolled(k1));
+    EXPECT_FALSE(enrolled(k2));
+    EXPECT_TRUE(enrolled(kept));
+    EXPECT_EQ(lastRecord(), u"-1500.00 / 0.00 / -1200.00 / -300.00"_s);
+    EXPECT_EQ(mainForm->Label20->text(), u"-300.00元"_s);
+}
