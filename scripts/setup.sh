@@ -8,7 +8,7 @@ pkgs=(
   qt6-translations-l10n
   libsqlcipher-dev libsodium-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth poppler-utils
+  fonts-noto-cjk xvfb xauth poppler-utils clang-format git
 )
 missing=()
 for p in "${pkgs[@]}"; do
