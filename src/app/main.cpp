@@ -82,7 +82,6 @@ TmainForm::TmainForm(QWidget* parent)
 
     // The window's own initialisation.
     resetStudentPanel();
-    Panel12->hide();
     PageControl1->setCurrentIndex(0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menu, toolbar, outlook bar, the student panel on the right
 // and the status bar.
+#include "screens/students/studentpicker.h"
 #include "widgets/dbgrid.h"
 
 #include <QLabel>
@@ -81,11 +82,11 @@ public:
         *BitBtn14, *BitBtn15, *BitBtn16;
     DBGrid *DBGrid1, *DBGrid2, *DBGrid3, *DBGrid4, *DBGrid5;
     QPlainTextEdit* Memo2;
-    // Student picker
-    QFrame* Panel12;
+    // Student picker, and its parts by their names here
+    StudentPicker* Panel12;
     DBGrid* DBGrid7;
     QLineEdit* Edit4;
-    QPushButton *BitBtn17, *BitBtn18;
+    QPushButton *BitBtn17, *BitBtn18; // 选中, 退出
 
 public slots:
     // Entries of the menu, toolbar and outlook bar: each runs after its
@@ -147,7 +148,6 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildActions();
@@ -160,8 +160,6 @@ private:
     // A.3 to A.11 for a student row already read into ADOQ_xybhxx.
     void fillFromStudentRow();
     void fillActivity(const QString& number);
-    void openPicker(const QString& filterText);
-    void applyPickerFilter(const QString& text);
     bool askToLeave();
 
     QList<QLabel*> m_status;
@@ -175,6 +173,5 @@ inline const QList<int> checkins{30, 90, 120};
 inline const QList<int> payments{120, 60, 60, 60, 60, 70, 200};
 inline const QList<int> reminders{0, 150, 150, 250};
 inline const QList<int> leave{0, 100, 100, 100, 250};
-inline const QList<int> picker{80, 80, 80, 120};
 } // namespace PanelWidths
 

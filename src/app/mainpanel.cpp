@@ -19,11 +19,8 @@
 #include "screens/students/xyxxlr.h"
 #include "screens/students/xyxxqkreport.h"
 
-#include <QApplication>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -209,58 +206,17 @@ QWidget* TmainForm::buildStudentPanel()
 
 void TmainForm::buildPicker(QWidget* over)
 {
-    Panel12 = new QFrame(over);
-    Panel12->setObjectName(QStringLiteral("Panel12"));
-    Panel12->setFrameShape(QFrame::Box);
-    Panel12->setAutoFillBackground(true);
-    Panel12->resize(460, 282);
-    DBGrid7 = grid(Panel12, "DBGrid7", &kelvraDMForm->ADODS_cxxy, PanelWidths::picker);
-    Edit4 = Kit::lineEdit(Panel12, "Edit4");
-    BitBtn17 = button(Panel12, "BitBtn17", QStringLiteral("选中"));
-    BitBtn18 = button(Panel12, "BitBtn18", QStringLiteral("退出"));
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("输入学员编号或名称："), Panel12));
-    row->addWidget(Edit4, 1);
-    row->addWidget(BitBtn17);
-    row->addWidget(BitBtn18);
-    auto* l = new QVBoxLayout(Panel12);
-    l->addWidget(DBGrid7, 1);
-    l->addLayout(row);
+    Panel12 = new StudentPicker(over, "Panel12", "DBGrid7", "BitBtn17", "BitBtn18",
+                                StudentPicker::Placement::BelowNumberBox);
+    Panel12->setNumberBox(Edit1);
+    DBGrid7 = Panel12->grid;
+    Edit4 = Panel12->edit;
+    BitBtn17 = Panel12->pick;
+    BitBtn18 = Panel12->quit;
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TmainForm::Edit4Change);
     Kit::onClick(BitBtn17, this, &TmainForm::BitBtn17Click);
     Kit::onClick(BitBtn18, this, &TmainForm::BitBtn18Click);
     Kit::on(DBGrid7, &DBGrid::rowDoubleClicked, this, &TmainForm::DBGrid7DblClick);
-    // Enter in the search box selects; Esc closes.
-    Kit::on(Edit4, &QLineEdit::returnPressed, this, &TmainForm::BitBtn17Click);
-    Panel12->installEventFilter(this);
-    Edit4->installEventFilter(this);
-    over->installEventFilter(this);
-    Panel12->hide();
-}
-
-bool TmainForm::eventFilter(QObject* watched, QEvent* event)
-{
-    if ((watched == Panel12 || watched == Edit4) && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape) {
-            BitBtn18Click();
-            return true;
-        }
-        // The arrows move through the list while typing in the search box.
-        if (watched == Edit4
-            && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
-                || key->key() == Qt::Key_PageDown)) {
-            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
-            QApplication::sendEvent(DBGrid7, &copy);
-            return true;
-        }
-    }
-    if (Panel12 && watched == Panel12->parentWidget()
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
-        // The picker lies over the panel just below the number box.
-        Panel12->move(Edit1->geometry().left(), Edit1->geometry().bottom() + 4);
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TmainForm::clearPanelTexts()
@@ -356,56 +312,19 @@ void TmainForm::Edit1KeyPress()
     fillActivity(number);
 }
 
-void TmainForm::openPicker(const QString& filterText)
-{
-    Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    ds.setFiltered(false);
-    ds.open();
-    applyPickerFilter(filterText);
-    Edit4->blockSignals(true);
-    Edit4->clear();
-    Edit4->blockSignals(false);
-    Panel12->move(Edit1->geometry().left(), Edit1->geometry().bottom() + 4);
-    Panel12->show();
-    Panel12->raise();
-    Edit4->setFocus();
-}
+void TmainForm::SpeedButton1Click() { Panel12->open(Edit1->text()); }
 
-void TmainForm::applyPickerFilter(const QString& text)
-{
-    Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    if (text.trimmed().isEmpty()) {
-        ds.setFiltered(false);
-        return;
-    }
-    // The new filter goes straight on: one pass over the list, one reset of
-    // the grid (switching it off first made two, the first over every row).
-    ds.setFilter(StudentRules::numberOrNameFilter(text));
-    ds.setFiltered(true);
-}
+void TmainForm::BitBtn1Click() { Panel12->open(); }
 
-void TmainForm::SpeedButton1Click() { openPicker(Edit1->text()); }
+void TmainForm::Edit4Change() { Panel12->applyFilter(); }
 
-void TmainForm::BitBtn1Click() { openPicker(QString()); }
-
-void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
-
-void TmainForm::BitBtn18Click()
-{
-    Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    // Closed first: switching the filter off on the open list would build
-    // the full list once more just to drop it.
-    ds.close();
-    ds.setFiltered(false);
-    Panel12->hide();
-}
+void TmainForm::BitBtn18Click() { Panel12->close(); }
 
 void TmainForm::BitBtn17Click()
 {
-    Dataset& picker = kelvraDMForm->ADODS_cxxy;
-    if (!picker.isOpen() || picker.isEmpty())
+    if (!Panel12->hasRow())
         return;
-    showStudent(picker.asString(QStringLiteral("学员编号")));
+    showStudent(Panel12->number());
     BitBtn18Click();
 }
 

@@ -258,10 +258,16 @@ TEST_F(StudentPanel, PickerIsUsableFromTheKeyboard)
     QTest::keyClick(mainForm->Edit4, Qt::Key_Return);
     EXPECT_FALSE(mainForm->Panel12->isVisible());
     EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
-    mainForm->BitBtn1->click();
-    QTest::keyClick(mainForm->Edit4, Qt::Key_Escape);
-    EXPECT_FALSE(mainForm->Panel12->isVisible());
-    EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
+    // Esc, in the box or on the list, closes the picker and goes back to the number box.
+    for (QWidget* w : {static_cast<QWidget*>(mainForm->Edit4), static_cast<QWidget*>(mainForm->DBGrid7)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        mainForm->BitBtn1->click();
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(mainForm->Panel12->isVisible());
+        EXPECT_EQ(mainForm->focusWidget(), mainForm->Edit1);
+        EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
+    }
 }
 
 // The preview leaves the other windows usable and lets several be open at

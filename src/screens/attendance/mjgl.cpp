@@ -145,6 +145,7 @@ TmjglForm::TmjglForm(QWidget* parent)
     Edit4 = Panel3->edit;
     BitBtn1 = Panel3->pick;
     BitBtn2 = Panel3->quit;
+    Panel3->setNumberBox(Edit1);
 
     Kit::takesChinese({Edit1, Edit4});
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TmjglForm::Edit1KeyPress);

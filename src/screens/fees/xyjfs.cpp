@@ -10,7 +10,6 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/moneyedit.h"
-#include "rules/students/picker.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -127,25 +126,14 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     root->addWidget(PageControl1, 1);
     root->addLayout(bottom);
 
-    // The picker lies over the dialog.
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFrameShape(QFrame::Box);
-    Panel2->setAutoFillBackground(true);
-    Panel2->setGeometry(106, 60, 460, 282);
-    DBGrid3 = Kit::grid(Panel2, "DBGrid3", &kelvraDMForm->ADODS_cxxy, pickerWidths(), GridVariant::A);
-    Edit4 = Kit::lineEdit(Panel2, "Edit4");
-    BitBtn3 = Kit::button(Panel2, "BitBtn3", QStringLiteral("选中"));
-    BitBtn4 = Kit::button(Panel2, "BitBtn4", QStringLiteral("退出"));
-    auto* find = new QHBoxLayout;
-    find->addWidget(caption(Panel2, QStringLiteral("输入学员编号或名称：")));
-    find->addWidget(Edit4, 1);
-    find->addWidget(BitBtn3);
-    find->addWidget(BitBtn4);
-    auto* p = new QVBoxLayout(Panel2);
-    p->addWidget(DBGrid3, 1);
-    p->addLayout(find);
-    Panel2->hide();
+    // The picker lies over the dialog, below the number box.
+    Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4",
+                               StudentPicker::Placement::BelowNumberBox);
+    Panel2->setNumberBox(Edit1);
+    DBGrid3 = Panel2->grid;
+    Edit4 = Panel2->edit;
+    BitBtn3 = Panel2->pick;
+    BitBtn4 = Panel2->quit;
 
     setFixedSize(672, 407);
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4});
@@ -159,7 +147,6 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     Kit::onClick(BitBtn2, this, &TxyjfsForm::BitBtn2Click);
     Kit::on(SpeedButton1, &QToolButton::clicked, this, &TxyjfsForm::SpeedButton1Click);
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TxyjfsForm::Edit4Change);
-    Kit::on(Edit4, &QLineEdit::returnPressed, this, &TxyjfsForm::BitBtn3Click);
     Kit::onClick(BitBtn3, this, &TxyjfsForm::BitBtn3Click);
     Kit::on(DBGrid3, &DBGrid::rowDoubleClicked, this, &TxyjfsForm::DBGrid3DblClick);
     Kit::onClick(BitBtn4, this, &TxyjfsForm::BitBtn4Click);
@@ -212,7 +199,7 @@ void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, c
     SpeedButton1->setVisible(mode == 1);
     Edit1->setEnabled(mode == 1);
     CheckBox1->setChecked(false);
-    Panel2->hide();
+    Panel2->close();
     PageControl1->setCurrentIndex(0);
 }
 
@@ -296,28 +283,15 @@ void TxyjfsForm::BitBtn1Click()
 
 void TxyjfsForm::BitBtn2Click() { reject(); }
 
-void TxyjfsForm::SpeedButton1Click()
-{
-    StudentPicker::open(kelvraDMForm->ADODS_cxxy);
-    DBGrid3->layoutColumns(pickerWidths());
-    Edit4->blockSignals(true);
-    Edit4->clear();
-    Edit4->blockSignals(false);
-    Panel2->show();
-    Panel2->raise();
-    Edit4->setFocus();
-}
+void TxyjfsForm::SpeedButton1Click() { Panel2->open(); }
 
-void TxyjfsForm::Edit4Change() { StudentPicker::narrow(kelvraDMForm->ADODS_cxxy, Edit4->text()); }
+void TxyjfsForm::Edit4Change() { Panel2->applyFilter(); }
 
 void TxyjfsForm::BitBtn3Click()
 {
-    Dataset& list = kelvraDMForm->ADODS_cxxy;
-    if (!list.isOpen() || list.isEmpty())
+    if (!Panel2->hasRow())
         return;
-    const QDateTime enrolled = list.asDateTime(QStringLiteral("入学时间"));
-    showStudent(list.asString(QStringLiteral("学员编号")), list.asString(QStringLiteral("学员姓名")),
-                enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    showStudent(Panel2->number(), Panel2->name(), Panel2->enrolled());
     DBGrid2->layoutColumns(historyWidths());
     Edit2->clear();
     Edit3->clear();
@@ -328,20 +302,15 @@ void TxyjfsForm::BitBtn3Click()
 
 void TxyjfsForm::DBGrid3DblClick() { BitBtn3Click(); }
 
-void TxyjfsForm::BitBtn4Click()
-{
-    StudentPicker::close(kelvraDMForm->ADODS_cxxy);
-    Panel2->hide();
-}
+void TxyjfsForm::BitBtn4Click() { Panel2->close(); }
 
 void TxyjfsForm::closeWork()
 {
     TkelvraDMForm& dm = *kelvraDMForm;
     dm.ADODS_xzkc.close();
     dm.ADOQ_xyjf.close();
-    StudentPicker::close(dm.ADODS_cxxy);
+    Panel2->close();
     dm.ADODS_tmpjfkc.close();
-    Panel2->hide();
 }
 
 void TxyjfsForm::done(int result)

@@ -4,11 +4,11 @@
 // payment records screen (mode 1, with a student picker), the roster (mode 2)
 // and the student panel's 增加课程 (mode 3).
 #include "rules/courses/enrolment.h"
+#include "screens/students/studentpicker.h"
 #include "widgets/dbgrid.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,8 +52,8 @@ public:
     QCheckBox* CheckBox1;     // 是否打印交费单
     QPushButton* BitBtn1;     // 保存
     QPushButton* BitBtn2;     // 退出
-    // Student picker
-    QFrame* Panel2;
+    // Student picker, and its parts by their names here
+    StudentPicker* Panel2;
     DBGrid* DBGrid3;
     QLineEdit* Edit4;
     QPushButton* BitBtn3; // 选中
@@ -83,7 +83,6 @@ public:
 
     static QList<int> courseWidths() { return {55, 55, 110, 65, 65, 50, 50, 50, 250}; }
     static QList<int> historyWidths() { return {120, 60, 60, 60, 70, 200}; }
-    static QList<int> pickerWidths() { return {80, 80, 80, 120}; }
 
 protected:
     void done(int result) override;

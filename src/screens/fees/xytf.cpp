@@ -105,6 +105,7 @@ TxytfForm::TxytfForm(QWidget* parent)
     Edit4 = Panel2->edit;
     BitBtn3 = Panel2->pick;
     BitBtn4 = Panel2->quit;
+    Panel2->setNumberBox(Edit1);
 
     EnterMovesFocus::install({Edit1, CurrencyEdit1, Edit2});
     Kit::takesChinese({Edit1, Edit2, Edit4});
@@ -247,7 +248,7 @@ void TxytfForm::BitBtn3Click()
         return;
     const QString number = Panel2->number();
     const QString name = Panel2->name();
-    const QDateTime enrolled = kelvraDMForm->ADODS_cxxy.asDateTime(QStringLiteral("入学时间"));
+    const QString enrolled = Panel2->enrolled();
     Dataset& enrolments = kelvraDMForm->ADOQ_xykc;
     enrolments.reopen({{QStringLiteral("xybh"), number}});
     if (enrolments.isEmpty()) {
@@ -259,7 +260,7 @@ void TxytfForm::BitBtn3Click()
     m_number = number;
     Edit1->setText(number);
     Label6->setText(name);
-    Label7->setText(enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    Label7->setText(enrolled);
     resetFigures();
     Panel2->close();
 }

@@ -87,6 +87,7 @@ TxyqjsForm::TxyqjsForm(QWidget* parent)
     Edit4 = Panel2->edit;
     BitBtn3 = Panel2->pick;
     BitBtn4 = Panel2->quit;
+    Panel2->setNumberBox(Edit1);
 
     EnterMovesFocus::install({Edit1, DateEdit1, DateEdit2, Edit2});
     Kit::takesChinese({Edit1, Edit2, Edit4});

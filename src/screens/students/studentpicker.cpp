@@ -1,9 +1,10 @@
 #include "screens/students/studentpicker.h"
 
 #include "data/kelvradm.h"
-#include "widgets/formkit.h"
 #include "rules/students/studentrules.h"
+#include "widgets/formkit.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 namespace {
 Dataset& students() { return kelvraDMForm->ADODS_cxxy; }
 const QList<int> kWidths{80, 80, 80, 120};
+const QSize kBelowSize(460, 282);
 } // namespace
 
 StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridName, const char* pickName,
@@ -25,7 +27,8 @@ StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridNa
     setObjectName(QString::fromLatin1(name));
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
-    grid = Kit::grid(this, gridName, &students());
+    resize(kBelowSize);
+    grid = Kit::grid(this, gridName, &students(), kWidths);
     edit = Kit::lineEdit(this, "Edit4");
     pick = Kit::button(this, pickName, QStringLiteral("选中"));
     quit = Kit::button(this, quitName, QStringLiteral("退出"));
@@ -38,19 +41,22 @@ StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridNa
     l->addWidget(grid, 1);
     l->addLayout(row);
     over->installEventFilter(this);
-    // Enter in the box picks, Esc closes the picker (not the dialog under it).
     connect(edit, &QLineEdit::returnPressed, pick, &QPushButton::click);
     edit->installEventFilter(this);
     hide();
 }
 
-void StudentPicker::open()
+void StudentPicker::setNumberBox(QWidget* box) { m_numberBox = box; }
+
+void StudentPicker::open(const QString& filterText)
 {
     Dataset& ds = students();
-    ds.setFiltered(false);
+    // A list left open is read again if its tables changed, or taken back
+    // from the rows kept through the close if not. The filter goes on while
+    // the list is closed: the open then builds the list once.
     ds.close();
+    narrow(filterText);
     ds.open();
-    grid->layoutColumns(kWidths);
     edit->blockSignals(true);
     edit->clear();
     edit->blockSignals(false);
@@ -60,22 +66,32 @@ void StudentPicker::open()
     edit->setFocus();
 }
 
-void StudentPicker::applyFilter()
+void StudentPicker::applyFilter() { narrow(edit->text()); }
+
+void StudentPicker::narrow(const QString& text)
 {
     Dataset& ds = students();
-    ds.setFiltered(false);
-    if (edit->text().trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
+        ds.setFiltered(false);
         return;
-    ds.setFilter(StudentRules::numberOrNameFilter(edit->text()));
+    }
+    // The new filter goes straight on: one pass over the list, one reset of
+    // the grid (switching it off first made two, the first over every row).
+    ds.setFilter(StudentRules::numberOrNameFilter(text));
     ds.setFiltered(true);
 }
 
 void StudentPicker::close()
 {
     Dataset& ds = students();
-    ds.setFiltered(false);
+    // Closed first: switching the filter off on the open list would build
+    // the full list once more just to drop it.
     ds.close();
+    ds.setFiltered(false);
+    const bool hadFocus = isAncestorOf(window()->focusWidget());
     hide();
+    if (hadFocus && m_numberBox && m_numberBox->isEnabled())
+        m_numberBox->setFocus();
 }
 
 bool StudentPicker::hasRow() const { return students().isOpen() && !students().isEmpty(); }
@@ -84,23 +100,52 @@ QString StudentPicker::number() const { return students().asString(QStringLitera
 
 QString StudentPicker::name() const { return students().asString(QStringLiteral("学员姓名")); }
 
+QString StudentPicker::enrolled() const
+{
+    const QDateTime at = students().asDateTime(QStringLiteral("入学时间"));
+    return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
 bool StudentPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    // It keeps its place over the dialog, whatever that dialog's size.
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    // It keeps its place over the screen, whatever that screen's size.
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && !isHidden())
         place();
-    if (watched == edit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        quit->click();
-        return true;
+    // The arrows move through the list while typing in the box.
+    if (watched == edit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp
+            || key->key() == Qt::Key_PageDown) {
+            QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(grid, &copy);
+            return true;
+        }
     }
     return QFrame::eventFilter(watched, event);
 }
 
+void StudentPicker::keyPressEvent(QKeyEvent* event)
+{
+    // Esc anywhere in the picker reaches here before the screen under it,
+    // which would take it for its own close.
+    if (event->key() == Qt::Key_Escape) {
+        quit->click();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
 void StudentPicker::place()
 {
-    QRect r = parentWidget()->rect().adjusted(8, 8, -8, -8);
+    QWidget* over = parentWidget();
+    if (m_placement == Placement::BelowNumberBox) {
+        if (m_numberBox)
+            setGeometry(QRect(m_numberBox->mapTo(over, QPoint(0, m_numberBox->height() + 4)), kBelowSize));
+        return;
+    }
+    QRect r = over->rect().adjusted(8, 8, -8, -8);
     if (m_placement == Placement::RightHalf)
-        r.setLeft(parentWidget()->width() / 2);
+        r.setLeft(over->width() / 2);
     setGeometry(r);
 }

@@ -6,12 +6,14 @@
 #include "rules/courses/enrolment.h"
 #include "data/kelvradm.h"
 #include "screens/fees/sfreport.h"
+#include "screens/fees/xyjf.h"
 #include "screens/fees/xyjfw.h"
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
 #include "support/school.h"
 #include "support/system.h"
 
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -356,6 +358,42 @@ TEST_F(Payment, FromTheRosterItNeedsARowAndTheRightToTakeMoney)
     EXPECT_EQ(modal.shown(), 2);
     mainForm->BitBtn7->click();
     EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行学员交费操作！"_s);
+}
+
+// Esc anywhere in the picker closes the picker only and gives the number box
+// the focus back; Esc outside it still closes the dialog.
+TEST_F(Payment, EscInThePickerClosesThePickerOnly)
+{
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        for (QWidget* w : {static_cast<QWidget*>(f->Edit4), static_cast<QWidget*>(f->DBGrid3),
+                           static_cast<QWidget*>(f->BitBtn3)}) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            f->SpeedButton1->click();
+            EXPECT_EQ(QApplication::focusWidget(), f->Edit4);
+            f->Edit4->setText(u"张"_s);
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Escape);
+            EXPECT_TRUE(f->Panel2->isHidden());
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(QApplication::focusWidget(), f->Edit1);
+            EXPECT_FALSE(kelvraDMForm->ADODS_cxxy.isOpen());
+            EXPECT_FALSE(kelvraDMForm->ADODS_cxxy.filtered());
+            EXPECT_TRUE(f->Label11->text().isEmpty());
+        }
+        // Opened again, the list is whole.
+        f->SpeedButton1->click();
+        EXPECT_EQ(f->DBGrid3->model()->rowCount(), 2);
+        QTest::keyClick(f->Edit4, Qt::Key_Escape);
+        QTest::keyClick(f->Edit1, Qt::Key_Escape);
+        EXPECT_FALSE(f->isVisible());
+        return d->result();
+    });
+    xyjfForm->SpeedButton1Click();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
 }
 
 TEST_F(Payment, AFailedSaleKeepsTheDialogOpenAndARetryChargesOnce)

@@ -10,6 +10,7 @@
 #include "screens/students/studentpicker.h"
 #include "support/system.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -243,6 +244,36 @@ TEST_F(Refund, FromThePaymentRecordsTheStudentIsPickedInTheDialog)
     EXPECT_EQ(Values::asString(db().scalar(u"select [学员编号] from [学员交费记录]"_s)), u"0002"_s);
     // The panel was not involved.
     EXPECT_TRUE(mainForm->Label13->text().isEmpty());
+}
+
+// Esc in the picker closes the picker only; the arrows move through the list
+// from its box and Enter picks.
+TEST_F(Refund, ThePickerFromTheKeyboard)
+{
+    school::enrol(db(), u"0002"_s, u"李四"_s, art, 0);
+    ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        f()->SpeedButton1->click();
+        QTest::keyClick(f()->Edit4, Qt::Key_Escape);
+        EXPECT_TRUE(f()->Panel2->isHidden());
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
+        EXPECT_TRUE(f()->Edit1->text().isEmpty());
+
+        f()->SpeedButton1->click();
+        QTest::keyClick(f()->Edit4, Qt::Key_Down);
+        QTest::keyClick(f()->Edit4, Qt::Key_Return);
+        EXPECT_TRUE(f()->Panel2->isHidden());
+        EXPECT_EQ(f()->Edit1->text(), u"0002"_s);
+        EXPECT_EQ(f()->Label6->text(), u"李四"_s);
+        EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
+        EXPECT_TRUE(d->isVisible());
+        d->reject();
+        return d->result();
+    });
+    xytfForm->openFromRecords();
+    EXPECT_EQ(modal.shown(), 1);
 }
 
 TEST_F(Refund, TheRecordsOpenerAsksForTheRefundRight)
