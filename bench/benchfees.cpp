@@ -96,11 +96,11 @@ void BM_BatchPayment(benchmark::State& state)
         students.append({q.asString(QStringLiteral("学员编号")), q.asString(QStringLiteral("学员姓名"))});
     Enrolment::fillPickList();
     Dataset& pick = s.dm.ADODS_xzkc;
-    Enrolment::Tally tally;
     for (int i = 0; i < 2; ++i) {
         pick.setCurrentRow(i);
-        Enrolment::toggleCurrent(pick, tally);
+        Enrolment::toggleCurrent(pick);
     }
+    const Enrolment::Tally tally = Enrolment::tally(pick);
     const QList<Enrolment::Course> courses = Enrolment::ticked(pick);
     for (auto _ : state) {
         try {

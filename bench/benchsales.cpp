@@ -132,11 +132,11 @@ void BM_RegistrationSave(benchmark::State& state)
 void BM_RegistrationWrite(benchmark::State& state)
 {
     Enrolment::fillPickList();
-    Enrolment::Tally tally;
     for (int row : {0, 1}) {
         kelvraDMForm->ADODS_xzkc.setCurrentRow(row);
-        Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, tally);
+        Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc);
     }
+    const Enrolment::Tally tally = Enrolment::tally(kelvraDMForm->ADODS_xzkc);
     const QList<Enrolment::Course> courses = Enrolment::ticked(kelvraDMForm->ADODS_xzkc);
     qint64 n = 0;
     for (auto _ : state) {

@@ -613,6 +613,18 @@ void Dataset::post()
 {
     if (m_state == State::Browse)
         return;
+    // A refused write leaves no edit behind: the row shows what the file
+    // holds, not the value that was not written.
+    try {
+        postEdit();
+    } catch (...) {
+        cancel();
+        throw;
+    }
+}
+
+void Dataset::postEdit()
+{
     checkWritable();
     if (m_batch) {
         postPending();

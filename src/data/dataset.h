@@ -75,6 +75,7 @@ public:
     bool filterInEngine() const { return m_filterInEngine; }
 
     // Row editing: edit() or append(), setValue(), then post() or cancel().
+    // A post whose write fails cancels the edit before the error goes on.
     bool isEditable() const { return !m_table.isEmpty(); }
     // The table an open editable dataset writes back to, empty otherwise.
     QString tableName() const { return m_table; }
@@ -166,6 +167,7 @@ private:
     void writeUpdate(qint64 rowid, const QVector<QVariant>& values, const QVector<bool>& changed);
     qint64 writeInsert(const QVector<QVariant>& values, const QVector<bool>& changed);
     void writeDelete(qint64 rowid);
+    void postEdit();
     void postPending();
     void overlayPending();
     void removeRowAt(int viewIndex);

@@ -131,6 +131,45 @@ TEST(Dataset, EditAppendDeleteWriteBack)
     EXPECT_THROW(agg.append(), DbError);
 }
 
+TEST(Dataset, AFailedPostLeavesNoEditPending)
+{
+    TempDatabase t;
+    Dataset ds(t.db, u"ds"_s, u"select * from [临时上课登记]"_s);
+    ds.open();
+    ds.append();
+    ds.setValue(0, 1);
+    ds.setValue(1, u"旧"_s);
+    ds.post();
+    struct Case {
+        const char* what;
+        std::function<void()> begin;
+        int rows; // shown afterwards
+    };
+    const Case cases[] = {
+        {"an edit", [&] { ds.first(); ds.edit(); ds.setValue(u"课程名称"_s, u"新"_s); }, 1},
+        {"an append", [&] { ds.append(); ds.setValue(0, 2); ds.setValue(1, u"新"_s); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.begin();
+        t.db.failNthStatement(1);
+        EXPECT_THROW(ds.post(), DbError);
+        // The row reads what the file holds, and no value waits to be posted.
+        ASSERT_EQ(ds.recordCount(), c.rows);
+        ds.first();
+        EXPECT_EQ(ds.asString(u"课程名称"_s), u"旧"_s);
+        EXPECT_THROW(ds.setValue(u"课程名称"_s, u"新"_s), DbError);
+        ds.post();
+        EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat([课程名称]) from [临时上课登记]"_s)), u"旧"_s);
+    }
+    // The next edit starts from the file's row and goes through.
+    ds.edit();
+    ds.setValue(u"课程名称"_s, u"新"_s);
+    ds.post();
+    EXPECT_EQ(ds.asString(u"课程名称"_s), u"新"_s);
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select [课程名称] from [临时上课登记]"_s)), u"新"_s);
+}
+
 TEST(Dataset, AliasedColumnsWriteToTheirOrigin)
 {
     TempDatabase t;

@@ -107,6 +107,8 @@ void tickAll(bool on)
     });
 }
 
+bool toggleCurrent() { return WorkList::toggle(kelvraDMForm->ADODS_tmppldj, QStringLiteral("是否登记")); }
+
 int record()
 {
     Database& db = kelvraDMForm->mainADOC;

@@ -16,6 +16,8 @@ void clear();
 void listClass(const QString& courseName, const QDate& today);
 // Ticks or unticks every listed row.
 void tickAll(bool on);
+// Flips the tick 是否登记 of the current row (the one work-list toggle).
+bool toggleCurrent();
 // Checks in every ticked row now: one attendance row each and, when the
 // row's course counts sessions, one session off that enrolment as the file
 // holds it. Then the list is emptied. All or nothing; the rows written.

@@ -107,6 +107,13 @@ std::optional<Enrolment> bestEnrolment(const QString& studentNo, const QString& 
     return e;
 }
 
+QString graduationRefusal(const Dataset& student)
+{
+    if (student.asString(QStringLiteral("学员状态")) == QStringLiteral("已毕业"))
+        return QStringLiteral("该学员的状态为已毕业！");
+    return {};
+}
+
 bool covers(const Leave& l, const QDate& d)
 {
     return l.start.isValid() && l.end.isValid() && l.start <= d && d <= l.end;

@@ -14,6 +14,8 @@
 #include <QString>
 #include <optional>
 
+class Dataset;
+
 namespace CheckinRules {
 
 enum class Place { Desk,
@@ -58,6 +60,11 @@ Course catalogueCourse(const QString& courseNo);
 std::optional<Enrolment> enrolment(qint64 key);
 // The student's enrolment in that course with the most sessions left.
 std::optional<Enrolment> bestEnrolment(const QString& studentNo, const QString& courseNo);
+
+// The front door's test of the student row (学员基本信息) read for a card:
+// "该学员的状态为已毕业！" for a graduated student (学员状态 已毕业), empty for
+// any other status.
+QString graduationRefusal(const Dataset& student);
 
 // A leave period (学员请假), first and last day.
 struct Leave {

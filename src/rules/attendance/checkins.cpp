@@ -56,6 +56,16 @@ DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& 
     return r;
 }
 
+void showRemaining(Dataset& list, qint64 enrolmentKey, const DeskResult& r)
+{
+    if (!r.refusal.isEmpty() || !r.counted || !list.isOpen() || list.isEmpty()
+        || list.asInt(QStringLiteral("编号")) != enrolmentKey)
+        return;
+    list.edit();
+    list.setValue(QStringLiteral("有效次数"), r.remaining);
+    list.post();
+}
+
 QString todayText(const QList<TodayCourse>& courses)
 {
     QString t;

@@ -26,6 +26,13 @@ struct DeskResult {
 };
 DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& studentName, const QDate& today);
 
+// After a desk check-in that took a session off, an enrolment list over
+// 学员课程 (the course statistics' list) whose current row is that enrolment
+// shows the counter the file now holds; other rows stay as they were read.
+// Nothing changes for a refusal, an uncounted course, or a closed or empty
+// list. Joins the caller's transaction.
+void showRemaining(Dataset& enrolments, qint64 enrolmentKey, const DeskResult& result);
+
 // A course ticked for today at the front door.
 struct TodayCourse {
     QString number, name; // 课程编号, 课程名称

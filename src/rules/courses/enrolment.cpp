@@ -2,6 +2,7 @@
 
 #include "rules/courses/catalogue.h"
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 #include "rules/fees/payments.h"
 #include "core/clock.h"
 
@@ -39,32 +40,26 @@ void fillPickList()
     pick.first();
 }
 
-bool toggleCurrent(Dataset& pickList, Tally& tally)
+namespace {
+const QString kTick = QStringLiteral("选择课程");
+} // namespace
+
+bool toggleCurrent(Dataset& pickList) { return WorkList::toggle(pickList, kTick); }
+
+Tally tally(const Dataset& pickList)
 {
-    if (!pickList.isOpen() || pickList.isEmpty())
-        return false;
-    const QString tick = QStringLiteral("选择课程");
-    const bool now = !pickList.asBool(tick);
-    pickList.edit();
-    pickList.setValue(tick, now);
-    pickList.post();
-    const Money fee = pickList.asMoney(QStringLiteral("学费"));
-    if (now) {
-        tally.total += fee;
-        ++tally.count;
-    } else {
-        tally.total -= fee;
-        --tally.count;
+    Tally t;
+    const int fee = pickList.fieldIndex(QStringLiteral("学费"));
+    for (int r : WorkList::tickedRows(pickList, kTick)) {
+        ++t.count;
+        t.total += Values::asMoney(pickList.valueAt(r, fee));
     }
-    return true;
+    return t;
 }
 
 QList<Course> ticked(const Dataset& pickList)
 {
     QList<Course> out;
-    if (!pickList.isOpen())
-        return out;
-    const int tick = pickList.fieldIndex(QStringLiteral("选择课程"));
     const int number = pickList.fieldIndex(QStringLiteral("课程编号"));
     const int name = pickList.fieldIndex(QStringLiteral("课程名称"));
     const int start = pickList.fieldIndex(QStringLiteral("开课时间"));
@@ -73,14 +68,11 @@ QList<Course> ticked(const Dataset& pickList)
     const int sessions = pickList.fieldIndex(QStringLiteral("次数"));
     const int hours = pickList.fieldIndex(QStringLiteral("课时"));
     const int remark = pickList.fieldIndex(QStringLiteral("其它说明"));
-    for (int r = 0; r < pickList.rowCount(); ++r) {
-        if (!Values::asBool(pickList.valueAt(r, tick)))
-            continue;
+    for (int r : WorkList::tickedRows(pickList, kTick))
         out.append({Values::asString(pickList.valueAt(r, number)), Values::asString(pickList.valueAt(r, name)),
                     pickList.valueAt(r, start), pickList.valueAt(r, end), Values::asMoney(pickList.valueAt(r, fee)),
                     Values::asInt(pickList.valueAt(r, sessions)), Values::asInt(pickList.valueAt(r, hours)),
                     Values::asString(pickList.valueAt(r, remark))});
-    }
     return out;
 }
 

@@ -14,7 +14,7 @@ class Dataset;
 
 namespace Enrolment {
 
-// The courses ticked so far and their fee total, and what follows from them.
+// The courses ticked and their fee total, and what follows from them.
 struct Tally {
     int count = 0;
     Money total;
@@ -51,9 +51,12 @@ struct Course {
 // first row.
 void fillPickList();
 
-// Flips the tick of the pick list's current row and posts it; the tally
-// follows. False, with nothing changed, when the list is closed or empty.
-bool toggleCurrent(Dataset& pickList, Tally& tally);
+// Flips the tick 选择课程 of the pick list's current row (the pick list, the
+// refund list 退报课程) and writes it. False, with nothing changed, when the
+// list is closed or empty; a failed write leaves the row as the file holds it.
+bool toggleCurrent(Dataset& pickList);
+// The count and fee total (学费) of the ticked rows, as the rows say now.
+Tally tally(const Dataset& pickList);
 
 // The ticked rows of the pick list, in list order.
 QList<Course> ticked(const Dataset& pickList);

@@ -39,6 +39,8 @@ void tickAll(bool on)
     });
 }
 
+bool toggleCurrent() { return WorkList::toggle(kelvraDMForm->ADODS_tmpjfmd, QStringLiteral("是否交费")); }
+
 QList<Student> tickedStudents()
 {
     QList<Student> out;

@@ -14,6 +14,8 @@ namespace BatchPayment {
 void listStudents(const QString& courseName = {});
 // Ticks or unticks every listed student.
 void tickAll(bool on);
+// Flips the tick 是否交费 of the current row (the one work-list toggle).
+bool toggleCurrent();
 
 struct Student {
     QString number;

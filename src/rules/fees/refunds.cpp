@@ -1,6 +1,7 @@
 #include "rules/fees/refunds.h"
 
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 #include "rules/fees/payments.h"
 
 #include <QScopeGuard>
@@ -66,11 +67,8 @@ void fillFromCatalogue(Dataset& list)
 QList<qint64> tickedEnrolments(const Dataset& list)
 {
     QList<qint64> keys;
-    if (!list.isOpen())
-        return keys;
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (Values::asBool(list.valueAt(r, 0)))
-            keys.append(Values::asInt(list.valueAt(r, 9)));
+    for (int r : WorkList::tickedRows(list, QStringLiteral("选择课程")))
+        keys.append(Values::asInt(list.valueAt(r, 9)));
     return keys;
 }
 

@@ -4,6 +4,7 @@
 #include "app/main.h"
 #include "rules/courses/enrolment.h"
 #include "data/kelvradm.h"
+#include "data/worklist.h"
 #include "rules/fees/payments.h"
 #include "core/clock.h"
 #include "widgets/formkit.h"
@@ -190,8 +191,7 @@ void TmjglForm::clearStudent()
 void TmjglForm::DBGrid1CellClick(bool tickColumn)
 {
     Dataset& list = courseList();
-    Enrolment::Tally fees; // not shown here
-    if (!tickColumn || !Enrolment::toggleCurrent(list, fees))
+    if (!tickColumn || !Enrolment::toggleCurrent(list))
         return;
     const bool ticked = list.asBool(QStringLiteral("选择课程"));
     // Matched by course number: a course whose name is part of another's
@@ -207,14 +207,10 @@ QList<TodayCourse> TmjglForm::tickedInListOrder() const
 {
     const Dataset& list = courseList();
     QList<TodayCourse> out;
-    if (!list.isOpen())
-        return out;
-    const int tick = list.fieldIndex(QStringLiteral("选择课程"));
     const int number = list.fieldIndex(QStringLiteral("课程编号"));
     const int name = list.fieldIndex(QStringLiteral("课程名称"));
-    for (int r = 0; r < list.rowCount(); ++r)
-        if (Values::asBool(list.valueAt(r, tick)))
-            out.append({Values::asString(list.valueAt(r, number)), Values::asString(list.valueAt(r, name))});
+    for (int r : WorkList::tickedRows(list, QStringLiteral("选择课程")))
+        out.append({Values::asString(list.valueAt(r, number)), Values::asString(list.valueAt(r, name))});
     return out;
 }
 
@@ -286,8 +282,12 @@ void TmjglForm::finish(const QString& refusal)
 QString TmjglForm::checkIn(bool graduatedTest)
 {
     const QString number = Label17->text();
-    if (graduatedTest && Label21->text() == QStringLiteral("已毕业"))
-        return QStringLiteral("该学员的状态为已毕业！");
+    if (graduatedTest) {
+        // Judged from the student row showStudent read, not from the label.
+        const QString graduated = CheckinRules::graduationRefusal(kelvraDMForm->ADOQ_xybhxx);
+        if (!graduated.isEmpty())
+            return graduated;
+    }
     const Checkins::DoorResult r = Checkins::atFrontDoor(number, Label18->text(), tickedInListOrder(), Clock::today());
     if (r.refusal.isEmpty())
         courseList().first();

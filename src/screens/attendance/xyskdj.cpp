@@ -112,14 +112,8 @@ void TxyskdjForm::record(Checkins::DeskResult& r)
             mainForm->refreshCourses(StudentNo);
             mainForm->refreshCheckins(StudentNo);
             mainForm->refreshAttendanceCount(StudentNo);
-        } else if (OpenMode == 2 && r.counted) {
-            // The statistics list shows the counter the file now holds.
-            Dataset& list = kelvraDMForm->ADODS_xykctj;
-            if (list.isOpen() && !list.isEmpty() && list.asInt(QStringLiteral("编号")) == EnrolmentNo) {
-                list.edit();
-                list.setValue(QStringLiteral("有效次数"), r.remaining);
-                list.post();
-            }
+        } else if (OpenMode == 2) {
+            Checkins::showRemaining(kelvraDMForm->ADODS_xykctj, EnrolmentNo, r);
         }
     });
 }

@@ -1,10 +1,15 @@
 #include "screens/courses/coursetree.h"
 
 #include "data/kelvradm.h"
+#include "widgets/dbgrid.h"
+#include "widgets/formkit.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace CourseTree {
 
@@ -45,3 +50,32 @@ QString courseOf(const QTreeWidgetItem* node)
 }
 
 } // namespace CourseTree
+
+CourseTreeList::CourseTreeList(QWidget* parent, TableSource* list, const QList<int>& widths, int listWidth)
+    : QSplitter(Qt::Horizontal, parent)
+{
+    auto* courses = new QGroupBox(QStringLiteral("课程信息"), this);
+    tree = new QTreeWidget(courses);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    (new QVBoxLayout(courses))->addWidget(tree);
+
+    auto* students = new QGroupBox(QStringLiteral("学员信息(右击鼠标全部选择)"), this);
+    grid = Kit::grid(students, "DBGrid1", list, widths, GridVariant::C);
+    (new QVBoxLayout(students))->addWidget(grid);
+    popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("PopupMenu1"));
+    tickAll = popup->addAction(QStringLiteral("全部选中"));
+    tickAll->setObjectName(QStringLiteral("N1"));
+    untickAll = popup->addAction(QStringLiteral("全部取消"));
+    untickAll->setObjectName(QStringLiteral("N2"));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup->popup(grid->viewport()->mapToGlobal(at)); });
+
+    addWidget(courses);
+    addWidget(students);
+    setStretchFactor(1, 1);
+    setSizes({180, listWidth});
+}

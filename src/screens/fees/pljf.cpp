@@ -83,7 +83,6 @@ TpljfForm::TpljfForm(QWidget* parent)
 void TpljfForm::prepare(int students)
 {
     Enrolment::fillPickList();
-    m_tally = {};
     Label1->setText(QStringLiteral("共选择了%1位学员").arg(students));
     CurrencyEdit1->setValue(Money());
     CurrencyEdit2->setValue(Money());
@@ -92,20 +91,22 @@ void TpljfForm::prepare(int students)
     showOwing();
 }
 
+Enrolment::Tally TpljfForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+
 void TpljfForm::showTally()
 {
-    Label4->setText(m_tally.countText());
-    Label5->setText(m_tally.totalText());
+    Label4->setText(tally().countText());
+    Label5->setText(tally().totalText());
 }
 
-void TpljfForm::showOwing() { Label6->setText(m_tally.owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
+void TpljfForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
 
 void TpljfForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, m_tally))
+    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
         return;
     showTally();
-    CurrencyEdit2->setValue(m_tally.receivedAfterTick());
+    CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
 }
 
@@ -113,7 +114,7 @@ void TpljfForm::CurrencyEdit1Change()
 {
     if (!CurrencyEdit1->isValid())
         return;
-    CurrencyEdit2->setValue(m_tally.receivedAfterDiscount(CurrencyEdit1->value()));
+    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
     showOwing();
 }
 
@@ -133,7 +134,7 @@ void TpljfForm::BitBtn1Click()
             return;
         }
     }
-    BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), m_tally.total,
+    BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), tally().total,
                       CurrencyEdit1->value(), CurrencyEdit2->value(), Edit1->text(), LoginForm->OperatorName);
     kelvraDMForm->ADODS_tmpjfmd.first();
     Messages::warning(QStringLiteral("学员批量交费成功！"));

@@ -31,7 +31,8 @@ public:
     QPushButton* BitBtn1;      // 保存
     QPushButton* BitBtn2;      // 退出
 
-    const Enrolment::Tally& tally() const { return m_tally; }
+    // The courses ticked in the pick list and their fee total, as the rows say.
+    Enrolment::Tally tally() const;
 
 public slots:
     void DBGrid1CellClick(bool tickColumn);
@@ -44,6 +45,4 @@ public slots:
 private:
     void showTally();
     void showOwing();
-
-    Enrolment::Tally m_tally;
 };

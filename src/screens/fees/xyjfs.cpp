@@ -183,7 +183,6 @@ void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, c
     DBGrid1->layoutColumns(courseWidths());
     Edit2->clear();
     Edit3->clear();
-    m_tally = {};
     resetAmounts();
     if (mode == 1) {
         showStudent(QString(), QString(), QString());
@@ -227,26 +226,28 @@ void TxyjfsForm::resetAmounts()
     showOwing();
 }
 
+Enrolment::Tally TxyjfsForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+
 void TxyjfsForm::showTally()
 {
-    Label4->setText(m_tally.countText());
-    Label5->setText(m_tally.totalText());
+    Label4->setText(tally().countText());
+    Label5->setText(tally().totalText());
 }
 
-void TxyjfsForm::showOwing() { Label6->setText(m_tally.owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
+void TxyjfsForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
 
 void TxyjfsForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, m_tally))
+    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
         return;
     showTally();
-    CurrencyEdit2->setValue(m_tally.receivedAfterTick());
+    CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
 }
 
 void TxyjfsForm::CurrencyEdit1Change()
 {
-    CurrencyEdit2->setValue(m_tally.receivedAfterDiscount(CurrencyEdit1->value()));
+    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
     showOwing();
 }
 
@@ -265,10 +266,11 @@ void TxyjfsForm::BitBtn1Click()
     const QString name = Label11->text();
     const QString operatorName = LoginForm->OperatorName;
     const bool sale = PageControl1->currentWidget() == TabSheet1;
+    const Enrolment::Tally sold = tally();
     const Money discount = CurrencyEdit1->value();
     const Money received = CurrencyEdit2->value();
     if (sale)
-        Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), m_tally.total, discount, received,
+        Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
                         Edit2->text(), operatorName);
     else
         Payments::write(Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text()), operatorName);
@@ -276,7 +278,7 @@ void TxyjfsForm::BitBtn1Click()
     // refresh run into, so saving again can't charge twice.
     const auto close = qScopeGuard([this] { accept(); });
     if (sale && CheckBox1->isChecked())
-        sfreportForm->printReceipt(name, m_tally.summaryLine(discount, received), operatorName);
+        sfreportForm->printReceipt(name, sold.summaryLine(discount, received), operatorName);
     if (OpenMode == 3)
         mainForm->refreshCourses(number);
 }

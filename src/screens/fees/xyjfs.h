@@ -68,7 +68,8 @@ public:
     // The student panel's 增加课程 runs its own gate before.
     void prepareFromPanel(const QString& number, const QString& name, const QString& enrolled);
 
-    const Enrolment::Tally& tally() const { return m_tally; }
+    // The courses ticked in the pick list and their fee total, as the rows say.
+    Enrolment::Tally tally() const;
 
     void DBGrid1CellClick(bool tickColumn);
     void CurrencyEdit1Change();
@@ -95,6 +96,5 @@ private:
     void showOwing();
     void closeWork();
 
-    Enrolment::Tally m_tally;
     QString m_student; // the number whose name Label11 shows
 };

@@ -9,9 +9,7 @@
 #include "widgets/modal.h"
 
 #include <QApplication>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -39,31 +37,12 @@ TxypljfForm::TxypljfForm(QWidget* parent)
     tools->addWidget(SpeedButton2);
     tools->addStretch();
 
-    auto* courses = new QGroupBox(QStringLiteral("课程信息"), this);
-    TreeView1 = new QTreeWidget(courses);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    (new QVBoxLayout(courses))->addWidget(TreeView1);
-
-    auto* students = new QGroupBox(QStringLiteral("学员信息(右击鼠标全部选择)"), this);
-    DBGrid1 = Kit::grid(students, "DBGrid1", &kelvraDMForm->ADODS_tmpjfmd, kWidths, GridVariant::C);
-    (new QVBoxLayout(students))->addWidget(DBGrid1);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("全部选中"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = PopupMenu1->addAction(QStringLiteral("全部取消"));
-    N2->setObjectName(QStringLiteral("N2"));
-    DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
-
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(courses);
-    split->addWidget(students);
-    split->setStretchFactor(1, 1);
-    split->setSizes({180, 560});
+    auto* split = new CourseTreeList(this, &kelvraDMForm->ADODS_tmpjfmd, kWidths, 560);
+    TreeView1 = split->tree;
+    DBGrid1 = split->grid;
+    PopupMenu1 = split->popup;
+    N1 = split->tickAll;
+    N2 = split->untickAll;
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -98,14 +77,8 @@ void TxypljfForm::TreeView1Click()
 
 void TxypljfForm::DBGrid1CellClick(bool tickColumn)
 {
-    Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
-    if (!tickColumn || !list.isOpen() || list.isEmpty())
-        return;
-    const QString tick = QStringLiteral("是否交费");
-    const bool now = !list.asBool(tick);
-    list.edit();
-    list.setValue(tick, now);
-    list.post();
+    if (tickColumn)
+        BatchPayment::toggleCurrent();
 }
 
 void TxypljfForm::N1Click() { BatchPayment::tickAll(true); }

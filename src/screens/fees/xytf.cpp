@@ -122,9 +122,10 @@ TxytfForm::TxytfForm(QWidget* parent)
     Kit::on(DBGrid3, &DBGrid::dblClick, this, &TxytfForm::DBGrid3DblClick);
 }
 
+Enrolment::Tally TxytfForm::tally() const { return Enrolment::tally(courseList()); }
+
 void TxytfForm::resetFigures()
 {
-    m_tally = {};
     Edit2->clear();
     CurrencyEdit1->blockSignals(true);
     CurrencyEdit1->setValue(Money());
@@ -134,8 +135,8 @@ void TxytfForm::resetFigures()
 
 void TxytfForm::showFigures()
 {
-    Label4->setText(m_tally.countText());
-    Label5->setText(m_tally.totalText());
+    Label4->setText(tally().countText());
+    Label5->setText(tally().totalText());
     CurrencyEdit1Change();
 }
 
@@ -189,11 +190,11 @@ void TxytfForm::openFromRecords()
 
 void TxytfForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(courseList(), m_tally))
+    if (!tickColumn || !Enrolment::toggleCurrent(courseList()))
         return;
     // The proposed refund is the full fee of the ticked courses.
     CurrencyEdit1->blockSignals(true);
-    CurrencyEdit1->setValue(m_tally.total);
+    CurrencyEdit1->setValue(tally().total);
     CurrencyEdit1->blockSignals(false);
     showFigures();
 }
@@ -203,7 +204,7 @@ void TxytfForm::CurrencyEdit1Change()
     // A half-typed amount ("-", "1.") leaves the difference as it was.
     if (!CurrencyEdit1->isValid())
         return;
-    Label17->setText(QStringLiteral("差额：") + (m_tally.total - CurrencyEdit1->value()).toShortString() + QStringLiteral("元"));
+    Label17->setText(QStringLiteral("差额：") + (tally().total - CurrencyEdit1->value()).toShortString() + QStringLiteral("元"));
 }
 
 void TxytfForm::BitBtn1Click()
@@ -215,11 +216,12 @@ void TxytfForm::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
-    const QList<qint64> withdrawn = m_tally.count != 0 ? Refunds::tickedEnrolments(courseList()) : QList<qint64>();
+    const QList<qint64> withdrawn = Refunds::tickedEnrolments(courseList());
+    const Money feeTotal = tally().total;
     const Money paidBack = CurrencyEdit1->value();
     try {
         kelvraDMForm->mainADOC.transaction([&] {
-            Refunds::save(number, Label6->text(), withdrawn, m_tally.total, paidBack, Edit2->text(), LoginForm->OperatorName);
+            Refunds::save(number, Label6->text(), withdrawn, feeTotal, paidBack, Edit2->text(), LoginForm->OperatorName);
             if (OpenMode == 2) {
                 mainForm->refreshPayments(number);
                 mainForm->refreshMoney(number);

@@ -71,7 +71,8 @@ private:
     void showFigures();
     void showPayments(const QString& number);
 
-    Enrolment::Tally m_tally; // N courses ticked, T their fees
+    // N courses ticked, T their fees, as the rows say.
+    Enrolment::Tally tally() const;
     // The student the name label belongs to.
     QString m_number;
 };

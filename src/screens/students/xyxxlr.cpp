@@ -289,8 +289,8 @@ void TxyxxlrForm::prepareAdd(int openMode)
     CheckBox1MouseUp();
     CheckBox2->setChecked(false);
     N3Click();
-    resetMoney();
     Enrolment::fillPickList();
+    resetMoney();
     DBGrid1->layoutColumns(courseWidths());
     setLayoutFor(true);
     AddMode = true;
@@ -339,36 +339,37 @@ void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
 
 void TxyxxlrForm::resetMoney()
 {
-    m_tally = {};
     CurrencyEdit1->setValue(Money());
     CurrencyEdit2->setValue(Money());
     showTally();
     showOwing();
 }
 
+Enrolment::Tally TxyxxlrForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+
 void TxyxxlrForm::showTally()
 {
-    Label14->setText(m_tally.countText());
-    Label15->setText(m_tally.totalText());
+    Label14->setText(tally().countText());
+    Label15->setText(tally().totalText());
 }
 
 void TxyxxlrForm::showOwing()
 {
-    Label18->setText(m_tally.owingText(CurrencyEdit1->value(), CurrencyEdit2->value()));
+    Label18->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value()));
 }
 
 void TxyxxlrForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, m_tally))
+    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
         return;
     showTally();
-    CurrencyEdit2->setValue(m_tally.receivedAfterTick());
+    CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
 }
 
 void TxyxxlrForm::CurrencyEdit1Change()
 {
-    CurrencyEdit2->setValue(m_tally.receivedAfterDiscount(CurrencyEdit1->value()));
+    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
     showOwing();
 }
 
@@ -457,6 +458,7 @@ void TxyxxlrForm::BitBtn1Click()
         return;
     }
     const Registration::Student student = typed();
+    const Enrolment::Tally sold = tally();
     const Money discount = CurrencyEdit1->value();
     const Money received = CurrencyEdit2->value();
     const QString operatorName = LoginForm->OperatorName;
@@ -472,7 +474,7 @@ void TxyxxlrForm::BitBtn1Click()
     };
     try {
         if (AddMode)
-            Registration::add(student, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), m_tally.total, discount, received,
+            Registration::add(student, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
                               Edit7->text(), operatorName, OpenMode == 2 ? m_prospect : 0);
         else
             Registration::update(student);
@@ -485,7 +487,7 @@ void TxyxxlrForm::BitBtn1Click()
     const auto close = qScopeGuard([this] { accept(); });
     reopenRoster();
     if (AddMode && CheckBox2->isChecked())
-        sfreportForm->printReceipt(student.name.trimmed(), m_tally.summaryLine(discount, received), operatorName);
+        sfreportForm->printReceipt(student.name.trimmed(), sold.summaryLine(discount, received), operatorName);
     if (OpenMode == 2) {
         Dataset& prospects = kelvraDMForm->ADODS_yxxy;
         if (prospects.isOpen()) {

@@ -81,7 +81,8 @@ public:
     // is removed when the student is saved.
     bool prepareAddFromProspect(const Dataset& prospects);
 
-    const Enrolment::Tally& tally() const { return m_tally; }
+    // The courses ticked in the pick list and their fee total, as the rows say.
+    Enrolment::Tally tally() const;
 
     void DBGrid1CellClick(bool tickColumn);
     void CurrencyEdit1Change();
@@ -109,7 +110,6 @@ private:
     bool loadPicture(const QString& path);
     Registration::Student typed() const;
 
-    Enrolment::Tally m_tally;
     qint64 m_prospect = 0; // 编号 of the prospect being registered
     QString m_editing;     // the number of the student being edited
 };

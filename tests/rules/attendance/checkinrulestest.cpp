@@ -175,3 +175,31 @@ TEST_F(CheckinReads, LeaveTodayComparesDaysOnly)
     ASSERT_TRUE(l.has_value());
     EXPECT_EQ(leaveRefusal(*l), u"该学员今天请假，不能登记！\n请假时间从2026-03-09至2026-03-10！"_s);
 }
+
+TEST_F(CheckinReads, OnlyAGraduatedStudentRowIsRefusedAtTheDoor)
+{
+    struct Case {
+        const char* what;
+        QVariant status;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"active", u"正常"_s, QString()},
+        {"graduated", u"已毕业"_s, u"该学员的状态为已毕业！"_s},
+        {"no status", QVariant(), QString()},
+    };
+    Dataset& student = kelvraDMForm->ADOQ_xybhxx;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys.db().exec(u"delete from [学员基本信息]"_s);
+        sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values ('0001','张三',:st)"_s,
+                      {{u"st"_s, c.status}});
+        // Another student's status is not this one's.
+        sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values ('0002','李四',:st)"_s,
+                      {{u"st"_s, c.status.isNull() ? u"已毕业"_s : QString()}});
+        student.reopen({{u"xybh"_s, u"0001"_s}});
+        ASSERT_EQ(student.recordCount(), 1);
+        EXPECT_EQ(graduationRefusal(student), c.refusal);
+    }
+    student.close();
+}

@@ -36,16 +36,17 @@ protected:
                       {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()}, {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions}, {u"fee"_s, QVariant::fromValue(Money::fromCents(cents))}, {u"h"_s, sessions * 2}, {u"st"_s, status}, {u"rm"_s, name + u"说明"_s}});
     }
     // Ticks the pick-list row of that course.
-    void tick(const QString& no, Tally& t)
+    void tick(const QString& no)
     {
         for (int r = 0; r < pick().rowCount(); ++r)
             if (pick().valueAt(r, 1).toString() == no) {
                 pick().setCurrentRow(r);
-                ASSERT_TRUE(Enrolment::toggleCurrent(pick(), t));
+                ASSERT_TRUE(Enrolment::toggleCurrent(pick()));
                 return;
             }
         FAIL() << no.toStdString();
     }
+    Tally tally() { return Enrolment::tally(pick()); }
     int count(const QString& table) { return sys.db().scalar(u"select count(*) from [%1]"_s.arg(table)).toInt(); }
 };
 } // namespace
@@ -101,47 +102,92 @@ TEST_F(Selling, PickListOffersTheActiveCoursesInNumberOrder)
 TEST_F(Selling, TickingFollowsTheWorkedExample)
 {
     Enrolment::fillPickList();
-    Tally t;
-    tick(u"K01"_s, t);
-    tick(u"K02"_s, t);
-    EXPECT_EQ(t.countText(), u"共选课程2门"_s);
-    EXPECT_EQ(t.totalText(), u"费用合计1500元"_s);
-    Money received = t.receivedAfterTick();
+    tick(u"K01"_s);
+    tick(u"K02"_s);
+    EXPECT_EQ(tally().countText(), u"共选课程2门"_s);
+    EXPECT_EQ(tally().totalText(), u"费用合计1500元"_s);
+    Money received = tally().receivedAfterTick();
     EXPECT_EQ(received.toString(), u"1500.00"_s);
-    EXPECT_EQ(t.owingText(Money(), received), u"欠款：0元"_s);
-    received = t.receivedAfterDiscount(yuan(100));
+    EXPECT_EQ(tally().owingText(Money(), received), u"欠款：0元"_s);
+    received = tally().receivedAfterDiscount(yuan(100));
     EXPECT_EQ(received, yuan(1400));
-    EXPECT_EQ(t.owingText(yuan(100), received), u"欠款：0元"_s);
-    EXPECT_EQ(t.owingText(yuan(100), yuan(1000)), u"欠款：400元"_s);
+    EXPECT_EQ(tally().owingText(yuan(100), received), u"欠款：0元"_s);
+    EXPECT_EQ(tally().owingText(yuan(100), yuan(1000)), u"欠款：400元"_s);
     // A further tick after the discount proposes the whole new total.
-    tick(u"K04"_s, t);
-    EXPECT_EQ(t.totalText(), u"费用合计1537.5元"_s);
-    EXPECT_EQ(t.owingText(yuan(100), t.receivedAfterTick()), u"欠款：-100元"_s);
+    tick(u"K04"_s);
+    EXPECT_EQ(tally().totalText(), u"费用合计1537.5元"_s);
+    EXPECT_EQ(tally().owingText(yuan(100), tally().receivedAfterTick()), u"欠款：-100元"_s);
     // The ticks are in the file; unticking takes the fee off again.
     EXPECT_EQ(sys.db().scalar(u"select count(*) from [选择课程] where [选择课程]<>0"_s).toInt(), 3);
-    tick(u"K04"_s, t);
-    tick(u"K01"_s, t);
-    tick(u"K02"_s, t);
-    EXPECT_EQ(t.countText(), u"共选课程0门"_s);
-    EXPECT_EQ(t.totalText(), u"费用合计0元"_s);
+    tick(u"K04"_s);
+    tick(u"K01"_s);
+    tick(u"K02"_s);
+    EXPECT_EQ(tally().countText(), u"共选课程0门"_s);
+    EXPECT_EQ(tally().totalText(), u"费用合计0元"_s);
     EXPECT_TRUE(Enrolment::ticked(pick()).isEmpty());
 
     // Nothing to tick in a closed or empty list.
     pick().close();
-    EXPECT_FALSE(Enrolment::toggleCurrent(pick(), t));
+    EXPECT_FALSE(Enrolment::toggleCurrent(pick()));
     sys.db().exec(u"delete from [课程设置]"_s);
     Enrolment::fillPickList();
-    EXPECT_FALSE(Enrolment::toggleCurrent(pick(), t));
-    EXPECT_EQ(t.count, 0);
+    EXPECT_FALSE(Enrolment::toggleCurrent(pick()));
+    EXPECT_EQ(tally().count, 0);
+}
+
+TEST_F(Selling, AFailedTickLeavesTheRowAndTheTallyAsTheFileHoldsThem)
+{
+    Enrolment::fillPickList();
+    // What the ticked rows of the file say, worked out apart from the rows shown.
+    auto fileTally = [&] {
+        const QString where = u" from [选择课程] where [选择课程]<>0"_s;
+        return Tally{int(Values::asInt(sys.db().scalar(u"select count(*)"_s + where))),
+                     Values::asMoney(sys.db().scalar(u"select sum([学费])"_s + where))};
+    };
+    struct Step {
+        const char* what;
+        QString course;
+        bool fails;
+        QString count, total;
+    };
+    // clang-format off
+    const Step steps[] = {
+        {"tick 钢琴", u"K01"_s, false, u"共选课程1门"_s, u"费用合计800元"_s},
+        {"tick 书法, refused", u"K02"_s, true, u"共选课程1门"_s, u"费用合计800元"_s},
+        {"tick 书法 again", u"K02"_s, false, u"共选课程2门"_s, u"费用合计1500元"_s},
+        {"untick 钢琴, refused", u"K01"_s, true, u"共选课程2门"_s, u"费用合计1500元"_s},
+        {"tick 声乐", u"K04"_s, false, u"共选课程3门"_s, u"费用合计1537.5元"_s},
+        {"untick 钢琴", u"K01"_s, false, u"共选课程2门"_s, u"费用合计737.5元"_s},
+    };
+    // clang-format on
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.fails) {
+            sys.db().failNthStatement(1);
+            EXPECT_THROW(tick(step.course), DbError);
+            EXPECT_FALSE(sys.db().failurePending());
+        } else {
+            tick(step.course);
+        }
+        // The current row reads what the file holds: no flip left pending.
+        const QVariant held = sys.db().scalar(u"select [选择课程] from [选择课程] where [课程编号]=:k"_s,
+                                              {{u"k"_s, step.course}});
+        EXPECT_EQ(pick().asBool(u"选择课程"_s), Values::asBool(held));
+        const Tally shown = tally();
+        EXPECT_EQ(shown.countText(), step.count);
+        EXPECT_EQ(shown.totalText(), step.total);
+        EXPECT_EQ(shown.countText(), fileTally().countText());
+        EXPECT_EQ(shown.total, fileTally().total);
+        EXPECT_EQ(Enrolment::ticked(pick()).size(), shown.count);
+    }
 }
 
 TEST_F(Selling, ASaleEnrolsWithFullFeesAndRecordsOnePayment)
 {
     Enrolment::fillPickList();
-    Tally t;
-    tick(u"K01"_s, t);
-    tick(u"K02"_s, t);
-    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), t.total, yuan(100), yuan(1000), u" 首次 "_s,
+    tick(u"K01"_s);
+    tick(u"K02"_s);
+    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, yuan(100), yuan(1000), u" 首次 "_s,
                     u"超级用户"_s);
     Dataset& q = kelvraDMForm->ADOQ_change;
     q.openSql(u"select * from [学员课程] order by [编号]"_s);
@@ -193,12 +239,11 @@ TEST_F(Selling, ASaleEnrolsWithFullFeesAndRecordsOnePayment)
 TEST_F(Selling, AFailedSaleLeavesNothingBehind)
 {
     Enrolment::fillPickList();
-    Tally t;
-    tick(u"K01"_s, t);
-    tick(u"K02"_s, t);
+    tick(u"K01"_s);
+    tick(u"K02"_s);
     sys.db().exec(u"insert into [临时交费课程] ([课程名称]) values ('上一张收据')"_s);
     sys.db().exec(u"create trigger [no_payment] before insert on [学员交费记录] begin select raise(abort, '磁盘已满'); end"_s);
-    EXPECT_THROW(Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), t.total, Money(), t.total,
+    EXPECT_THROW(Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, Money(), tally().total,
                                  QString(), u"超级用户"_s),
                  DbError);
     EXPECT_EQ(count(u"学员课程"_s), 0);
@@ -207,7 +252,7 @@ TEST_F(Selling, AFailedSaleLeavesNothingBehind)
     EXPECT_FALSE(sys.db().inTransaction());
     // A retry once the fault is gone enrols once.
     sys.db().exec(u"drop trigger [no_payment]"_s);
-    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), t.total, Money(), t.total, QString(), u"超级用户"_s);
+    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, Money(), tally().total, QString(), u"超级用户"_s);
     EXPECT_EQ(count(u"学员课程"_s), 2);
     EXPECT_EQ(count(u"学员交费记录"_s), 1);
 }
@@ -215,12 +260,11 @@ TEST_F(Selling, AFailedSaleLeavesNothingBehind)
 TEST_F(Selling, AFailureAtAnyStatementOfASaleLeavesNoTrace)
 {
     Enrolment::fillPickList();
-    Tally t;
-    tick(u"K01"_s, t);
-    tick(u"K02"_s, t);
+    tick(u"K01"_s);
+    tick(u"K02"_s);
     const QList<Enrolment::Course> courses = Enrolment::ticked(pick());
     const int statements = harness::failEachStatement(sys.db(), [&] {
-        Enrolment::sell(u"0001"_s, u"张三"_s, courses, t.total, yuan(100), yuan(1000), QString(), u"超级用户"_s);
+        Enrolment::sell(u"0001"_s, u"张三"_s, courses, tally().total, yuan(100), yuan(1000), QString(), u"超级用户"_s);
     });
     EXPECT_GE(statements, 6);
     EXPECT_EQ(count(u"学员课程"_s), 2);

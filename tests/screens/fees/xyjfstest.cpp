@@ -182,6 +182,25 @@ TEST_F(Payment, TickingUntickingAndAFurtherTickAfterADiscount)
     EXPECT_EQ(count(u"学员课程"_s), 2);
 }
 
+TEST_F(Payment, AFailedTickShowsTheErrorAndTheLabelsStayWithTheRows)
+{
+    f->prepareFromPanel(u"000002"_s, u"李四"_s, u"2026-02-01"_s);
+    tick(u"K01"_s);
+    sys.db().failNthStatement(1);
+    tick(u"K02"_s);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(f->Label4->text(), u"共选课程1门"_s);
+    EXPECT_EQ(f->Label5->text(), u"费用合计800元"_s);
+    // The refused tick is not pending: the next click ticks the row.
+    tick(u"K02"_s);
+    EXPECT_EQ(f->Label4->text(), u"共选课程2门"_s);
+    EXPECT_EQ(f->Label5->text(), u"费用合计1500元"_s);
+    EXPECT_EQ(f->CurrencyEdit2->value(), yuan(1500));
+    f->BitBtn1->click();
+    EXPECT_EQ(lastPayment(u"000002"_s), (QList<Money>{yuan(1500), Money(), yuan(1500), Money()}));
+    EXPECT_EQ(count(u"学员课程"_s), 2);
+}
+
 TEST_F(Payment, NothingTickedStillRecordsTheMoneyAndPrintsAnEmptyReceipt)
 {
     harness::CapturedPreview preview;
@@ -488,11 +507,11 @@ TEST_F(Payment, AFailureAfterTheSaleClosesTheDialogSoItIsNotChargedTwice)
 {
     // The sale of two courses runs the same statements for any student.
     Enrolment::fillPickList();
-    Enrolment::Tally t;
     for (int r : {0, 1}) {
         kelvraDMForm->ADODS_xzkc.setCurrentRow(r);
-        Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc, t);
+        Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc);
     }
+    const Enrolment::Tally t = Enrolment::tally(kelvraDMForm->ADODS_xzkc);
     const qint64 start = sys.db().statementsRun();
     Enrolment::sell(u"000003"_s, u"张小明"_s, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), t.total, Money(), t.total,
                     QString(), u"超级用户"_s);

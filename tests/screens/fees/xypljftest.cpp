@@ -135,6 +135,28 @@ TEST_F(BatchPaymentScreens, TheTreeNarrowsTheActiveStudentsAndTicksAreSet)
     EXPECT_FALSE(kelvraDMForm->ADODS_tmpjfmd.isOpen());
 }
 
+TEST_F(BatchPaymentScreens, AFailedTickLeavesTheRowAsTheFileHoldsIt)
+{
+    ModalScript modal;
+    withChooser(modal, [&](TxypljfForm* f) {
+        Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
+        auto inFile = [&] {
+            return Values::asInt(sys.db().scalar(u"select count(*) from [临时交费名单] where [是否交费]<>0"_s));
+        };
+        list.setCurrentRow(1);
+        sys.db().failNthStatement(1);
+        EXPECT_THROW(f->DBGrid1CellClick(true), DbError);
+        EXPECT_FALSE(list.asBool(u"是否交费"_s));
+        EXPECT_EQ(ticks(f->DBGrid1), (QStringList{u"-"_s, u"-"_s, u"-"_s}));
+        EXPECT_EQ(inFile(), 0);
+        // The next click ticks the row.
+        f->DBGrid1CellClick(true);
+        EXPECT_EQ(ticks(f->DBGrid1), (QStringList{u"-"_s, u"√"_s, u"-"_s}));
+        EXPECT_EQ(inFile(), 1);
+    });
+    EXPECT_EQ(modal.shown(), 2);
+}
+
 TEST_F(BatchPaymentScreens, AFailedListingLeavesTheListAsItWas)
 {
     ModalScript modal;
