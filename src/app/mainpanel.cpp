@@ -393,10 +393,7 @@ void TmainForm::Edit4Change() { applyPickerFilter(Edit4->text()); }
 void TmainForm::BitBtn18Click()
 {
     Dataset& ds = kelvraDMForm->ADODS_cxxy;
-    // Closed first: switching the filter off on the open list would build
-    // the full list once more just to drop it.
-    ds.close();
-    ds.setFiltered(false);
+    ds.closeFiltered();
     Panel12->hide();
 }
 

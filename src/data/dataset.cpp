@@ -138,6 +138,12 @@ void Dataset::close()
     notifyReset();
 }
 
+void Dataset::closeFiltered()
+{
+    close();
+    setFiltered(false);
+}
+
 // A reopen tells the grids once, when the rows are there: closing and
 // opening each reset the grid, and every reset lays its columns out again.
 void Dataset::reopen(const Params& params)

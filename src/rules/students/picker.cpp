@@ -7,8 +7,7 @@ namespace StudentPicker {
 
 void open(Dataset& list)
 {
-    list.setFiltered(false);
-    list.close();
+    list.closeFiltered();
     list.open();
 }
 
@@ -23,8 +22,7 @@ void narrow(Dataset& list, const QString& text)
 
 void close(Dataset& list)
 {
-    list.setFiltered(false);
-    list.close();
+    list.closeFiltered();
 }
 
 } // namespace StudentPicker

@@ -147,8 +147,7 @@ void TyxxyForm::SpeedButton4Click() { reject(); }
 void TyxxyForm::FormClose()
 {
     Dataset& list = kelvraDMForm->ADODS_yxxy;
-    list.setFiltered(false);
-    list.close();
+    list.closeFiltered();
 }
 
 // The pop-up menu opens where the right mouse button is released.

@@ -47,8 +47,7 @@ StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridNa
 void StudentPicker::open()
 {
     Dataset& ds = students();
-    ds.setFiltered(false);
-    ds.close();
+    ds.closeFiltered();
     ds.open();
     grid->layoutColumns(kWidths);
     edit->blockSignals(true);
@@ -73,8 +72,7 @@ void StudentPicker::applyFilter()
 void StudentPicker::close()
 {
     Dataset& ds = students();
-    ds.setFiltered(false);
-    ds.close();
+    ds.closeFiltered();
     hide();
 }
 
