@@ -263,21 +263,7 @@ void Dataset::load()
         m_filter = filter::Filter::parse(m_filterText, filterColumns());
         if (const auto sql = m_filter.toSql(); sql && !sql->where.isEmpty()) {
             // The filter's placeholders become named parameters of our own.
-            QString where;
-            int k = 0;
-            bool quoted = false;
-            for (const QChar c : sql->where) {
-                if (c == QLatin1Char('\''))
-                    quoted = !quoted;
-                if (c == QLatin1Char('?') && !quoted) {
-                    const QString name = QStringLiteral("kelv_f%1").arg(k);
-                    where += QLatin1Char(':') + name;
-                    params.insert(name, sql->binds.value(k));
-                    ++k;
-                } else {
-                    where += c;
-                }
-            }
+            const QString where = Database::nameParameters(sql->where, sql->binds, QStringLiteral("kelv_f"), params);
             readSql = QStringLiteral("select * from (%1) where %2").arg(readSql, where);
         }
     }
