@@ -6,7 +6,7 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
-#include "rules/prospects/enquiries.h"
+#include "rules/prospects/prospects.h"
 #include "screens/prospects/yxxys.h"
 #include "screens/students/xyxxlr.h"
 
