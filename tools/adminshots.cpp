@@ -3,7 +3,8 @@
 // rights screen with a ticked right, the new-operator dialog, the settings,
 // school information, input method, backup, restore, compaction and cleanup
 // screens, the restore question and the progress window.
-#include "rules/admin/adminrules.h"
+#include "rules/admin/rights.h"
+#include "rules/admin/staff.h"
 #include "screens/admin/czysz.h"
 #include "screens/admin/databackup.h"
 #include "screens/admin/datarestore.h"

@@ -287,8 +287,6 @@ void TmainForm::N11Click()
 
 void TmainForm::ToolButton4Click() { mrtxForm->runOnDemand(); }
 
-// Entries whose screens are not part of this build yet: the gate only.
-
 void TmainForm::N10Click()
 {
     xyjfForm->prepare();

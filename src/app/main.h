@@ -1,6 +1,7 @@
 #pragma once
 // The main window: menu, toolbar, outlook bar, the student panel on the right
 // and the status bar.
+#include "app/panel.h"
 #include "screens/students/studentpicker.h"
 #include "widgets/dbgrid.h"
 
@@ -27,7 +28,7 @@ class Dataset;
     X(5, 0, N24) X(5, 1, N26)
 // clang-format on
 
-class TmainForm : public QMainWindow {
+class TmainForm : public QMainWindow, public Panel {
     Q_OBJECT
 public:
     explicit TmainForm(QWidget* parent = nullptr);
@@ -36,22 +37,18 @@ public:
     void setStatusPanel(int index, const QString& text);
     QString statusPanel(int index) const;
 
-    // Empties the panel and reopens the per-student queries on no student.
-    void resetStudentPanel();
-    // Empties the panel and fills it for that student, as a pick from the
-    // picker does (after a registration or an edit, for instance).
-    void showStudent(const QString& number);
-    // The current student's number (Label13), empty when there is none.
-    QString currentStudent() const { return Label13->text(); }
-
-    // Refreshes after writes, for the student given (usually currentStudent()).
-    void refreshCourses(const QString& number);
-    void refreshCheckins(const QString& number);
-    void refreshPayments(const QString& number);
-    void refreshMoney(const QString& number);
-    void refreshAttendanceCount(const QString& number);
-    void refreshReminders(const QString& number);
-    void refreshLeave(const QString& number);
+    // Panel
+    // The number shown in Label13.
+    QString currentStudent() const override { return Label13->text(); }
+    void resetStudentPanel() override;
+    void showStudent(const QString& number) override;
+    void refreshCourses(const QString& number) override;
+    void refreshCheckins(const QString& number) override;
+    void refreshPayments(const QString& number) override;
+    void refreshMoney(const QString& number) override;
+    void refreshAttendanceCount(const QString& number) override;
+    void refreshReminders(const QString& number) override;
+    void refreshLeave(const QString& number) override;
 
     // Menu
     QAction *N9, *N10, *N11, *N12, *N13, *N14, *N15, *N16, *N17, *N18, *N19, *N20, *N21, *N22, *N23;

@@ -45,6 +45,8 @@ QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
 
 } // namespace
 
+Panel* studentPanel() { return mainForm; }
+
 QWidget* TmainForm::buildStudentPanel()
 {
     TkelvraDMForm& dm = *kelvraDMForm;
@@ -407,7 +409,6 @@ void TmainForm::BitBtn11Click()
     r.deleteCurrent();
 }
 
-// Panel entries whose screens are not part of this build yet run their gate only.
 void TmainForm::BitBtn2Click()
 {
     if (!PermissionGate(QStringLiteral("添加学员")))

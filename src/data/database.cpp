@@ -431,6 +431,27 @@ int Database::exec(const QString& sql, const Params& params)
     return sqlite3_changes(m_db);
 }
 
+QString Database::nameParameters(const QString& sql, const QVariantList& values, const QString& prefix,
+                                 Params& params)
+{
+    QString out;
+    out.reserve(sql.size() + 8 * values.size());
+    int k = 0;
+    bool quoted = false;
+    for (const QChar c : sql) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (c == QLatin1Char('?') && !quoted) {
+            const QString name = prefix + QString::number(k);
+            out += QLatin1Char(':') + name;
+            params.insert(name, values.value(k++));
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
     sqlite3_stmt* stmt = prepare(sql);

@@ -93,6 +93,11 @@ public:
 
     // A prepared statement for sql, reused while the connection stays open.
     sqlite3_stmt* prepare(const QString& sql);
+    // A text with ? placeholders (a filter's WHERE fragment) with each ?
+    // outside a quoted literal made :<prefix>0, :<prefix>1, ...; values[k]
+    // goes into params under the k-th name, so it binds like any other.
+    static QString nameParameters(const QString& sql, const QVariantList& values, const QString& prefix,
+                                  Params& params);
     // Binds every :name of stmt from params; a name without a value is an error.
     // Every statement the adapter runs is bound once here, which is what
     // statementsRun() counts and where an injected failure strikes.

@@ -138,6 +138,12 @@ void Dataset::close()
     notifyReset();
 }
 
+void Dataset::closeFiltered()
+{
+    close();
+    setFiltered(false);
+}
+
 // A reopen tells the grids once, when the rows are there: closing and
 // opening each reset the grid, and every reset lays its columns out again.
 void Dataset::reopen(const Params& params)
@@ -257,21 +263,7 @@ void Dataset::load()
         m_filter = filter::Filter::parse(m_filterText, filterColumns());
         if (const auto sql = m_filter.toSql(); sql && !sql->where.isEmpty()) {
             // The filter's placeholders become named parameters of our own.
-            QString where;
-            int k = 0;
-            bool quoted = false;
-            for (const QChar c : sql->where) {
-                if (c == QLatin1Char('\''))
-                    quoted = !quoted;
-                if (c == QLatin1Char('?') && !quoted) {
-                    const QString name = QStringLiteral("kelv_f%1").arg(k);
-                    where += QLatin1Char(':') + name;
-                    params.insert(name, sql->binds.value(k));
-                    ++k;
-                } else {
-                    where += c;
-                }
-            }
+            const QString where = Database::nameParameters(sql->where, sql->binds, QStringLiteral("kelv_f"), params);
             readSql = QStringLiteral("select * from (%1) where %2").arg(readSql, where);
         }
     }

@@ -30,6 +30,9 @@ public:
 
     void open();
     void close();
+    // Closes, then switches the filter off: the next open shows every row.
+    // In that order, so the rows are not read again only to be dropped.
+    void closeFiltered();
     bool isOpen() const { return m_open; }
     // close, set the parameters, open
     void reopen(const Params& params);
@@ -67,6 +70,8 @@ public:
     // A malformed text throws filter::FilterError and leaves the filter as it was.
     void setFilter(const QString& text);
     QString filterText() const { return m_filterText; }
+    // Switching it off on an open dataset shows every row again, and with the
+    // filter in the engine reads them all: to close, use closeFiltered().
     void setFiltered(bool on);
     bool filtered() const { return m_filtered; }
     // For large tables: the filter becomes part of the select's WHERE clause,

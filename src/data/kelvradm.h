@@ -15,85 +15,64 @@ public:
     // replaces the file, and at the end of the program).
     void closeConnection();
     // Every dataset in the module's order, for the screens that reset them
-    // all. Each is a Qt child of the module, so declaring it registers it.
+    // all. Each is a Qt child of the module, so building it registers it.
     QList<Dataset*> components() const { return findChildren<Dataset*>(Qt::FindDirectChildrenOnly); }
 
     Database mainADOC;
 
-    // General purpose: the SQL text is set before each use.
-    Dataset ADOQ_change{mainADOC, QStringLiteral("ADOQ_change"), {}, this};
-    Dataset ADODS_list{mainADOC, QStringLiteral("ADODS_list"), {}, this};
-
-    Dataset ADODS_gzqx{mainADOC, QStringLiteral("ADODS_gzqx"), QStringLiteral("select * from [操作权限集合表]"), this};
-    Dataset ADOQ_findsamery{mainADOC, QStringLiteral("ADOQ_findsamery"),
-                            QStringLiteral("select * from [操作人员] where [操作人员]=:czry"), this};
-    Dataset ADODS_gzry{mainADOC, QStringLiteral("ADODS_gzry"),
-                       QStringLiteral("select [操作人员] from [操作人员] where [操作人员]<>'超级用户'"), this};
-    Dataset ADOQ_czqx{mainADOC, QStringLiteral("ADOQ_czqx"),
-                      QStringLiteral("select [操作人员],[系统功能类别],[系统功能名称],[操作权限] from [工作人员操作权限] where [操作人员]=:czry"), this};
-    Dataset ADOQ_findgzqx{mainADOC, QStringLiteral("ADOQ_findgzqx"),
-                          QStringLiteral("select [操作权限] from [工作人员操作权限] where [操作人员]=:czry and [系统功能名称]=:gnmc"), this};
-    Dataset ADODS_kcsz{mainADOC, QStringLiteral("ADODS_kcsz"), QStringLiteral("select * from [课程设置] order by [课程编号]"), this};
-    Dataset ADODS_qtsz{mainADOC, QStringLiteral("ADODS_qtsz"), QStringLiteral("select * from [其它设置]"), this};
-    Dataset ADODS_xzkc{mainADOC, QStringLiteral("ADODS_xzkc"), QStringLiteral("select * from [选择课程]"), this};
-    Dataset ADODS_xyjbxx{mainADOC, QStringLiteral("ADODS_xyjbxx"),
-                         QStringLiteral("select * from [学员基本信息] order by [学员编号]"), this};
-    Dataset ADOQ_xybhxx{mainADOC, QStringLiteral("ADOQ_xybhxx"),
-                        QStringLiteral("select * from [学员基本信息] where [学员编号]=:xybh"), this};
-    Dataset ADODS_tmpjfkc{mainADOC, QStringLiteral("ADODS_tmpjfkc"), QStringLiteral("select * from [临时交费课程]"), this};
-    Dataset ADOQ_xykc{mainADOC, QStringLiteral("ADOQ_xykc"),
-                      QStringLiteral("select [课程编号],[课程名称],[报名时间],[学费],[课时],[开课时间],[结束时间],[有效次数],[备注],[编号] from [学员课程] where [学员编号]=:xybh"), this};
-    Dataset ADOQ_xyjf{mainADOC, QStringLiteral("ADOQ_xyjf"),
-                      QStringLiteral("select [交费日期] as [交费时间],[应付金额],[优惠金额],[实收金额] as [实付金额],[操作员],[备注] from [学员交费记录] where [学员编号]=:xybh order by [交费日期] DESC"), this};
-    Dataset ADODS_xyqfjl{mainADOC, QStringLiteral("ADODS_xyqfjl"), QStringLiteral("select * from [学员欠费记录] order by [学员编号]"), this};
-    Dataset ADOQ_xyjfjl{mainADOC, QStringLiteral("ADOQ_xyjfjl"),
-                        QStringLiteral("select * from [学员交费记录] where [交费日期]>=:time1 and [交费日期]<=:time2 order by [交费日期] DESC"), this};
-    Dataset ADODS_cxxy{mainADOC, QStringLiteral("ADODS_cxxy"),
-                       QStringLiteral("select [学员编号],[学员姓名],[入学时间],[备注信息] from [学员基本信息] where [学员状态]='正常' order by [学员编号]"), this};
-    Dataset ADODS_tbkc{mainADOC, QStringLiteral("ADODS_tbkc"), QStringLiteral("select * from [退报课程]"), this};
-    Dataset ADODS_tmpjfmd{mainADOC, QStringLiteral("ADODS_tmpjfmd"), QStringLiteral("select * from [临时交费名单]"), this};
-    Dataset ADOQ_sjtx{mainADOC, QStringLiteral("ADOQ_sjtx"),
-                      QStringLiteral("select [编号],[提醒类型],[提醒时间],[提醒内容] from [事件提醒] where [学员编号]=:xybh"), this};
-    Dataset ADODS_tmpsjtx{mainADOC, QStringLiteral("ADODS_tmpsjtx"), QStringLiteral("select * from [临时事件提醒]"), this};
-    Dataset ADODS_listxyxx{mainADOC, QStringLiteral("ADODS_listxyxx"),
-                           QStringLiteral("select * from [学员基本信息] order by [学员编号]"), this};
-    Dataset ADODS_listsjtx{mainADOC, QStringLiteral("ADODS_listsjtx"), QStringLiteral("select * from [事件提醒]"), this};
-    Dataset ADODS_xyqjjl{mainADOC, QStringLiteral("ADODS_xyqjjl"), QStringLiteral("select * from [学员请假] order by [请假日期] DESC"), this};
-    Dataset ADOQ_xyqj{mainADOC, QStringLiteral("ADOQ_xyqj"),
-                      QStringLiteral("select [编号],[请假日期],[开始日期],[结束日期],[备注] from [学员请假] where [学员编号]=:xybh order by [请假日期] DESC"), this};
-    Dataset ADOQ_xyjfW{mainADOC, QStringLiteral("ADOQ_xyjfW"),
-                       QStringLiteral("select [交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注] from [学员交费记录] where [学员编号]=:xybh order by [交费日期] DESC"), this};
-    Dataset ADOQ_sjtxW{mainADOC, QStringLiteral("ADOQ_sjtxW"),
-                       QStringLiteral("select [编号],[提醒类型],[提醒时间],[提醒内容] from [事件提醒] where [学员编号]=:xybh"), this};
-    Dataset ADOQ_xyqjW{mainADOC, QStringLiteral("ADOQ_xyqjW"),
-                       QStringLiteral("select [编号],[请假日期],[开始日期],[结束日期],[备注] from [学员请假] where [学员编号]=:xybh order by [请假日期] DESC"), this};
-    Dataset ADOQ_xykcW{mainADOC, QStringLiteral("ADOQ_xykcW"),
-                       QStringLiteral("select [课程编号],[课程名称],[课时],[开课时间],[结束时间],[有效次数] as [次数],[备注],[编号] from [学员课程] where [学员编号]=:xybh order by [课程编号]"), this};
-    Dataset ADOQ_xyskW{mainADOC, QStringLiteral("ADOQ_xyskW"),
-                       QStringLiteral("select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"), this};
-    Dataset ADODS_tmpskdj{mainADOC, QStringLiteral("ADODS_tmpskdj"), QStringLiteral("select * from [临时上课登记]"), this};
-    Dataset ADODS_mjskdj{mainADOC, QStringLiteral("ADODS_mjskdj"), QStringLiteral("select * from [临时门禁登记]"), this};
-    Dataset ADOQ_xykcxx{mainADOC, QStringLiteral("ADOQ_xykcxx"), QStringLiteral("select * from [学员课程] where [学员编号]=:xybh"), this};
-    Dataset ADOQ_xybhkcxx{mainADOC, QStringLiteral("ADOQ_xybhkcxx"),
-                          QStringLiteral("select * from [学员课程] where [学员编号]=:xybh and [课程编号]=:kcbh order by [有效次数] DESC"), this};
-    Dataset ADODS_yxxy{mainADOC, QStringLiteral("ADODS_yxxy"), QStringLiteral("select * from [意向学员]"), this};
-    Dataset ADODS_xytj{mainADOC, QStringLiteral("ADODS_xytj"), QStringLiteral("select * from [学员统计] order by [统计项目]"), this};
-    Dataset ADOQ_xytjxx{mainADOC, QStringLiteral("ADOQ_xytjxx"),
-                        QStringLiteral("select [学员人数] from [学员统计] where [统计项目]=:tjxm"), this};
-    Dataset ADODS_xykctj{mainADOC, QStringLiteral("ADODS_xykctj"), QStringLiteral("select * from [学员课程] order by [报名时间] DESC"), this};
-    Dataset ADODS_listxykc{mainADOC, QStringLiteral("ADODS_listxykc"), QStringLiteral("select * from [学员课程]"), this};
-    Dataset ADODS_xyskdj{mainADOC, QStringLiteral("ADODS_xyskdj"), QStringLiteral("select * from [学员上课登记] order by [登记时间] DESC"), this};
-    Dataset ADODS_xyskhz{mainADOC, QStringLiteral("ADODS_xyskhz"), QStringLiteral("select * from [学员上课汇总] order by [学员编号]"), this};
-    Dataset ADODS_listskdj{mainADOC, QStringLiteral("ADODS_listskdj"), QStringLiteral("select * from [学员上课登记]"), this};
-    Dataset ADOQ_skhzxx{mainADOC, QStringLiteral("ADOQ_skhzxx"),
-                        QStringLiteral("select [上课次数] from [学员上课汇总] where [学员编号]=:xybh"), this};
-    Dataset ADODS_xyzjsk{mainADOC, QStringLiteral("ADODS_xyzjsk"), QStringLiteral("select * from [学员最近上课] order by [学员编号]"), this};
-    Dataset ADOQ_skdjxx{mainADOC, QStringLiteral("ADOQ_skdjxx"),
-                        QStringLiteral("select * from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"), this};
-    Dataset ADODS_srtx{mainADOC, QStringLiteral("ADODS_srtx"), QStringLiteral("select * from [生日提醒] order by [学员生日]"), this};
-    Dataset ADODS_tmppldj{mainADOC, QStringLiteral("ADODS_tmppldj"), QStringLiteral("select * from [临时批量登记] order by [学员编号]"), this};
-    Dataset ADOQ_xykckcmcxx{mainADOC, QStringLiteral("ADOQ_xykckcmcxx"), QStringLiteral("select * from [学员课程] where [课程名称]=:kcmc"), this};
-    Dataset ADOQ_tmppldjxx{mainADOC, QStringLiteral("ADOQ_tmppldjxx"), QStringLiteral("select * from [临时批量登记] where [学员编号]=:xybh"), this};
+    // Their SQL texts are in kelvradm.cpp, where the constructor builds them
+    // in this order: a changed query recompiles that file alone. The first
+    // two are general purpose: the text is set before each use.
+    Dataset ADOQ_change;
+    Dataset ADODS_list;
+    Dataset ADODS_gzqx;
+    Dataset ADOQ_findsamery;
+    Dataset ADODS_gzry;
+    Dataset ADOQ_czqx;
+    Dataset ADOQ_findgzqx;
+    Dataset ADODS_kcsz;
+    Dataset ADODS_qtsz;
+    Dataset ADODS_xzkc;
+    Dataset ADODS_xyjbxx;
+    Dataset ADOQ_xybhxx;
+    Dataset ADODS_tmpjfkc;
+    Dataset ADOQ_xykc;
+    Dataset ADOQ_xyjf;
+    Dataset ADODS_xyqfjl;
+    Dataset ADOQ_xyjfjl;
+    Dataset ADODS_cxxy;
+    Dataset ADODS_tbkc;
+    Dataset ADODS_tmpjfmd;
+    Dataset ADOQ_sjtx;
+    Dataset ADODS_tmpsjtx;
+    Dataset ADODS_listxyxx;
+    Dataset ADODS_listsjtx;
+    Dataset ADODS_xyqjjl;
+    Dataset ADOQ_xyqj;
+    Dataset ADOQ_xyjfW;
+    Dataset ADOQ_sjtxW;
+    Dataset ADOQ_xyqjW;
+    Dataset ADOQ_xykcW;
+    Dataset ADOQ_xyskW;
+    Dataset ADODS_tmpskdj;
+    Dataset ADODS_mjskdj;
+    Dataset ADOQ_xykcxx;
+    Dataset ADOQ_xybhkcxx;
+    Dataset ADODS_yxxy;
+    Dataset ADODS_xytj;
+    Dataset ADOQ_xytjxx;
+    Dataset ADODS_xykctj;
+    Dataset ADODS_listxykc;
+    Dataset ADODS_xyskdj;
+    Dataset ADODS_xyskhz;
+    Dataset ADODS_listskdj;
+    Dataset ADOQ_skhzxx;
+    Dataset ADODS_xyzjsk;
+    Dataset ADOQ_skdjxx;
+    Dataset ADODS_srtx;
+    Dataset ADODS_tmppldj;
+    Dataset ADOQ_xykckcmcxx;
+    Dataset ADOQ_tmppldjxx;
 };
 
 extern TkelvraDMForm* kelvraDMForm;

@@ -97,6 +97,20 @@ TEST(Database, BindsValuesByNameAndKind)
     EXPECT_THROW(t.db.exec(QStringLiteral("select * from [没有这个表]")), DbError);
 }
 
+
+// A filter's WHERE fragment reaches the engine with named values; a ? inside
+// a quoted literal (an escaped quote included) is text, not a value.
+TEST(Database, PlaceholdersOutsideQuotesBecomeNamedParameters)
+{
+    TempDatabase t;
+    t.db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('1001','谁?'),('1002','O''?'),('1003','张三')"_s);
+    Params params{{u"xybh"_s, u"1003"_s}};
+    const QString where = Database::nameParameters(u"([学员姓名]='谁?' or [学员姓名]='O''?' or [学员编号]=?) and [学员编号]<>?"_s,
+                                                   {u"1002"_s, u"1001"_s}, u"f"_s, params);
+    EXPECT_EQ(where, u"([学员姓名]='谁?' or [学员姓名]='O''?' or [学员编号]=:f0) and [学员编号]<>:f1"_s);
+    EXPECT_EQ(params, (Params{{u"xybh"_s, u"1003"_s}, {u"f0"_s, u"1002"_s}, {u"f1"_s, u"1001"_s}}));
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [学员基本信息] where "_s + where, params)), 1);
+}
 TEST(Database, TransactionIsAllOrNothing)
 {
     TempDatabase t;

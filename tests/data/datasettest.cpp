@@ -281,6 +281,35 @@ TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
     EXPECT_EQ(ds.filterText(), u"[学员编号]='000002'"_s);
 }
 
+// A screen closing on a narrow search must not read the whole table on the
+// way out (switching the filter off first did), and must open next time on
+// every row.
+TEST(Dataset, ClosingFilteredReadsNothingAndReopensOnEveryRow)
+{
+    TempDatabase t;
+    for (int i = 0; i < 30; ++i)
+        t.db.exec(u"insert into [学员交费记录] ([学员编号],[交费日期]) values (:a,:c)"_s,
+                  {{u"a"_s, QString::number(i % 3)}, {u"c"_s, QDateTime(QDate(2026, 1, 1 + i % 27), QTime(9, 0))}});
+    for (const bool inEngine : {false, true}) {
+        SCOPED_TRACE(inEngine ? "filter in the engine" : "filter on the client");
+        Dataset ds(t.db, u"ds"_s, u"select * from [学员交费记录] order by [交费日期]"_s);
+        ds.setFilterInEngine(inEngine);
+        ds.setFilter(u"[学员编号]='1'"_s);
+        ds.setFiltered(true);
+        ds.open();
+        ASSERT_EQ(ds.recordCount(), 10);
+        QSignalSpy reset(&ds, &TableSource::sourceReset);
+        const qint64 before = t.db.statementsRun();
+        ds.closeFiltered();
+        EXPECT_EQ(t.db.statementsRun() - before, 0);
+        EXPECT_EQ(reset.count(), 1);   // the close alone: no pass over every row first
+        EXPECT_FALSE(ds.isOpen());
+        EXPECT_FALSE(ds.filtered());
+        ds.open();
+        EXPECT_EQ(ds.recordCount(), 30);
+    }
+}
+
 TEST(Dataset, BatchedUpdatesTellTheGridOnce)
 {
     TempDatabase t;
@@ -469,8 +498,7 @@ TEST(Dataset, EmptyingReachesOnlyAWholeWorkTable)
         SCOPED_TRACE(c.what);
         fill();
         const qint64 before = rows(db, c.table);
-        c.ds->setFiltered(false);
-        c.ds->close();
+        c.ds->closeFiltered();
         c.ds->setParam(u"xybh"_s, u"1001"_s);
         if (!c.filter.isEmpty()) {
             c.ds->setFilter(c.filter);

@@ -9,29 +9,46 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The dataset members as the module's header declares them, in order.
-QStringList declaredDatasets()
+QString source(const char* path)
 {
-    QFile header(QStringLiteral(KELV_SOURCE_DIR "/src/data/kelvradm.h"));
-    if (!header.open(QIODevice::ReadOnly))
+    QFile file(QString::fromUtf8(KELV_SOURCE_DIR "/") + QString::fromUtf8(path));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString text = QString::fromUtf8(header.readAll());
-    static const QRegularExpression member(u"^\\s*Dataset\\s+(\\w+)\\s*\\{"_s, QRegularExpression::MultilineOption);
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList matches(const QString& text, const QRegularExpression& pattern)
+{
     QStringList names;
-    for (auto it = member.globalMatch(text); it.hasNext();)
+    for (auto it = pattern.globalMatch(text); it.hasNext();)
         names << it.next().captured(1);
     return names;
 }
+
+// The dataset members as the module's header declares them, in order.
+QStringList declaredDatasets()
+{
+    static const QRegularExpression member(u"^\\s*Dataset\\s+(\\w+)\\s*;"_s, QRegularExpression::MultilineOption);
+    return matches(source("src/data/kelvradm.h"), member);
+}
+
+// The datasets the module's constructor builds with their SQL texts, in order.
+QStringList builtDatasets()
+{
+    static const QRegularExpression built(u"^\\s*(\\w+)\\{mainADOC,"_s, QRegularExpression::MultilineOption);
+    return matches(source("src/data/kelvradm.cpp"), built);
+}
 } // namespace
 
-// Declaring a dataset in the module registers it, so closing them all before a
-// restore or compaction misses none.
+// Declaring a dataset in the module (and building it with its text) registers
+// it, so closing them all before a restore or compaction misses none.
 TEST(DataModule, EveryDeclaredDatasetIsRegisteredInOrder)
 {
     const QStringList declared = declaredDatasets();
     ASSERT_EQ(declared.size(), 50);
     for (const QString& n : declared)
         EXPECT_TRUE(n.startsWith(u"ADOQ_"_s) || n.startsWith(u"ADODS_"_s)) << n.toStdString();
+    EXPECT_EQ(builtDatasets(), declared);
 
     TkelvraDMForm dm;
     QStringList registered;

@@ -26,8 +26,7 @@ QString Tally::summaryLine(Money discount, Money received) const
 void fillPickList()
 {
     Dataset& pick = kelvraDMForm->ADODS_xzkc;
-    pick.close();
-    pick.setFiltered(false);
+    pick.closeFiltered();
     Database& db = kelvraDMForm->mainADOC;
     db.transaction([&] {
         db.exec(QStringLiteral("delete from [选择课程]"));

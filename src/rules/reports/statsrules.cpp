@@ -46,19 +46,7 @@ Where where(const QString& filterText)
         return {QStringLiteral("1=1"), {}};
     const auto sql = filter::Filter::parse(filterText, columns()).toSql();
     Where w;
-    int k = 0;
-    bool quoted = false;
-    for (const QChar c : sql->where) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (c == QLatin1Char('?') && !quoted) {
-            const QString name = QStringLiteral("w%1").arg(k);
-            w.sql += QLatin1Char(':') + name;
-            w.params.insert(name, sql->binds.value(k++));
-        } else {
-            w.sql += c;
-        }
-    }
+    w.sql = Database::nameParameters(sql->where, sql->binds, QStringLiteral("w"), w.params);
     return w;
 }
 

@@ -1,6 +1,7 @@
 #include "screens/admin/czysz.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/rights.h"
+#include "rules/admin/staff.h"
 #include "screens/admin/gzrysingle.h"
 #include "app/forms.h"
 #include "data/kelvradm.h"

@@ -4,7 +4,7 @@
 #include "screens/admin/userinfo.h"
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "rules/admin/settings.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
@@ -89,11 +89,11 @@ void TrestoreForm::BitBtn1Click()
         candidate->commit(dm, key);
     } catch (const std::exception& e) {
         // The live file stayed, but the datasets were closed with the connection.
-        mainForm->resetStudentPanel();
+        studentPanel()->resetStudentPanel();
         Messages::error(QStringLiteral("数据没有恢复：") + QString::fromUtf8(e.what()));
         return;
     }
-    mainForm->resetStudentPanel();
+    studentPanel()->resetStudentPanel();
     userinfoForm->readSchoolName();
     Messages::warning(QStringLiteral("恭喜，您已经恢复数据成功！"));
     accept();

@@ -1,6 +1,6 @@
 #include "screens/admin/gzrysingle.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/staff.h"
 #include "widgets/entermoves.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"

@@ -1,4 +1,7 @@
 #pragma once
+// The unit selectdirecory and the class TselctdirectoryForm are spelled as
+// the list of screens gives them, each in its own way: keep them so, they
+// are not typos to correct.
 #include <QDialog>
 #include <QGroupBox>
 #include <QPushButton>

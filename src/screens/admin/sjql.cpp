@@ -1,10 +1,10 @@
 #include "screens/admin/sjql.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/cleanup.h"
 #include "screens/admin/sjys.h"
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 
@@ -27,7 +27,7 @@ void TsjqlForm::BitBtn1Click()
     {
         const ProgressShown progress(QStringLiteral("清理数据"), QStringLiteral("正在清理，请稍候......"));
         Cleanup::clearActivity();
-        mainForm->resetStudentPanel();
+        studentPanel()->resetStudentPanel();
     }
     Messages::warning(QStringLiteral("数据清理完毕！"));
     accept();

@@ -2,7 +2,7 @@
 
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "rules/admin/settings.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
@@ -54,11 +54,11 @@ void TsjysForm::BitBtn1Click()
         // The live file stayed; if the connection was closed on the way, the
         // panel's datasets went with it.
         if (!kelvraDMForm->ADOQ_xykcW.isOpen())
-            mainForm->resetStudentPanel();
+            studentPanel()->resetStudentPanel();
         Messages::warning(QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"));
         return;
     }
-    mainForm->resetStudentPanel();
+    studentPanel()->resetStudentPanel();
     Messages::warning(QStringLiteral("恭喜，您已经压缩数据成功！"));
     accept();
 }

@@ -1,6 +1,6 @@
 #include "screens/admin/srf.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/inputmethods.h"
 #include "rules/admin/settings.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"

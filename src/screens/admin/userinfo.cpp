@@ -1,6 +1,6 @@
 #include "screens/admin/userinfo.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/schoolinfo.h"
 #include "widgets/entermoves.h"
 #include "app/forms.h"
 #include "app/main.h"

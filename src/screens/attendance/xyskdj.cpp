@@ -1,7 +1,7 @@
 #include "screens/attendance/xyskdj.h"
 
 #include "app/forms.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "rules/attendance/checkins.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
@@ -91,7 +91,7 @@ void TxyskdjForm::BitBtn1Click()
     } catch (...) {
         // The grids reload after a rollback; the count label is read again.
         if (OpenMode == 1)
-            mainForm->refreshAttendanceCount(StudentNo);
+            studentPanel()->refreshAttendanceCount(StudentNo);
         throw;
     }
     if (!r.refusal.isEmpty()) {
@@ -109,9 +109,9 @@ void TxyskdjForm::record(Checkins::DeskResult& r)
         if (!r.refusal.isEmpty())
             return;
         if (OpenMode == 1) {
-            mainForm->refreshCourses(StudentNo);
-            mainForm->refreshCheckins(StudentNo);
-            mainForm->refreshAttendanceCount(StudentNo);
+            studentPanel()->refreshCourses(StudentNo);
+            studentPanel()->refreshCheckins(StudentNo);
+            studentPanel()->refreshAttendanceCount(StudentNo);
         } else if (OpenMode == 2) {
             Checkins::showRemaining(kelvraDMForm->ADODS_xykctj, EnrolmentNo, r);
         }

@@ -146,6 +146,5 @@ void TpljfForm::BitBtn2Click() { reject(); }
 void TpljfForm::FormClose()
 {
     Dataset& pick = kelvraDMForm->ADODS_xzkc;
-    pick.setFiltered(false);
-    pick.close();
+    pick.closeFiltered();
 }

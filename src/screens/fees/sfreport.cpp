@@ -1,6 +1,6 @@
 #include "screens/fees/sfreport.h"
 
-#include "rules/admin/adminrules.h"
+#include "rules/admin/schoolinfo.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 

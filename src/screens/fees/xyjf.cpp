@@ -248,7 +248,6 @@ void TxyjfForm::SpeedButton5Click() { reject(); }
 void TxyjfForm::FormClose()
 {
     for (Dataset* ds : {&kelvraDMForm->ADOQ_xyjfjl, &kelvraDMForm->ADODS_xyqfjl}) {
-        ds->setFiltered(false);
-        ds->close();
+        ds->closeFiltered();
     }
 }

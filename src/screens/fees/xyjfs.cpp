@@ -2,7 +2,7 @@
 
 #include "app/forms.h"
 #include "app/login.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
@@ -280,7 +280,7 @@ void TxyjfsForm::BitBtn1Click()
     if (sale && CheckBox1->isChecked())
         sfreportForm->printReceipt(name, sold.summaryLine(discount, received), operatorName);
     if (OpenMode == 3)
-        mainForm->refreshCourses(number);
+        studentPanel()->refreshCourses(number);
 }
 
 void TxyjfsForm::BitBtn2Click() { reject(); }

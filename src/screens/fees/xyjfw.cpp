@@ -2,7 +2,7 @@
 
 #include "app/forms.h"
 #include "app/login.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
 #include "widgets/formkit.h"
@@ -105,8 +105,8 @@ void TxyjfWForm::BitBtn1Click()
                     LoginForm->OperatorName);
     // Booked: the dialog closes even if the refresh fails, so it can't be booked twice.
     const auto close = qScopeGuard([this] { accept(); });
-    mainForm->refreshPayments(number);
-    mainForm->refreshMoney(number);
+    studentPanel()->refreshPayments(number);
+    studentPanel()->refreshMoney(number);
 }
 
 void TxyjfWForm::BitBtn2Click() { reject(); }

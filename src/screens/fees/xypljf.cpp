@@ -96,6 +96,5 @@ void TxypljfForm::SpeedButton2Click() { reject(); }
 void TxypljfForm::FormClose()
 {
     Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
-    list.setFiltered(false);
-    list.close();
+    list.closeFiltered();
 }

@@ -3,7 +3,7 @@
 #include "widgets/entermoves.h"
 #include "app/forms.h"
 #include "app/login.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
 #include "rules/fees/refunds.h"
@@ -223,14 +223,14 @@ void TxytfForm::BitBtn1Click()
         kelvraDMForm->mainADOC.transaction([&] {
             Refunds::save(number, Label6->text(), withdrawn, feeTotal, paidBack, Edit2->text(), LoginForm->OperatorName);
             if (OpenMode == 2) {
-                mainForm->refreshPayments(number);
-                mainForm->refreshMoney(number);
+                studentPanel()->refreshPayments(number);
+                studentPanel()->refreshMoney(number);
             }
         });
     } catch (...) {
         // The panel's money labels show the file again, not the undone refund.
         if (OpenMode == 2)
-            mainForm->refreshMoney(number);
+            studentPanel()->refreshMoney(number);
         throw;
     }
     accept();

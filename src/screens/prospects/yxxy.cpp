@@ -6,7 +6,7 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
-#include "rules/prospects/enquiries.h"
+#include "rules/prospects/prospects.h"
 #include "screens/prospects/yxxys.h"
 #include "screens/students/xyxxlr.h"
 
@@ -147,8 +147,7 @@ void TyxxyForm::SpeedButton4Click() { reject(); }
 void TyxxyForm::FormClose()
 {
     Dataset& list = kelvraDMForm->ADODS_yxxy;
-    list.setFiltered(false);
-    list.close();
+    list.closeFiltered();
 }
 
 // The pop-up menu opens where the right mouse button is released.

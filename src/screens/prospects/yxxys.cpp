@@ -4,7 +4,7 @@
 #include "data/kelvradm.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
-#include "rules/prospects/enquiries.h"
+#include "rules/prospects/prospects.h"
 
 TyxxysForm::TyxxysForm(QWidget* parent)
     : QDialog(parent)

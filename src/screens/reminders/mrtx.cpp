@@ -75,8 +75,7 @@ void TmrtxForm::Timer1Timer() { Image1->setVisible(!Image1->isVisible()); }
 bool TmrtxForm::build(int days)
 {
     birthdays().close();
-    due().setFiltered(false);
-    due().close();
+    due().closeFiltered();
     const ReminderRules::Daily d = ReminderRules::fillDaily(kelvraDMForm->mainADOC, Clock::today(), days);
     birthdays().open();
     due().open();

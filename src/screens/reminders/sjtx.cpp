@@ -196,8 +196,7 @@ void TsjtxForm::prepare()
     DBGrid1->layoutColumns(ReminderWidths::students);
     reminders().close();
 
-    results().setFiltered(false);
-    results().close();
+    results().closeFiltered();
     results().open();
     results().emptyWorkTable();
     DBGrid3->layoutColumns(ReminderWidths::results);
@@ -362,10 +361,8 @@ void TsjtxForm::BitBtn8Click()
 void TsjtxForm::FormClose()
 {
     m_open = false;
-    students().setFiltered(false);
-    students().close();
-    results().setFiltered(false);
-    results().close();
+    students().closeFiltered();
+    results().closeFiltered();
     reminders().close();
 }
 

@@ -78,8 +78,7 @@ TxyqjForm::TxyqjForm(QWidget* parent)
 void TxyqjForm::prepare()
 {
     Dataset& ds = records();
-    ds.setFiltered(false);
-    ds.close();
+    ds.closeFiltered();
     ds.open();
     DBGrid1->layoutColumns(kWidths);
     Edit1->clear();
@@ -134,7 +133,6 @@ void TxyqjForm::SpeedButton3Click()
 
 void TxyqjForm::done(int result)
 {
-    records().setFiltered(false);
-    records().close();
+    records().closeFiltered();
     QDialog::done(result);
 }

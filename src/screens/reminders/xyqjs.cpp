@@ -3,7 +3,7 @@
 #include "widgets/entermoves.h"
 #include "app/forms.h"
 #include "app/login.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "widgets/formkit.h"
@@ -198,7 +198,7 @@ void TxyqjsForm::BitBtn1Click()
         if (OpenMode == 1)
             xyqjForm->refreshList();
         else if (OpenMode == 2)
-            mainForm->refreshLeave(number);
+            studentPanel()->refreshLeave(number);
     });
     accept();
 }

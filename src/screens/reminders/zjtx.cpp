@@ -2,7 +2,7 @@
 
 #include "widgets/entermoves.h"
 #include "app/forms.h"
-#include "app/main.h"
+#include "app/panel.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "widgets/formkit.h"
@@ -217,6 +217,6 @@ void TzjtxForm::BitBtn1Click()
     if (OpenMode == 1)
         sjtxForm->showReminders(number);
     else if (OpenMode == 2)
-        mainForm->refreshReminders(number);
+        studentPanel()->refreshReminders(number);
     accept();
 }

@@ -102,12 +102,6 @@ void refilter(Dataset& ds, const QString& filterText)
     ds.setFiltered(true);
 }
 
-void closeFiltered(Dataset& ds)
-{
-    ds.close();
-    ds.setFiltered(false);
-}
-
 Busy::Busy(QProgressBar* indicator, bool keepPainting)
     : m_indicator(indicator)
 {

@@ -50,8 +50,6 @@ QString nowText();
 // Shows the rows of a filter, reading only those rows when the dataset hands
 // its filter to the engine.
 void refilter(Dataset& ds, const QString& filterText);
-// Switches the filter off and closes, without reading the whole table.
-void closeFiltered(Dataset& ds);
 
 // While it lives: a busy cursor and indicator, and (keepPainting) the
 // windows keep painting while the engine works. A dataset being read holds

@@ -182,7 +182,7 @@ void TxykctjForm::SpeedButton3Click() { reject(); }
 
 void TxykctjForm::FormClose()
 {
-    StatsScreen::closeFiltered(kelvraDMForm->ADODS_xykctj);
+    kelvraDMForm->ADODS_xykctj.closeFiltered();
     DBChart1->unbind();
 }
 

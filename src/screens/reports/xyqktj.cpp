@@ -145,7 +145,7 @@ void TxyqktjForm::SpeedButton2Click() { reject(); }
 
 void TxyqktjForm::FormClose()
 {
-    StatsScreen::closeFiltered(kelvraDMForm->ADODS_xyjbxx);
+    kelvraDMForm->ADODS_xyjbxx.closeFiltered();
     DBChart1->unbind();
 }
 

@@ -231,7 +231,7 @@ void TxysktjForm::SpeedButton2Click() { reject(); }
 void TxysktjForm::FormClose()
 {
     for (Dataset* ds : {&kelvraDMForm->ADODS_xyskdj, &kelvraDMForm->ADODS_xyskhz, &kelvraDMForm->ADODS_xyzjsk})
-        StatsScreen::closeFiltered(*ds);
+        ds->closeFiltered();
     DBChart1->unbind();
 }
 

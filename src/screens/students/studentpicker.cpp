@@ -86,8 +86,7 @@ void StudentPicker::close()
     Dataset& ds = students();
     // Closed first: switching the filter off on the open list would build
     // the full list once more just to drop it.
-    ds.close();
-    ds.setFiltered(false);
+    ds.closeFiltered();
     const bool hadFocus = isAncestorOf(window()->focusWidget());
     hide();
     if (hadFocus && m_numberBox && m_numberBox->isEnabled())

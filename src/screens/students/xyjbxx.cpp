@@ -304,8 +304,7 @@ void TxyjbxxForm::N2Click()
 
 void TxyjbxxForm::FormClose()
 {
-    list().setFiltered(false);
-    list().close();
+    list().closeFiltered();
     courses().close();
 }
 

@@ -174,8 +174,7 @@ TEST_F(ArrearsRebuild, RecordsListNarrowsOnTheNumberOnly)
             got << records.asString(u"学员编号"_s);
         EXPECT_EQ(got, c.numbers);
     }
-    records.setFiltered(false);
-    records.close();
+    records.closeFiltered();
 }
 
 // Over all time the arrears list is each student's balance as the panel shows

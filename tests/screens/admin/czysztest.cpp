@@ -1,5 +1,5 @@
 #include "screens/admin/czysz.h"
-#include "rules/admin/adminrules.h"
+#include "rules/admin/staff.h"
 #include "screens/admin/gzrysingle.h"
 #include "screens/admin/qtsz.h"
 #include "app/forms.h"

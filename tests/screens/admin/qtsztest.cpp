@@ -1,4 +1,4 @@
-#include "rules/admin/adminrules.h"
+#include "rules/admin/inputmethods.h"
 #include "screens/admin/qtsz.h"
 #include "screens/admin/srf.h"
 #include "screens/admin/userinfo.h"

@@ -1,5 +1,5 @@
 #include "screens/admin/sjys.h"
-#include "rules/admin/adminrules.h"
+#include "rules/admin/cleanup.h"
 #include "screens/admin/sjql.h"
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"

@@ -1,4 +1,4 @@
-#include "rules/prospects/enquiries.h"
+#include "rules/prospects/prospects.h"
 
 #include "data/kelvradm.h"
 #include "core/clock.h"

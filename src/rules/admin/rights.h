@@ -1,0 +1,14 @@
+#pragma once
+// An operator's rights as the rights screen edits them.
+#include <QString>
+
+class Dataset;
+
+namespace Rights {
+// Opens the rights rows of `name` in `rights` (ADOQ_czqx, which keeps its
+// changes until applyUpdates() writes them all in one transaction).
+void openFor(Dataset& rights, const QString& name);
+// Flips 操作权限 of the row; the change waits in the dataset. False for no
+// such row.
+bool toggle(Dataset& rights, int row);
+} // namespace Rights
