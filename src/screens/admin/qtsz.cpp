@@ -30,8 +30,7 @@ TqtszForm::TqtszForm(QWidget* parent)
     Edit2 = Kit::digitsEdit(this, "Edit2");
     for (QLineEdit* e : {Edit1, Edit2})
         e->setFixedWidth(60);
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(CheckBox1, 0, 0, 1, 3);
@@ -43,14 +42,10 @@ TqtszForm::TqtszForm(QWidget* parent)
     grid->addWidget(Edit2, 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("位"), this), 3, 2);
     grid->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addLayout(grid);
     root->addStretch();
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(300, 190);
 
     EnterMovesFocus::install({CheckBox1, Edit1, CheckBox2, Edit2});

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{55, 55, 110, 65, 65, 50, 50, 50, 250};
+constexpr int kWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 
 QLabel* tallyLabel(QWidget* parent, const char* name)
 {
@@ -57,17 +57,12 @@ TpljfForm::TpljfForm(QWidget* parent)
     inGroup->addWidget(DBGrid1, 1);
     inGroup->addLayout(sums);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(Label1);
     root->addWidget(group, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
     Kit::takesChinese({Edit1});
     connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {

@@ -81,10 +81,6 @@ public:
     void DBGrid3DblClick();
     void BitBtn4Click();
 
-    static QList<int> courseWidths() { return {55, 55, 110, 65, 65, 50, 50, 50, 250}; }
-    static QList<int> historyWidths() { return {120, 60, 60, 60, 70, 200}; }
-    static QList<int> pickerWidths() { return {80, 80, 80, 120}; }
-
 protected:
     void done(int result) override;
 

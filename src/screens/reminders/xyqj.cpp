@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{0, 70, 70, 130, 120, 70, 70, 70, 70, 150};
+constexpr int kWidths[] = {0, 70, 70, 130, 120, 70, 70, 70, 70, 150};
 Dataset& records() { return kelvraDMForm->ADODS_xyqjjl; }
 
 QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
@@ -81,7 +81,6 @@ void TxyqjForm::prepare()
     ds.setFiltered(false);
     ds.close();
     ds.open();
-    DBGrid1->layoutColumns(kWidths);
     Edit1->clear();
     DateEdit1->setDate(Clock::today());
     DateEdit2->setDate(Clock::today());
@@ -91,7 +90,6 @@ void TxyqjForm::refreshList()
 {
     records().close();
     records().open();
-    DBGrid1->layoutColumns(kWidths);
 }
 
 void TxyqjForm::BitBtn1Click()

@@ -96,14 +96,10 @@ TzjtxForm::TzjtxForm(QWidget* parent)
 
     BitBtn1 = Kit::button(this, "BitBtn1", u"保存"_s);
     BitBtn2 = Kit::button(this, "BitBtn2", u"取消"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(member);
     root->addWidget(setting, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(376, 277);
 
     EnterMovesFocus::install({ComboBox1, DateEdit1, MaskEdit1, MaskEdit2, Edit1, MaskEdit3, Edit2, Edit3, MaskEdit4});

@@ -104,13 +104,9 @@ TgjcxForm::TgjcxForm(QWidget* parent)
 
     BitBtn1 = Kit::button(this, "BitBtn1", u"确定"_s);
     BitBtn2 = Kit::button(this, "BitBtn2", u"取消"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(panel);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
     const QList<std::pair<QLineEdit*, QCheckBox*>> edits = {
         {Edit1, CheckBox1}, {Edit2, CheckBox2}, {Edit3, CheckBox3}, {Edit4, CheckBox4},

@@ -14,7 +14,7 @@
 
 namespace {
 Dataset& students() { return kelvraDMForm->ADODS_cxxy; }
-const QList<int> kWidths{80, 80, 80, 120};
+constexpr int kWidths[] = {80, 80, 80, 120};
 } // namespace
 
 StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridName, const char* pickName,
@@ -25,7 +25,7 @@ StudentPicker::StudentPicker(QWidget* over, const char* name, const char* gridNa
     setObjectName(QString::fromLatin1(name));
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
-    grid = Kit::grid(this, gridName, &students());
+    grid = Kit::grid(this, gridName, &students(), kWidths);
     edit = Kit::lineEdit(this, "Edit4");
     pick = Kit::button(this, pickName, QStringLiteral("选中"));
     quit = Kit::button(this, quitName, QStringLiteral("退出"));
@@ -50,7 +50,6 @@ void StudentPicker::open()
     ds.setFiltered(false);
     ds.close();
     ds.open();
-    grid->layoutColumns(kWidths);
     edit->blockSignals(true);
     edit->clear();
     edit->blockSignals(false);

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 constexpr int kWidth = 640;
 const QDate kNoBirthday(1980, 1, 1);
 
@@ -133,7 +134,7 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
 
     GroupBox3 = new QGroupBox(QStringLiteral("交费情况(在下边列表中打勾选择学习的课程)"), this);
     QWidget* p = GroupBox3;
-    DBGrid1 = Kit::grid(p, "DBGrid1", &kelvraDMForm->ADODS_xzkc, courseWidths(), GridVariant::C);
+    DBGrid1 = Kit::grid(p, "DBGrid1", &kelvraDMForm->ADODS_xzkc, kCourseWidths, GridVariant::C);
     Label14 = Kit::valueLabel(p, "Label14");
     Label15 = Kit::valueLabel(p, "Label15");
     Label18 = Kit::valueLabel(p, "Label18", Qt::red);
@@ -158,20 +159,14 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     pay->addLayout(sums);
 
     CheckBox2 = Kit::checkBox(this, "CheckBox2", QStringLiteral("是否打印交费单"));
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox2);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 6, 8, 8);
     root->setSpacing(6);
     root->addWidget(GroupBox1);
     root->addWidget(GroupBox3, 1);
-    root->addLayout(bottom);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox2}));
 
     // Enter moves on everywhere but in the memo, where it starts a new line.
     EnterMovesFocus::install({Edit1, Edit2, DateEdit1, CheckBox1, DateEdit2, Edit3, Edit4, ComboBox1, ComboBox2,
@@ -291,7 +286,6 @@ void TxyxxlrForm::prepareAdd(int openMode)
     N3Click();
     resetMoney();
     Enrolment::fillPickList();
-    DBGrid1->layoutColumns(courseWidths());
     setLayoutFor(true);
     AddMode = true;
     OpenMode = openMode;
