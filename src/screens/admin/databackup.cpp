@@ -43,7 +43,7 @@ TbackupForm::TbackupForm(QWidget* parent)
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("取消"));
 
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("备份路径："), this));
+    row->addWidget(Kit::caption(this, QStringLiteral("备份路径：")));
     row->addWidget(Edit1, 1);
     auto* root = new QVBoxLayout(this);
     root->addWidget(heading(this, QStringLiteral("数据备份")));

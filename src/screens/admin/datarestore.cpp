@@ -36,7 +36,7 @@ TrestoreForm::TrestoreForm(QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:6px;"));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("还原文件："), this));
+    row->addWidget(Kit::caption(this, QStringLiteral("还原文件：")));
     row->addWidget(Edit1, 1);
     auto* root = new QVBoxLayout(this);
     root->addWidget(title);

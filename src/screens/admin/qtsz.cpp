@@ -34,13 +34,13 @@ TqtszForm::TqtszForm(QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->addWidget(CheckBox1, 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("会员生日提前"), this), 1, 0);
+    grid->addWidget(Kit::caption(this, QStringLiteral("会员生日提前")), 1, 0);
     grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("天提醒"), this), 1, 2);
+    grid->addWidget(Kit::caption(this, QStringLiteral("天提醒")), 1, 2);
     grid->addWidget(CheckBox2, 2, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("学员编号位数"), this), 3, 0);
+    grid->addWidget(Kit::caption(this, QStringLiteral("学员编号位数")), 3, 0);
     grid->addWidget(Edit2, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("位"), this), 3, 2);
+    grid->addWidget(Kit::caption(this, QStringLiteral("位")), 3, 2);
     grid->setColumnStretch(3, 1);
     auto* root = new QVBoxLayout(this);
     root->addLayout(grid);

@@ -27,7 +27,7 @@ TsrfForm::TsrfForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
 
     auto* root = new QVBoxLayout(this);
-    root->addWidget(new QLabel(QStringLiteral("请选择输入法："), this));
+    root->addWidget(Kit::caption(this, QStringLiteral("请选择输入法：")));
     root->addWidget(ComboBox1);
     root->addWidget(note);
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));

@@ -47,7 +47,7 @@ TxyskdjForm::TxyskdjForm(QWidget* parent)
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("登记"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("登记时间："), this));
+    bottom->addWidget(Kit::caption(this, QStringLiteral("登记时间：")));
     bottom->addWidget(Label12, 1);
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);

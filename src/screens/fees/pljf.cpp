@@ -46,12 +46,12 @@ TpljfForm::TpljfForm(QWidget* parent)
     auto* sums = new QGridLayout;
     sums->addWidget(Label4, 0, 0);
     sums->addWidget(Label5, 0, 1);
-    sums->addWidget(new QLabel(QStringLiteral("优惠金额："), group), 0, 2);
+    sums->addWidget(Kit::caption(group, QStringLiteral("优惠金额：")), 0, 2);
     sums->addWidget(CurrencyEdit1, 0, 3);
-    sums->addWidget(new QLabel(QStringLiteral("实收金额："), group), 0, 4);
+    sums->addWidget(Kit::caption(group, QStringLiteral("实收金额：")), 0, 4);
     sums->addWidget(CurrencyEdit2, 0, 5);
     sums->addWidget(Label6, 1, 0, 1, 2);
-    sums->addWidget(new QLabel(QStringLiteral("交费备注："), group), 1, 2);
+    sums->addWidget(Kit::caption(group, QStringLiteral("交费备注：")), 1, 2);
     sums->addWidget(Edit1, 1, 3, 1, 3);
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(DBGrid1, 1);

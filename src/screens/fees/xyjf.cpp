@@ -73,10 +73,10 @@ TxyjfForm::TxyjfForm(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
                        static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(DateEdit1)})
         bar->addWidget(w);
-    bar->addWidget(new QLabel(QStringLiteral("至"), this));
+    bar->addWidget(Kit::caption(this, QStringLiteral("至")));
     bar->addWidget(DateEdit2);
     bar->addSpacing(8);
-    bar->addWidget(new QLabel(QStringLiteral("学员编号或姓名："), this));
+    bar->addWidget(Kit::caption(this, QStringLiteral("学员编号或姓名：")));
     bar->addWidget(Edit1);
     bar->addWidget(BitBtn1);
     bar->addStretch();

@@ -23,7 +23,7 @@ namespace {
 constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 constexpr int kHistoryWidths[] = {120, 60, 60, 60, 70, 200};
 constexpr int kPickerWidths[] = {80, 80, 80, 120};
-QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+using Kit::caption;
 QString yuan(Money m) { return m.toString() + QStringLiteral("元"); }
 } // namespace
 

@@ -58,9 +58,9 @@ TxyjfWForm::TxyjfWForm(QWidget* parent)
     CurrencyEdit1->setMinimumWidth(110);
     Edit1 = Kit::lineEdit(history, "Edit1");
     auto* pay = new QHBoxLayout;
-    pay->addWidget(new QLabel(QStringLiteral("交费金额："), history));
+    pay->addWidget(Kit::caption(history, QStringLiteral("交费金额：")));
     pay->addWidget(CurrencyEdit1);
-    pay->addWidget(new QLabel(QStringLiteral("交费备注："), history));
+    pay->addWidget(Kit::caption(history, QStringLiteral("交费备注：")));
     pay->addWidget(Edit1, 1);
     auto* h = new QVBoxLayout(history);
     h->addWidget(DBGrid1, 1);

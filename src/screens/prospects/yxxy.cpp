@@ -43,12 +43,12 @@ TyxxyForm::TyxxyForm(QWidget* parent)
     Edit1->setMaximumWidth(140);
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("增加日期："), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("增加日期：")));
     search->addWidget(DateEdit1);
-    search->addWidget(new QLabel(QStringLiteral("至"), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("至")));
     search->addWidget(DateEdit2);
     search->addSpacing(8);
-    search->addWidget(new QLabel(QStringLiteral("学员姓名："), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("学员姓名：")));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addStretch();

@@ -74,7 +74,7 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     BitBtn2 = Kit::button(t1, "BitBtn2", u"高级查询"_s);
     BitBtn3 = Kit::button(t1, "BitBtn3", u"退出"_s);
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(u"输入学员编号或姓名："_s, t1));
+    search->addWidget(Kit::caption(t1, u"输入学员编号或姓名："_s));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addWidget(BitBtn2);
@@ -140,7 +140,7 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     BitBtn8 = Kit::button(t2, "BitBtn8", u"打印"_s);
     BitBtn9 = Kit::button(t2, "BitBtn9", u"退出"_s);
     auto* criteria = new QHBoxLayout;
-    criteria->addWidget(new QLabel(u"提醒类型："_s, t2));
+    criteria->addWidget(Kit::caption(t2, u"提醒类型："_s));
     criteria->addWidget(ComboBox1);
     criteria->addSpacing(12);
     for (QWidget* p : {Panel1, Panel2, Panel3, Panel4, Panel5})

@@ -50,11 +50,11 @@ TxyqjForm::TxyqjForm(QWidget* parent)
     DateEdit2 = Kit::dateEdit(this, "DateEdit2");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     auto* query = new QHBoxLayout;
-    query->addWidget(new QLabel(QStringLiteral("学员编号或姓名："), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("学员编号或姓名：")));
     query->addWidget(Edit1);
-    query->addWidget(new QLabel(QStringLiteral("开始日期："), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("开始日期：")));
     query->addWidget(DateEdit1);
-    query->addWidget(new QLabel(QStringLiteral("至"), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("至")));
     query->addWidget(DateEdit2);
     query->addWidget(BitBtn1);
     query->addStretch();

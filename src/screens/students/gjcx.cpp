@@ -71,7 +71,7 @@ TgjcxForm::TgjcxForm(QWidget* parent)
     auto range = [panel](QDateEdit* a, QDateEdit* b) {
         auto* row = new QHBoxLayout;
         row->addWidget(a);
-        row->addWidget(new QLabel(u"至"_s, panel));
+        row->addWidget(Kit::caption(panel, u"至"_s));
         row->addWidget(b);
         row->addStretch();
         return row;

@@ -78,7 +78,7 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", u"高级查询"_s);
     CheckBox1 = Kit::checkBox(this, "CheckBox1", u"显示已毕业会员"_s);
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(u"输入学员编号或姓名："_s, this));
+    search->addWidget(Kit::caption(this, u"输入学员编号或姓名："_s));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addWidget(BitBtn2);

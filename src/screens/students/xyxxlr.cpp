@@ -28,11 +28,10 @@ constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 constexpr int kWidth = 640;
 const QDate kNoBirthday(1980, 1, 1);
 
+// The captions of the entry grid stand against their boxes.
 QLabel* caption(QWidget* parent, const QString& text)
 {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return Kit::caption(parent, text, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 // The item equal to the text, or none.
