@@ -162,13 +162,3 @@ private:
     QList<QLabel*> m_status;
     QList<QList<void (TmainForm::*)()>> m_outlookHandlers;
 };
-
-// Column widths of the panel grids, by position; 0 hides the key column.
-namespace PanelWidths {
-inline const QList<int> courses{55, 90, 35, 65, 65, 35, 250, 0};
-inline const QList<int> checkins{30, 90, 120};
-inline const QList<int> payments{120, 60, 60, 60, 60, 70, 200};
-inline const QList<int> reminders{0, 150, 150, 250};
-inline const QList<int> leave{0, 100, 100, 100, 250};
-} // namespace PanelWidths
-

@@ -26,6 +26,12 @@
 #include <QVBoxLayout>
 
 namespace {
+// The panel grids by position; 0 hides the key column.
+constexpr int kCourseWidths[] = {55, 90, 35, 65, 65, 35, 250, 0};
+constexpr int kCheckinWidths[] = {30, 90, 120};
+constexpr int kPaymentWidths[] = {120, 60, 60, 60, 60, 70, 200};
+constexpr int kReminderWidths[] = {0, 150, 150, 250};
+constexpr int kLeaveWidths[] = {0, 100, 100, 100, 250};
 
 QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
 {
@@ -88,25 +94,19 @@ QWidget* TmainForm::buildStudentPanel()
     Memo1->setMaximumHeight(48);
     Memo1->setStyleSheet(QStringLiteral("background: palette(button);"));
 
-    auto* fields = new QGridLayout;
-    const QList<QPair<QString, QWidget*>> cells = {
-        {QStringLiteral("学员编号："), Label13}, {QStringLiteral("学员姓名："), Label14},
-        {QStringLiteral("学员性别："), Label15}, {QStringLiteral("证件号码："), Label16},
-        {QStringLiteral("学员状态："), Label17}, {QStringLiteral("入学时间："), Label18},
-        {QStringLiteral("上课次数："), Label19}, {QStringLiteral("欠费金额："), Label20},
-    };
-    for (int i = 0; i < cells.size(); ++i) {
-        fields->addWidget(new QLabel(cells[i].first, panel), i / 4, (i % 4) * 2, Qt::AlignRight);
-        fields->addWidget(cells[i].second, i / 4, (i % 4) * 2 + 1);
-    }
-    fields->addWidget(new QLabel(QStringLiteral("联系电话："), panel), 2, 0, Qt::AlignRight);
-    fields->addWidget(Label21, 2, 1, 1, 3);
-    fields->addWidget(new QLabel(QStringLiteral("联系地址："), panel), 2, 4, Qt::AlignRight);
-    fields->addWidget(Label22, 2, 5, 1, 3);
-    fields->addWidget(new QLabel(QStringLiteral("其它信息："), panel), 3, 0, Qt::AlignRight | Qt::AlignTop);
-    fields->addWidget(Memo1, 3, 1, 1, 7);
-    for (int c = 1; c < 8; c += 2)
-        fields->setColumnStretch(c, 1);
+    QGridLayout* fields = Kit::captionGrid(panel,
+                                           {{QStringLiteral("学员编号："), Label13},
+                                            {QStringLiteral("学员姓名："), Label14},
+                                            {QStringLiteral("学员性别："), Label15},
+                                            {QStringLiteral("证件号码："), Label16},
+                                            {QStringLiteral("学员状态："), Label17},
+                                            {QStringLiteral("入学时间："), Label18},
+                                            {QStringLiteral("上课次数："), Label19},
+                                            {QStringLiteral("欠费金额："), Label20},
+                                            {QStringLiteral("联系电话："), Label21, 2},
+                                            {QStringLiteral("联系地址："), Label22, 2},
+                                            {QStringLiteral("其它信息："), Memo1, 4, Qt::AlignRight | Qt::AlignTop}},
+                                           4);
 
     PageControl1 = new QTabWidget(panel);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -115,8 +115,8 @@ QWidget* TmainForm::buildStudentPanel()
     auto* t1 = new QWidget(PageControl1);
     BitBtn5 = button(t1, "BitBtn5", QStringLiteral("增加课程"));
     BitBtn6 = button(t1, "BitBtn6", QStringLiteral("上课登记"));
-    DBGrid1 = grid(t1, "DBGrid1", &dm.ADOQ_xykcW, PanelWidths::courses);
-    DBGrid2 = grid(t1, "DBGrid2", &dm.ADODS_tmpskdj, PanelWidths::checkins);
+    DBGrid1 = grid(t1, "DBGrid1", &dm.ADOQ_xykcW, kCourseWidths);
+    DBGrid2 = grid(t1, "DBGrid2", &dm.ADODS_tmpskdj, kCheckinWidths);
     auto* coursesTab = new QTabWidget(t1);
     coursesTab->addTab(DBGrid1, QStringLiteral("学员所报课程"));
     auto* checkinsTab = new QTabWidget(t1);
@@ -142,7 +142,7 @@ QWidget* TmainForm::buildStudentPanel()
     Label23 = Kit::valueLabel(t2, "Label23", red);
     Label23->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     Label23->setContentsMargins(16, 0, 0, 0);
-    DBGrid3 = grid(t2, "DBGrid3", &dm.ADOQ_xyjfW, PanelWidths::payments);
+    DBGrid3 = grid(t2, "DBGrid3", &dm.ADOQ_xyjfW, kPaymentWidths);
     Kit::layOutRowOver(t2, {BitBtn7, BitBtn8, Label23}, DBGrid3);
     PageControl1->addTab(t2, QStringLiteral("学员交费管理"));
 
@@ -151,7 +151,7 @@ QWidget* TmainForm::buildStudentPanel()
     BitBtn9 = button(t3, "BitBtn9", QStringLiteral("增加提醒"));
     BitBtn10 = button(t3, "BitBtn10", QStringLiteral("修改提醒"));
     BitBtn11 = button(t3, "BitBtn11", QStringLiteral("删除提醒"));
-    DBGrid4 = grid(t3, "DBGrid4", &dm.ADOQ_sjtxW, PanelWidths::reminders);
+    DBGrid4 = grid(t3, "DBGrid4", &dm.ADOQ_sjtxW, kReminderWidths);
     Kit::layOutRowOver(t3, {BitBtn9, BitBtn10, BitBtn11}, DBGrid4);
     PageControl1->addTab(t3, QStringLiteral("学员提醒记录"));
 
@@ -160,7 +160,7 @@ QWidget* TmainForm::buildStudentPanel()
     BitBtn12 = button(t4, "BitBtn12", QStringLiteral("增加请假"));
     BitBtn13 = button(t4, "BitBtn13", QStringLiteral("修改请假"));
     BitBtn14 = button(t4, "BitBtn14", QStringLiteral("删除请假"));
-    DBGrid5 = grid(t4, "DBGrid5", &dm.ADOQ_xyqjW, PanelWidths::leave);
+    DBGrid5 = grid(t4, "DBGrid5", &dm.ADOQ_xyqjW, kLeaveWidths);
     Kit::layOutRowOver(t4, {BitBtn12, BitBtn13, BitBtn14}, DBGrid5);
     PageControl1->addTab(t4, QStringLiteral("学员请假管理"));
 

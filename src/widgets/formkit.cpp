@@ -4,20 +4,22 @@
 #include "widgets/moneyedit.h"
 
 #include <QApplication>
-#include <QStyle>
-#include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace Kit {
@@ -90,6 +92,22 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon)
+{
+    return toolButton(parent, name, text, icon, Qt::ToolButtonTextBesideIcon);
+}
+
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
+{
+    return flatButton(parent, name, text, QApplication::style()->standardIcon(icon));
+}
+
+void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit)
+{
+    save = button(parent, "BitBtn1", QStringLiteral("保存"));
+    exit = button(parent, "BitBtn2", QStringLiteral("退出"));
+}
+
 QToolButton* findButton(QWidget* parent, const char* name, const QString& hint)
 {
     return toolButton(parent, name, hint, QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -151,6 +169,18 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text)
     return named(new QCheckBox(text, parent), name);
 }
 
+QRadioButton* radioButton(QWidget* parent, const char* name, const QString& text)
+{
+    return named(new QRadioButton(text, parent), name);
+}
+
+QLabel* caption(QWidget* parent, const QString& text, Qt::Alignment alignment)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(alignment);
+    return l;
+}
+
 QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
 {
     auto* l = named(new QLabel(parent), name);
@@ -159,14 +189,44 @@ QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour)
     return l;
 }
 
-DBGrid* grid(QWidget* parent, const char* name, TableSource* source, const QList<int>& widths, GridVariant variant)
+DBGrid* grid(QWidget* parent, const char* name, TableSource* source, std::span<const int> widths, GridVariant variant)
 {
     auto* g = named(new DBGrid(parent), name);
     g->setVariant(variant);
-    if (!widths.isEmpty())
-        g->layoutColumns(widths);
+    if (!widths.empty())
+        g->layoutColumns(QList<int>(widths.begin(), widths.end()));
     if (source)
         g->setSource(source);
+    return g;
+}
+
+QHBoxLayout* buttonRow(const QList<QAbstractButton*>& buttons, const QList<QWidget*>& left)
+{
+    auto* row = new QHBoxLayout;
+    for (QWidget* w : left)
+        row->addWidget(w);
+    row->addStretch();
+    for (QAbstractButton* b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+QGridLayout* captionGrid(QWidget* parent, const QList<CaptionValue>& cells, int perRow)
+{
+    auto* g = new QGridLayout;
+    int slot = 0;
+    for (const CaptionValue& c : cells) {
+        const int span = qBound(1, c.span, perRow);
+        if (slot % perRow + span > perRow)
+            slot += perRow - slot % perRow; // does not fit: next line
+        const int row = slot / perRow;
+        const int column = slot % perRow * 2;
+        g->addWidget(caption(parent, c.caption), row, column, c.captionAlignment);
+        g->addWidget(c.value, row, column + 1, 1, span * 2 - 1);
+        slot += span;
+    }
+    for (int c = 1; c < perRow * 2; c += 2)
+        g->setColumnStretch(c, 1);
     return g;
 }
 
@@ -175,13 +235,9 @@ void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList
     auto* form = new QFormLayout;
     for (const LabelledBox& b : boxes)
         form->addRow(b.caption, b.box);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    for (QAbstractButton* b : buttons)
-        row->addWidget(b);
     auto* root = new QVBoxLayout(dialog);
     root->addLayout(form);
-    root->addLayout(row);
+    root->addLayout(buttonRow(buttons));
     if (size.isValid())
         dialog->resize(size);
 }

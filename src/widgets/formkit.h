@@ -9,9 +9,11 @@
 #include <QColor>
 #include <QList>
 #include <QString>
+#include <QStyle>
 #include <QToolButton>
 #include <exception>
 #include <functional>
+#include <span>
 #include <type_traits>
 
 class MoneyEdit;
@@ -19,11 +21,14 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDialog;
+class QGridLayout;
+class QHBoxLayout;
 class QIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QWidget;
 class TableSource;
 
@@ -68,6 +73,11 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text);
 // A flat button with a picture; its text is its hint as well.
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon,
                         Qt::ToolButtonStyle style = Qt::ToolButtonIconOnly);
+// A flat toolbar button: a picture with its text beside it.
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon);
+QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon);
+// 保存 (BitBtn1) and 退出 (BitBtn2), the foot of an entry form.
+void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit);
 // The flat magnifier beside a student-number box that opens a picker.
 QToolButton* findButton(QWidget* parent, const char* name, const QString& hint);
 // A text box; maxLength 0 keeps the default.
@@ -84,10 +94,15 @@ MoneyEdit* moneyEdit(QWidget* parent, const char* name);
 QPlainTextEdit* memo(QWidget* parent, const char* name);
 QComboBox* comboBox(QWidget* parent, const char* name, const QStringList& items = {}, bool editable = false);
 QCheckBox* checkBox(QWidget* parent, const char* name, const QString& text);
+QRadioButton* radioButton(QWidget* parent, const char* name, const QString& text);
+// The text beside a box or a value.
+QLabel* caption(QWidget* parent, const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
 // A label that shows a value (selectable, in the given colour).
 QLabel* valueLabel(QWidget* parent, const char* name, const QColor& colour = Qt::blue);
-// A grid bound to a source with its column widths by position (0 hides).
-DBGrid* grid(QWidget* parent, const char* name, TableSource* source = nullptr, const QList<int>& widths = {},
+// A grid bound to a source with its column widths by position (0 hides). The
+// widths are a screen's constexpr table beside the call; the grid keeps them
+// through every reopen of the source.
+DBGrid* grid(QWidget* parent, const char* name, TableSource* source = nullptr, std::span<const int> widths = {},
              GridVariant variant = GridVariant::A);
 
 // Lays out a small entry dialog: captioned boxes one under another, then the
@@ -98,6 +113,21 @@ struct LabelledBox {
 };
 void layOutEntries(QDialog* dialog, const QList<LabelledBox>& boxes, const QList<QAbstractButton*>& buttons,
                    QSize size = {});
+
+// The foot row of a form: the controls at the left (a check box, a note),
+// then the buttons at the right.
+QHBoxLayout* buttonRow(const QList<QAbstractButton*>& buttons, const QList<QWidget*>& left = {});
+
+// Caption:value pairs, perRow to a line, left to right: each caption right
+// of its column, the value columns sharing the width. A value with a span
+// takes that many pairs' room.
+struct CaptionValue {
+    QString caption;
+    QWidget* value;
+    int span = 1;
+    Qt::Alignment captionAlignment = Qt::AlignRight;
+};
+QGridLayout* captionGrid(QWidget* parent, const QList<CaptionValue>& cells, int perRow);
 
 // Lays out a page: a row of controls from the left over one widget that takes
 // the rest (buttons over a grid or a memo).

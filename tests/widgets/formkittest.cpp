@@ -3,11 +3,17 @@
 #include "widgets/moneyedit.h"
 #include "support/harness.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -137,4 +143,106 @@ TEST(FormKit, ControlsAreNamedAndBehaveAlike)
     pw->setText(u"0472 "_s);
     EXPECT_EQ(pw->echoMode(), QLineEdit::Password);
     EXPECT_EQ(pw->displayText(), u"*****"_s);
+}
+
+TEST(FormKit, TheFootRowKeepsSaveAndExitAtTheRightAndEnterInABoxPressesNeither)
+{
+    QDialog d;
+    QLineEdit* box = Kit::lineEdit(&d, "Edit1");
+    QCheckBox* keep = Kit::checkBox(&d, "CheckBox1", u"保存后继续"_s);
+    QPushButton* save = nullptr;
+    QPushButton* exit = nullptr;
+    Kit::saveExitButtons(&d, save, exit);
+    auto* root = new QVBoxLayout(&d);
+    root->addWidget(box);
+    root->addLayout(Kit::buttonRow({save, exit}, {keep}));
+    d.resize(400, 120);
+    int saved = 0;
+    Kit::onClick(save, &d, [&saved] { ++saved; });
+    ASSERT_TRUE(harness::showActive(&d));
+
+    struct Expected {
+        QPushButton* button;
+        const char* name;
+        const char16_t* text;
+    };
+    for (const Expected& e : {Expected{save, "BitBtn1", u"保存"}, Expected{exit, "BitBtn2", u"退出"}}) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.button->objectName(), QString::fromLatin1(e.name));
+        EXPECT_EQ(e.button->text(), QString::fromUtf16(e.text));
+        EXPECT_FALSE(e.button->autoDefault());
+        EXPECT_EQ(e.button->parentWidget(), &d);
+    }
+    // The left-hand control at the left, 保存 then 退出 against the right edge.
+    EXPECT_LT(keep->geometry().right(), save->geometry().left());
+    EXPECT_LT(save->geometry().right(), exit->geometry().left());
+    EXPECT_GT(exit->geometry().right(), d.width() - 20);
+
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(saved, 0);
+    EXPECT_TRUE(d.isVisible());
+}
+
+TEST(FormKit, FlatAndRadioButtonsAreNamedWithTheirText)
+{
+    QDialog d;
+    QToolButton* flat = Kit::flatButton(&d, "SpeedButton1", u"增加"_s, QStyle::SP_FileDialogNewFolder);
+    EXPECT_EQ(flat->objectName(), u"SpeedButton1"_s);
+    EXPECT_EQ(flat->text(), u"增加"_s);
+    EXPECT_EQ(flat->toolTip(), u"增加"_s);
+    EXPECT_EQ(flat->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(flat->autoRaise());
+    EXPECT_FALSE(flat->icon().isNull());
+
+    QRadioButton* radio = Kit::radioButton(&d, "RadioButton1", u"柱状图"_s);
+    EXPECT_EQ(radio->objectName(), u"RadioButton1"_s);
+    EXPECT_EQ(radio->text(), u"柱状图"_s);
+}
+
+TEST(FormKit, CaptionGridFlowsPairsAndMovesAPairThatDoesNotFitToTheNextLine)
+{
+    QWidget w;
+    QLabel* number = Kit::valueLabel(&w, "Label1");
+    QLabel* name = Kit::valueLabel(&w, "Label2");
+    QLabel* sex = Kit::valueLabel(&w, "Label3");
+    QLabel* address = Kit::valueLabel(&w, "Label4");
+    QLabel* phone = Kit::valueLabel(&w, "Label5");
+    QGridLayout* g = Kit::captionGrid(&w,
+                                      {{u"学员编号："_s, number},
+                                       {u"学员姓名："_s, name},
+                                       {u"学员性别："_s, sex},
+                                       {u"联系地址："_s, address, 2, Qt::AlignRight | Qt::AlignTop},
+                                       {u"联系电话："_s, phone}},
+                                      3);
+    struct Cell {
+        QWidget* value;
+        const char16_t* caption;
+        int row, column, columnSpan;
+    };
+    const Cell cells[] = {
+        {number, u"学员编号：", 0, 1, 1},
+        {name, u"学员姓名：", 0, 3, 1},
+        {sex, u"学员性别：", 0, 5, 1},
+        {address, u"联系地址：", 1, 1, 3}, // two pairs' room, from the start of the line
+        {phone, u"联系电话：", 1, 5, 1},
+    };
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(QString::fromUtf16(c.caption).toStdString());
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        g->getItemPosition(g->indexOf(c.value), &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(columnSpan, c.columnSpan);
+        QLayoutItem* left = g->itemAtPosition(c.row, c.column - 1);
+        ASSERT_NE(left, nullptr);
+        auto* caption = qobject_cast<QLabel*>(left->widget());
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QString::fromUtf16(c.caption));
+        EXPECT_TRUE(left->alignment() & Qt::AlignRight);
+    }
+    EXPECT_TRUE(g->itemAtPosition(1, 0)->alignment() & Qt::AlignTop);
+    for (int c = 0; c < 6; ++c)
+        EXPECT_EQ(g->columnStretch(c), c % 2) << "column " << c;
+    delete g;
 }

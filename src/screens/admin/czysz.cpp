@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kRightsWidths{0, 120, 140, 80};
+constexpr int kUserWidths[] = {80};
+constexpr int kRightsWidths[] = {0, 120, 140, 80};
 }
 
 TczszForm::TczszForm(QWidget* parent)
@@ -25,7 +26,7 @@ TczszForm::TczszForm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
 
     TkelvraDMForm& dm = *kelvraDMForm;
-    DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_gzry, {80});
+    DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_gzry, kUserWidths);
     DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADOQ_czqx, kRightsWidths, GridVariant::C);
     // Cells, not whole rows: the tick is what is worked on.
     DBGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -68,7 +69,6 @@ void TczszForm::showRightsOfCurrent()
 {
     m_shown = kelvraDMForm->ADODS_gzry.asString(QStringLiteral("操作人员"));
     Rights::openFor(kelvraDMForm->ADOQ_czqx, m_shown);
-    DBGrid2->layoutColumns(kRightsWidths);
 }
 
 void TczszForm::writeRights()

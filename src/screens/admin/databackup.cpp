@@ -43,16 +43,12 @@ TbackupForm::TbackupForm(QWidget* parent)
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("取消"));
 
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("备份路径："), this));
+    row->addWidget(Kit::caption(this, QStringLiteral("备份路径：")));
     row->addWidget(Edit1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
     auto* root = new QVBoxLayout(this);
     root->addWidget(heading(this, QStringLiteral("数据备份")));
     root->addLayout(row);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2, BitBtn3}));
     resize(420, 150);
 
     Kit::onClick(BitBtn1, this, &TbackupForm::BitBtn1Click);

@@ -36,16 +36,12 @@ TrestoreForm::TrestoreForm(QWidget* parent)
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("color:#1f4e8c; padding:6px;"));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("还原文件："), this));
+    row->addWidget(Kit::caption(this, QStringLiteral("还原文件：")));
     row->addWidget(Edit1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        buttons->addWidget(b);
     auto* root = new QVBoxLayout(this);
     root->addWidget(title);
     root->addLayout(row);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2, BitBtn3}));
     resize(420, 150);
 
     Kit::onClick(BitBtn1, this, &TrestoreForm::BitBtn1Click);

@@ -30,27 +30,22 @@ TqtszForm::TqtszForm(QWidget* parent)
     Edit2 = Kit::digitsEdit(this, "Edit2");
     for (QLineEdit* e : {Edit1, Edit2})
         e->setFixedWidth(60);
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* grid = new QGridLayout;
     grid->addWidget(CheckBox1, 0, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("会员生日提前"), this), 1, 0);
+    grid->addWidget(Kit::caption(this, QStringLiteral("会员生日提前")), 1, 0);
     grid->addWidget(Edit1, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("天提醒"), this), 1, 2);
+    grid->addWidget(Kit::caption(this, QStringLiteral("天提醒")), 1, 2);
     grid->addWidget(CheckBox2, 2, 0, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("学员编号位数"), this), 3, 0);
+    grid->addWidget(Kit::caption(this, QStringLiteral("学员编号位数")), 3, 0);
     grid->addWidget(Edit2, 3, 1);
-    grid->addWidget(new QLabel(QStringLiteral("位"), this), 3, 2);
+    grid->addWidget(Kit::caption(this, QStringLiteral("位")), 3, 2);
     grid->setColumnStretch(3, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addLayout(grid);
     root->addStretch();
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(300, 190);
 
     EnterMovesFocus::install({CheckBox1, Edit1, CheckBox2, Edit2});

@@ -54,13 +54,9 @@ TselctdirectoryForm::TselctdirectoryForm(QWidget* parent)
 
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("确定"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(GroupBox1, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(360, 420);
 
     Kit::onClick(BitBtn1, this, &TselctdirectoryForm::BitBtn1Click);

@@ -26,15 +26,11 @@ TsrfForm::TsrfForm(QWidget* parent)
     BitBtn1->setDefault(true);
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
-    root->addWidget(new QLabel(QStringLiteral("请选择输入法："), this));
+    root->addWidget(Kit::caption(this, QStringLiteral("请选择输入法：")));
     root->addWidget(ComboBox1);
     root->addWidget(note);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(300, 150);
 
     Kit::onClick(BitBtn1, this, &TsrfForm::BitBtn1Click);

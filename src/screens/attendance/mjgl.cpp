@@ -31,8 +31,8 @@
 using Checkins::TodayCourse;
 
 namespace {
-const QList<int> kCourseWidths{55, 55, 110, 65, 65, 0, 50, 50, 250};
-const QList<int> kHistoryWidths{80, 150, 150};
+constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 0, 50, 50, 250};
+constexpr int kHistoryWidths[] = {80, 150, 150};
 Dataset& courseList() { return kelvraDMForm->ADODS_xzkc; }
 Dataset& history() { return kelvraDMForm->ADODS_mjskdj; }
 } // namespace
@@ -73,29 +73,19 @@ TmjglForm::TmjglForm(QWidget* parent)
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setMaximumHeight(44);
     Memo1->setStyleSheet(QStringLiteral("background: palette(button);"));
-    auto* particulars = new QGridLayout;
-    const QList<QPair<QString, QLabel*>> pairs = {
-        {QStringLiteral("学员编号："), Label17},
-        {QStringLiteral("学员姓名："), Label18},
-        {QStringLiteral("学员性别："), Label19},
-        {QStringLiteral("证件号码："), Label20},
-        {QStringLiteral("学员状态："), Label21},
-        {QStringLiteral("入学时间："), Label22},
-        {QStringLiteral("欠费金额："), Label23},
-        {QStringLiteral("上课次数："), Label24},
-    };
-    for (int i = 0; i < pairs.size(); ++i) {
-        particulars->addWidget(new QLabel(pairs[i].first, this), i / 4, (i % 4) * 2, Qt::AlignRight);
-        particulars->addWidget(pairs[i].second, i / 4, (i % 4) * 2 + 1);
-    }
-    particulars->addWidget(new QLabel(QStringLiteral("联系电话："), this), 2, 0, Qt::AlignRight);
-    particulars->addWidget(Label25, 2, 1, 1, 3);
-    particulars->addWidget(new QLabel(QStringLiteral("联系地址："), this), 2, 4, Qt::AlignRight);
-    particulars->addWidget(Label26, 2, 5, 1, 3);
-    particulars->addWidget(new QLabel(QStringLiteral("备注信息："), this), 3, 0, Qt::AlignRight | Qt::AlignTop);
-    particulars->addWidget(Memo1, 3, 1, 1, 7);
-    for (int c = 1; c < 8; c += 2)
-        particulars->setColumnStretch(c, 1);
+    QGridLayout* particulars = Kit::captionGrid(this,
+                                                {{QStringLiteral("学员编号："), Label17},
+                                                 {QStringLiteral("学员姓名："), Label18},
+                                                 {QStringLiteral("学员性别："), Label19},
+                                                 {QStringLiteral("证件号码："), Label20},
+                                                 {QStringLiteral("学员状态："), Label21},
+                                                 {QStringLiteral("入学时间："), Label22},
+                                                 {QStringLiteral("欠费金额："), Label23},
+                                                 {QStringLiteral("上课次数："), Label24},
+                                                 {QStringLiteral("联系电话："), Label25, 2},
+                                                 {QStringLiteral("联系地址："), Label26, 2},
+                                                 {QStringLiteral("备注信息："), Memo1, 4, Qt::AlignRight | Qt::AlignTop}},
+                                                4);
 
     Label16 = new QLabel(this);
     Label16->setObjectName(QStringLiteral("Label16"));
@@ -166,7 +156,6 @@ void TmjglForm::prepare()
     // Before the list is rebuilt, so the grid shows the new rows at once.
     CheckBox1->setChecked(Checkins::keepsTodayList());
     m_today = Checkins::fillTodayList(courseList());
-    DBGrid1->layoutColumns(kCourseWidths);
     Label16->setText(Checkins::todayText(m_today));
     Edit1->clear();
     clearStudent();
@@ -175,7 +164,6 @@ void TmjglForm::prepare()
     h.close();
     h.open();
     h.emptyWorkTable();
-    DBGrid2->layoutColumns(kHistoryWidths);
     Edit1->setFocus();
 }
 

@@ -14,12 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{50, 60, 60, 0, 100, 70, 70, 50, 60, 150, 0};
-
-QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
-{
-    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
-}
+constexpr int kWidths[] = {50, 60, 60, 0, 100, 70, 70, 50, 60, 150, 0};
 } // namespace
 
 TxypldjForm::TxypldjForm(QWidget* parent)
@@ -31,8 +26,8 @@ TxypldjForm::TxypldjForm(QWidget* parent)
                    | Qt::WindowCloseButtonHint);
     resize(772, 486);
 
-    SpeedButton1 = flatButton(this, "SpeedButton1", QStringLiteral("上课登记"), QStyle::SP_DialogApplyButton);
-    SpeedButton2 = flatButton(this, "SpeedButton2", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("上课登记"), QStyle::SP_DialogApplyButton);
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     auto* tools = new QHBoxLayout;
     tools->addWidget(SpeedButton1);
     tools->addWidget(SpeedButton2);

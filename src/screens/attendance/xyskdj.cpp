@@ -34,25 +34,20 @@ TxyskdjForm::TxyskdjForm(QWidget* parent)
     Label10 = Kit::valueLabel(GroupBox1, "Label10", blue);
     Label11 = Kit::valueLabel(GroupBox1, "Label11", blue);
     Label11->setWordWrap(true);
-    auto* g = new QGridLayout(GroupBox1);
-    const QList<QPair<QString, QLabel*>> rows = {
-        {QStringLiteral("课程编号："), Label7},
-        {QStringLiteral("课程名称："), Label8},
-        {QStringLiteral("开课时间："), Label9},
-        {QStringLiteral("结束时间："), Label10},
-        {QStringLiteral("备    注："), Label11},
-    };
-    for (int i = 0; i < rows.size(); ++i) {
-        g->addWidget(new QLabel(rows[i].first, GroupBox1), i, 0, Qt::AlignRight | Qt::AlignTop);
-        g->addWidget(rows[i].second, i, 1);
-    }
-    g->setColumnStretch(1, 1);
+    const Qt::Alignment top = Qt::AlignRight | Qt::AlignTop;
+    GroupBox1->setLayout(Kit::captionGrid(GroupBox1,
+                                          {{QStringLiteral("课程编号："), Label7, 1, top},
+                                           {QStringLiteral("课程名称："), Label8, 1, top},
+                                           {QStringLiteral("开课时间："), Label9, 1, top},
+                                           {QStringLiteral("结束时间："), Label10, 1, top},
+                                           {QStringLiteral("备    注："), Label11, 1, top}},
+                                          1));
 
     Label12 = Kit::valueLabel(this, "Label12", red);
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("登记"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(new QLabel(QStringLiteral("登记时间："), this));
+    bottom->addWidget(Kit::caption(this, QStringLiteral("登记时间：")));
     bottom->addWidget(Label12, 1);
     bottom->addWidget(BitBtn1);
     bottom->addWidget(BitBtn2);

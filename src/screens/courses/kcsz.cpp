@@ -12,16 +12,8 @@
 #include <QVBoxLayout>
 
 namespace {
-QToolButton* glyphButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
+// The catalogue by position; the key and the front-desk tick are hidden.
+constexpr int kWidths[] = {0, 80, 80, 80, 80, 80, 50, 50, 80, 250, 0};
 } // namespace
 
 TkcszForm::TkcszForm(QWidget* parent)
@@ -30,11 +22,11 @@ TkcszForm::TkcszForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("kcszForm"));
     setWindowTitle(QStringLiteral("课程设置"));
-    SpeedButton1 = glyphButton(this, "SpeedButton1", QStringLiteral("增加课程"), QStyle::SP_FileDialogNewFolder);
-    SpeedButton2 = glyphButton(this, "SpeedButton2", QStringLiteral("修改课程"), QStyle::SP_FileDialogDetailedView);
-    SpeedButton3 = glyphButton(this, "SpeedButton3", QStringLiteral("删除课程"), QStyle::SP_TrashIcon);
-    SpeedButton4 = glyphButton(this, "SpeedButton4", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_kcsz, widths(), GridVariant::B);
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("增加课程"), QStyle::SP_FileDialogNewFolder);
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("修改课程"), QStyle::SP_FileDialogDetailedView);
+    SpeedButton3 = Kit::flatButton(this, "SpeedButton3", QStringLiteral("删除课程"), QStyle::SP_TrashIcon);
+    SpeedButton4 = Kit::flatButton(this, "SpeedButton4", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_kcsz, kWidths, GridVariant::B);
 
     auto* top = new QHBoxLayout;
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
@@ -57,7 +49,6 @@ void TkcszForm::prepare()
     Dataset& list = kelvraDMForm->ADODS_kcsz;
     list.close();
     list.open();
-    DBGrid1->layoutColumns(widths());
 }
 
 void TkcszForm::SpeedButton1Click()

@@ -25,10 +25,6 @@ public:
     void SpeedButton4Click();
     void DBGrid1DblClick();
 
-    // Widths by position of the catalogue's columns; the key and the
-    // front-desk tick are hidden.
-    static QList<int> widths() { return {0, 80, 80, 80, 80, 80, 50, 50, 80, 250, 0}; }
-
 protected:
     void done(int result) override;
 };

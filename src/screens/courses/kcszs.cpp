@@ -33,8 +33,7 @@ TkcszsForm::TkcszsForm(QWidget* parent)
     Edit4 = Kit::digitsEdit(group, "Edit4", 9);
     ComboBox1 = Kit::comboBox(group, "ComboBox1", {Catalogue::active(), Catalogue::disabled()});
     Edit5 = Kit::lineEdit(group, "Edit5");
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("课程编号："), Edit1);
@@ -51,13 +50,9 @@ TkcszsForm::TkcszsForm(QWidget* parent)
     auto* g = new QVBoxLayout(group);
     g->addLayout(form);
     g->addWidget(hint);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(group);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 
     EnterMovesFocus::install({Edit1, Edit2, CheckBox1, DateEdit1, DateEdit2, Edit3, CurrencyEdit1, Edit4, ComboBox1, Edit5});
@@ -154,19 +149,15 @@ void TkcszsForm::BitBtn1Click()
     // The list shows what the file holds afterwards, also after a failed write.
     Dataset& list = kelvraDMForm->ADODS_kcsz;
     list.close();
-    const auto reopen = [&] {
-        list.open();
-        kcszForm->DBGrid1->layoutColumns(TkcszForm::widths());
-    };
     try {
         if (AddMode)
             Catalogue::add(c);
         else
             Catalogue::update(EditId, c);
     } catch (...) {
-        reopen();
+        list.open();
         throw;
     }
-    reopen();
+    list.open();
     accept();
 }

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{55, 55, 110, 65, 65, 50, 50, 50, 250};
+constexpr int kWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 
 QLabel* tallyLabel(QWidget* parent, const char* name)
 {
@@ -46,28 +46,23 @@ TpljfForm::TpljfForm(QWidget* parent)
     auto* sums = new QGridLayout;
     sums->addWidget(Label4, 0, 0);
     sums->addWidget(Label5, 0, 1);
-    sums->addWidget(new QLabel(QStringLiteral("优惠金额："), group), 0, 2);
+    sums->addWidget(Kit::caption(group, QStringLiteral("优惠金额：")), 0, 2);
     sums->addWidget(CurrencyEdit1, 0, 3);
-    sums->addWidget(new QLabel(QStringLiteral("实收金额："), group), 0, 4);
+    sums->addWidget(Kit::caption(group, QStringLiteral("实收金额：")), 0, 4);
     sums->addWidget(CurrencyEdit2, 0, 5);
     sums->addWidget(Label6, 1, 0, 1, 2);
-    sums->addWidget(new QLabel(QStringLiteral("交费备注："), group), 1, 2);
+    sums->addWidget(Kit::caption(group, QStringLiteral("交费备注：")), 1, 2);
     sums->addWidget(Edit1, 1, 3, 1, 3);
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(DBGrid1, 1);
     inGroup->addLayout(sums);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(Label1);
     root->addWidget(group, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
     Kit::takesChinese({Edit1});
     connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {

@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kRecordWidths{70, 70, 120, 70, 70, 70, 70, 70, 120};
-const QList<int> kArrearsWidths{70, 70, 90, 90, 70, 70, 70, 70};
+constexpr int kRecordWidths[] = {70, 70, 120, 70, 70, 70, 70, 70, 120};
+constexpr int kArrearsWidths[] = {70, 70, 90, 90, 70, 70, 70, 70};
 
 // The toolbar's flat 80 x 60 buttons, picture above caption.
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
@@ -32,13 +32,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
     b->setIconSize(QSize(32, 32));
     b->setFixedSize(80, 60);
     return b;
-}
-
-QRadioButton* radio(QWidget* parent, const char* name, const QString& text)
-{
-    auto* r = new QRadioButton(text, parent);
-    r->setObjectName(QString::fromLatin1(name));
-    return r;
 }
 
 // The text of a date box as a date; invalid when it holds anything else.
@@ -68,9 +61,9 @@ TxyjfForm::TxyjfForm(QWidget* parent)
         tools->addWidget(b);
     tools->addStretch();
 
-    RadioButton1 = radio(this, "RadioButton1", QStringLiteral("当天记录"));
-    RadioButton2 = radio(this, "RadioButton2", QStringLiteral("当月记录"));
-    RadioButton3 = radio(this, "RadioButton3", QStringLiteral("自定义查询"));
+    RadioButton1 = Kit::radioButton(this, "RadioButton1", QStringLiteral("当天记录"));
+    RadioButton2 = Kit::radioButton(this, "RadioButton2", QStringLiteral("当月记录"));
+    RadioButton3 = Kit::radioButton(this, "RadioButton3", QStringLiteral("自定义查询"));
     DateEdit1 = Kit::dateEdit(this, "DateEdit1");
     DateEdit2 = Kit::dateEdit(this, "DateEdit2");
     Edit1 = Kit::lineEdit(this, "Edit1");
@@ -80,10 +73,10 @@ TxyjfForm::TxyjfForm(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(RadioButton1), static_cast<QWidget*>(RadioButton2),
                        static_cast<QWidget*>(RadioButton3), static_cast<QWidget*>(DateEdit1)})
         bar->addWidget(w);
-    bar->addWidget(new QLabel(QStringLiteral("至"), this));
+    bar->addWidget(Kit::caption(this, QStringLiteral("至")));
     bar->addWidget(DateEdit2);
     bar->addSpacing(8);
-    bar->addWidget(new QLabel(QStringLiteral("学员编号或姓名："), this));
+    bar->addWidget(Kit::caption(this, QStringLiteral("学员编号或姓名：")));
     bar->addWidget(Edit1);
     bar->addWidget(BitBtn1);
     bar->addStretch();

@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
+constexpr int kHistoryWidths[] = {120, 60, 60, 60, 70, 200};
+using Kit::caption;
 QString yuan(Money m) { return m.toString() + QStringLiteral("元"); }
 } // namespace
 
@@ -56,7 +58,7 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     // 选择课程并交费
     TabSheet1 = new QWidget(PageControl1);
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    DBGrid1 = Kit::grid(TabSheet1, "DBGrid1", &kelvraDMForm->ADODS_xzkc, courseWidths(), GridVariant::C);
+    DBGrid1 = Kit::grid(TabSheet1, "DBGrid1", &kelvraDMForm->ADODS_xzkc, kCourseWidths, GridVariant::C);
     Label4 = Kit::valueLabel(TabSheet1, "Label4");
     Label5 = Kit::valueLabel(TabSheet1, "Label5");
     Label6 = Kit::valueLabel(TabSheet1, "Label6", Qt::red);
@@ -88,7 +90,7 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     auto* strip = new QLabel(QStringLiteral("学员交费记录"), TabSheet2);
     strip->setAlignment(Qt::AlignCenter);
     strip->setStyleSheet(QStringLiteral("background: palette(mid); color: white; font-weight: bold;"));
-    DBGrid2 = Kit::grid(TabSheet2, "DBGrid2", &kelvraDMForm->ADOQ_xyjf, historyWidths(), GridVariant::B);
+    DBGrid2 = Kit::grid(TabSheet2, "DBGrid2", &kelvraDMForm->ADOQ_xyjf, kHistoryWidths, GridVariant::B);
     Label7 = Kit::valueLabel(TabSheet2, "Label7");
     Label8 = Kit::valueLabel(TabSheet2, "Label8", Qt::red);
     CurrencyEdit3 = Kit::moneyEdit(TabSheet2, "CurrencyEdit3");
@@ -113,18 +115,12 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     }
 
     CheckBox1 = Kit::checkBox(this, "CheckBox1", QStringLiteral("是否打印交费单"));
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox1);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(student);
     root->addWidget(PageControl1, 1);
-    root->addLayout(bottom);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox1}));
 
     // The picker lies over the dialog, below the number box.
     Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4",
@@ -180,7 +176,6 @@ void TxyjfsForm::prepareFromPanel(const QString& number, const QString& name, co
 void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, const QString& enrolled)
 {
     Enrolment::fillPickList();
-    DBGrid1->layoutColumns(courseWidths());
     Edit2->clear();
     Edit3->clear();
     resetAmounts();
@@ -193,7 +188,6 @@ void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, c
     } else {
         showStudent(number, name, enrolled);
     }
-    DBGrid2->layoutColumns(historyWidths());
     OpenMode = mode;
     SpeedButton1->setVisible(mode == 1);
     Edit1->setEnabled(mode == 1);
@@ -294,7 +288,6 @@ void TxyjfsForm::BitBtn3Click()
     if (!Panel2->hasRow())
         return;
     showStudent(Panel2->number(), Panel2->name(), Panel2->enrolled());
-    DBGrid2->layoutColumns(historyWidths());
     Edit2->clear();
     Edit3->clear();
     // The ticks stay, and so do the count and total that show them.

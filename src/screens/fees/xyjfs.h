@@ -82,9 +82,6 @@ public:
     void DBGrid3DblClick();
     void BitBtn4Click();
 
-    static QList<int> courseWidths() { return {55, 55, 110, 65, 65, 50, 50, 50, 250}; }
-    static QList<int> historyWidths() { return {120, 60, 60, 60, 70, 200}; }
-
 protected:
     void done(int result) override;
 

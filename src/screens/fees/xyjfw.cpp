@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kWidths[] = {120, 60, 60, 60, 70, 170};
 // 优惠后应收…元，实际收款…元，欠款…元, as the panel shows it too.
 QString summary(const Payments::Figures& f)
 {
@@ -49,7 +50,7 @@ TxyjfWForm::TxyjfWForm(QWidget* parent)
     }
 
     auto* history = new QGroupBox(QStringLiteral("学员交费情况"), this);
-    DBGrid1 = Kit::grid(history, "DBGrid1", &kelvraDMForm->ADOQ_xyjf, widths(), GridVariant::A);
+    DBGrid1 = Kit::grid(history, "DBGrid1", &kelvraDMForm->ADOQ_xyjf, kWidths, GridVariant::A);
     Label11 = Kit::valueLabel(history, "Label11", Qt::red);
     Label11->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     CurrencyEdit1 = Kit::moneyEdit(history, "CurrencyEdit1");
@@ -57,25 +58,20 @@ TxyjfWForm::TxyjfWForm(QWidget* parent)
     CurrencyEdit1->setMinimumWidth(110);
     Edit1 = Kit::lineEdit(history, "Edit1");
     auto* pay = new QHBoxLayout;
-    pay->addWidget(new QLabel(QStringLiteral("交费金额："), history));
+    pay->addWidget(Kit::caption(history, QStringLiteral("交费金额：")));
     pay->addWidget(CurrencyEdit1);
-    pay->addWidget(new QLabel(QStringLiteral("交费备注："), history));
+    pay->addWidget(Kit::caption(history, QStringLiteral("交费备注：")));
     pay->addWidget(Edit1, 1);
     auto* h = new QVBoxLayout(history);
     h->addWidget(DBGrid1, 1);
     h->addWidget(Label11);
     h->addLayout(pay);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(student);
     root->addWidget(history, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     setFixedSize(612, 359);
 
     Kit::takesChinese({Edit1});
@@ -95,7 +91,6 @@ void TxyjfWForm::prepare(const QString& number, const QString& name)
     CurrencyEdit1->setValue(f.debt);
     Edit1->clear();
     kelvraDMForm->ADOQ_xyjf.reopen({{QStringLiteral("xybh"), number}});
-    DBGrid1->layoutColumns(widths());
 }
 
 void TxyjfWForm::BitBtn1Click()

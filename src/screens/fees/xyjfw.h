@@ -32,8 +32,6 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    static QList<int> widths() { return {120, 60, 60, 60, 70, 170}; }
-
 protected:
     void done(int result) override;
 };

@@ -9,17 +9,13 @@
 #include "widgets/modal.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{70, 70, 70, 70, 230};
-
-QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
-{
-    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
-}
+constexpr int kWidths[] = {70, 70, 70, 70, 230};
 } // namespace
 
 TxypljfForm::TxypljfForm(QWidget* parent)
@@ -30,8 +26,8 @@ TxypljfForm::TxypljfForm(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(752, 486);
 
-    SpeedButton1 = flatButton(this, "SpeedButton1", QStringLiteral("学员交费"), QStyle::SP_DialogSaveButton);
-    SpeedButton2 = flatButton(this, "SpeedButton2", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("学员交费"), QStyle::SP_DialogSaveButton);
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     auto* tools = new QHBoxLayout;
     tools->addWidget(SpeedButton1);
     tools->addWidget(SpeedButton2);

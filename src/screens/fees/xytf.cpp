@@ -25,8 +25,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kCourseWidths{55, 55, 110, 65, 65, 50, 50, 50, 250, 0};
-const QList<int> kPaymentWidths{120, 60, 60, 60, 70, 200};
+constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250, 0};
+constexpr int kPaymentWidths[] = {120, 60, 60, 60, 70, 200};
 Dataset& courseList() { return kelvraDMForm->ADODS_tbkc; }
 Dataset& payments() { return kelvraDMForm->ADOQ_xyjf; }
 } // namespace
@@ -87,17 +87,12 @@ TxytfForm::TxytfForm(QWidget* parent)
     cl->addWidget(PageControl1, 1);
     cl->addLayout(figures);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(student);
     root->addWidget(courses, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(672, 406);
 
     Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4");
@@ -143,13 +138,11 @@ void TxytfForm::showFigures()
 void TxytfForm::showPayments(const QString& number)
 {
     payments().reopen({{QStringLiteral("xybh"), number}});
-    DBGrid2->layoutColumns(kPaymentWidths);
 }
 
 void TxytfForm::prepareForStudent(const QString& number, const QString& name, const QString& enrolled)
 {
     Refunds::fillFromEnrolments(courseList(), kelvraDMForm->ADOQ_xykc);
-    DBGrid1->layoutColumns(kCourseWidths);
     showPayments(number);
     m_number = number;
     Edit1->setText(number);
@@ -166,7 +159,6 @@ void TxytfForm::prepareForStudent(const QString& number, const QString& name, co
 void TxytfForm::prepareForPicking()
 {
     Refunds::fillFromCatalogue(courseList());
-    DBGrid1->layoutColumns(kCourseWidths);
     payments().close();
     m_number.clear();
     Edit1->clear();

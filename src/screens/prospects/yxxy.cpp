@@ -10,7 +10,6 @@
 #include "screens/prospects/yxxys.h"
 #include "screens/students/xyxxlr.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,12 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{0, 80, 150, 150, 80, 250};
-
-QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
-{
-    return Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon), Qt::ToolButtonTextBesideIcon);
-}
+constexpr int kWidths[] = {0, 80, 150, 150, 80, 250};
 } // namespace
 
 TyxxyForm::TyxxyForm(QWidget* parent)
@@ -34,10 +28,10 @@ TyxxyForm::TyxxyForm(QWidget* parent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
     resize(760, 460);
 
-    SpeedButton1 = flatButton(this, "SpeedButton1", QStringLiteral("增加"), QStyle::SP_FileDialogNewFolder);
-    SpeedButton2 = flatButton(this, "SpeedButton2", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
-    SpeedButton3 = flatButton(this, "SpeedButton3", QStringLiteral("删除"), QStyle::SP_TrashIcon);
-    SpeedButton4 = flatButton(this, "SpeedButton4", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("增加"), QStyle::SP_FileDialogNewFolder);
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("修改"), QStyle::SP_FileDialogDetailedView);
+    SpeedButton3 = Kit::flatButton(this, "SpeedButton3", QStringLiteral("删除"), QStyle::SP_TrashIcon);
+    SpeedButton4 = Kit::flatButton(this, "SpeedButton4", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
     auto* top = new QHBoxLayout;
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4})
         top->addWidget(b);
@@ -49,12 +43,12 @@ TyxxyForm::TyxxyForm(QWidget* parent)
     Edit1->setMaximumWidth(140);
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(QStringLiteral("增加日期："), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("增加日期：")));
     search->addWidget(DateEdit1);
-    search->addWidget(new QLabel(QStringLiteral("至"), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("至")));
     search->addWidget(DateEdit2);
     search->addSpacing(8);
-    search->addWidget(new QLabel(QStringLiteral("学员姓名："), this));
+    search->addWidget(Kit::caption(this, QStringLiteral("学员姓名：")));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addStretch();

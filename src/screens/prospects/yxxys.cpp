@@ -19,8 +19,7 @@ TyxxysForm::TyxxysForm(QWidget* parent)
     Edit4 = Kit::lineEdit(this, "Edit4");
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
         e->setMinimumWidth(260);
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     Kit::layOutEntries(this,
                        {{QStringLiteral("学员姓名："), Edit1},

@@ -13,6 +13,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+constexpr int kBirthdayWidths[] = {60, 60, 130, 70, 70};
+constexpr int kReminderWidths[] = {60, 60, 0, 70, 100, 100};
 Dataset& birthdays() { return kelvraDMForm->ADODS_srtx; }
 Dataset& due() { return kelvraDMForm->ADODS_tmpsjtx; }
 } // namespace
@@ -42,8 +44,8 @@ TmrtxForm::TmrtxForm(QWidget* parent)
 
     PageControl1 = new QTabWidget(panel);
     PageControl1->setObjectName(u"PageControl1"_s);
-    DBGrid1 = Kit::grid(PageControl1, "DBGrid1", &birthdays(), DailyWidths::birthdays, GridVariant::B);
-    DBGrid2 = Kit::grid(PageControl1, "DBGrid2", &due(), DailyWidths::reminders, GridVariant::B);
+    DBGrid1 = Kit::grid(PageControl1, "DBGrid1", &birthdays(), kBirthdayWidths, GridVariant::B);
+    DBGrid2 = Kit::grid(PageControl1, "DBGrid2", &due(), kReminderWidths, GridVariant::B);
     PageControl1->addTab(DBGrid1, u"学员生日提醒"_s);
     PageControl1->addTab(DBGrid2, u"事件提醒"_s);
     auto* p = new QHBoxLayout(panel);
@@ -79,8 +81,6 @@ bool TmrtxForm::build(int days)
     const ReminderRules::Daily d = ReminderRules::fillDaily(kelvraDMForm->mainADOC, Clock::today(), days);
     birthdays().open();
     due().open();
-    DBGrid1->layoutColumns(DailyWidths::birthdays);
-    DBGrid2->layoutColumns(DailyWidths::reminders);
     return d.birthdays > 0 || d.reminders > 0;
 }
 

@@ -40,8 +40,3 @@ private:
     bool build(int days);
     void showLists(bool showAtStart);
 };
-
-namespace DailyWidths {
-inline const QList<int> birthdays{60, 60, 130, 70, 70};
-inline const QList<int> reminders{60, 60, 0, 70, 100, 100};
-} // namespace DailyWidths

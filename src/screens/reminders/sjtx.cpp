@@ -20,6 +20,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+constexpr int kStudentWidths[] = {70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
+constexpr int kReminderWidths[] = {0, 150, 150, 350};
+constexpr int kResultWidths[] = {80, 80, 130, 80, 130, 200};
 const QString kNumber = u"学员编号"_s;
 const QString kTimeMask = u"99:99:99;_"_s;
 
@@ -71,19 +74,19 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     BitBtn2 = Kit::button(t1, "BitBtn2", u"高级查询"_s);
     BitBtn3 = Kit::button(t1, "BitBtn3", u"退出"_s);
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(u"输入学员编号或姓名："_s, t1));
+    search->addWidget(Kit::caption(t1, u"输入学员编号或姓名："_s));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addWidget(BitBtn2);
     search->addStretch();
     search->addWidget(BitBtn3);
-    DBGrid1 = Kit::grid(t1, "DBGrid1");
+    DBGrid1 = Kit::grid(t1, "DBGrid1", nullptr, kStudentWidths);
     GroupBox1 = new QGroupBox(u"事件提醒"_s, t1);
     GroupBox1->setObjectName(u"GroupBox1"_s);
     BitBtn4 = Kit::button(GroupBox1, "BitBtn4", u"添加提醒"_s);
     BitBtn5 = Kit::button(GroupBox1, "BitBtn5", u"修改提醒"_s);
     BitBtn6 = Kit::button(GroupBox1, "BitBtn6", u"删除提醒"_s);
-    DBGrid2 = Kit::grid(GroupBox1, "DBGrid2");
+    DBGrid2 = Kit::grid(GroupBox1, "DBGrid2", nullptr, kReminderWidths);
     auto* side = new QVBoxLayout;
     side->addWidget(BitBtn4);
     side->addWidget(BitBtn5);
@@ -137,7 +140,7 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     BitBtn8 = Kit::button(t2, "BitBtn8", u"打印"_s);
     BitBtn9 = Kit::button(t2, "BitBtn9", u"退出"_s);
     auto* criteria = new QHBoxLayout;
-    criteria->addWidget(new QLabel(u"提醒类型："_s, t2));
+    criteria->addWidget(Kit::caption(t2, u"提醒类型："_s));
     criteria->addWidget(ComboBox1);
     criteria->addSpacing(12);
     for (QWidget* p : {Panel1, Panel2, Panel3, Panel4, Panel5})
@@ -146,7 +149,7 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     criteria->addWidget(BitBtn7);
     criteria->addWidget(BitBtn8);
     criteria->addWidget(BitBtn9);
-    DBGrid3 = Kit::grid(t2, "DBGrid3");
+    DBGrid3 = Kit::grid(t2, "DBGrid3", nullptr, kResultWidths);
     auto* l2 = new QVBoxLayout(t2);
     l2->addLayout(criteria);
     l2->addWidget(DBGrid3, 1);
@@ -159,9 +162,6 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     DBGrid1->setSource(&students());
     DBGrid2->setSource(&reminders());
     DBGrid3->setSource(&results());
-    DBGrid1->layoutColumns(ReminderWidths::students);
-    DBGrid2->layoutColumns(ReminderWidths::reminders);
-    DBGrid3->layoutColumns(ReminderWidths::results);
 
     Kit::onClick(BitBtn1, this, &TsjtxForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TsjtxForm::BitBtn2Click);
@@ -193,13 +193,11 @@ void TsjtxForm::prepare()
     ds.setFilter(StudentRules::activeFilter());
     ds.setFiltered(true);
     ds.open();
-    DBGrid1->layoutColumns(ReminderWidths::students);
     reminders().close();
 
     results().closeFiltered();
     results().open();
     results().emptyWorkTable();
-    DBGrid3->layoutColumns(ReminderWidths::results);
 
     Edit1->clear();
     ComboBox1->setCurrentIndex(0);
@@ -223,7 +221,6 @@ bool TsjtxForm::hasStudent() const { return students().isOpen() && !students().i
 void TsjtxForm::showReminders(const QString& number)
 {
     reminders().reopen({{u"xybh"_s, number}});
-    DBGrid2->layoutColumns(ReminderWidths::reminders);
 }
 
 void TsjtxForm::BitBtn1Click()
@@ -344,7 +341,6 @@ void TsjtxForm::BitBtn7Click()
     ds.close();
     ReminderRules::fillQuery(db, query, range, today, days);
     ds.open();
-    DBGrid3->layoutColumns(ReminderWidths::results);
 }
 
 void TsjtxForm::BitBtn8Click()

@@ -59,9 +59,3 @@ private:
     bool hasStudent() const;
     bool m_open = false;
 };
-
-namespace ReminderWidths {
-inline const QList<int> students{70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
-inline const QList<int> reminders{0, 150, 150, 350};
-inline const QList<int> results{80, 80, 130, 80, 130, 200};
-} // namespace ReminderWidths

@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kWidths{0, 70, 70, 130, 120, 70, 70, 70, 70, 150};
+constexpr int kWidths[] = {0, 70, 70, 130, 120, 70, 70, 70, 70, 150};
 Dataset& records() { return kelvraDMForm->ADODS_xyqjjl; }
 
 QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
@@ -50,11 +50,11 @@ TxyqjForm::TxyqjForm(QWidget* parent)
     DateEdit2 = Kit::dateEdit(this, "DateEdit2");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     auto* query = new QHBoxLayout;
-    query->addWidget(new QLabel(QStringLiteral("学员编号或姓名："), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("学员编号或姓名：")));
     query->addWidget(Edit1);
-    query->addWidget(new QLabel(QStringLiteral("开始日期："), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("开始日期：")));
     query->addWidget(DateEdit1);
-    query->addWidget(new QLabel(QStringLiteral("至"), this));
+    query->addWidget(Kit::caption(this, QStringLiteral("至")));
     query->addWidget(DateEdit2);
     query->addWidget(BitBtn1);
     query->addStretch();
@@ -80,7 +80,6 @@ void TxyqjForm::prepare()
     Dataset& ds = records();
     ds.closeFiltered();
     ds.open();
-    DBGrid1->layoutColumns(kWidths);
     Edit1->clear();
     DateEdit1->setDate(Clock::today());
     DateEdit2->setDate(Clock::today());
@@ -90,7 +89,6 @@ void TxyqjForm::refreshList()
 {
     records().close();
     records().open();
-    DBGrid1->layoutColumns(kWidths);
 }
 
 void TxyqjForm::BitBtn1Click()

@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QList<int> kHistoryWidths{0, 80, 80, 80, 200};
+constexpr int kHistoryWidths[] = {0, 80, 80, 80, 200};
 Dataset& history() { return kelvraDMForm->ADOQ_xyqj; }
 } // namespace
 
@@ -69,17 +69,12 @@ TxyqjsForm::TxyqjsForm(QWidget* parent)
     DBGrid1 = Kit::grid(PageControl1, "DBGrid1", &history(), kHistoryWidths);
     PageControl1->addTab(DBGrid1, QStringLiteral("学员请假记录"));
 
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(student);
     root->addWidget(PageControl1, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(470, 320);
 
     Panel2 = new StudentPicker(this, "Panel2", "DBGrid2", "BitBtn3", "BitBtn4");
@@ -148,7 +143,6 @@ void TxyqjsForm::prepareChange(int openMode, const Leaves::Student& student, qin
 void TxyqjsForm::showHistory(const QString& number)
 {
     history().reopen({{QStringLiteral("xybh"), number}});
-    DBGrid1->layoutColumns(kHistoryWidths);
 }
 
 void TxyqjsForm::DateEdit1Change() { Label8->setText(Leaves::dayCount(DateEdit1->date(), DateEdit2->date())); }

@@ -34,9 +34,9 @@ TzjtxForm::TzjtxForm(QWidget* parent)
     Label3 = Kit::valueLabel(member, "Label3");
     Label4 = Kit::valueLabel(member, "Label4");
     auto* m = new QHBoxLayout(member);
-    m->addWidget(new QLabel(u"学员编号："_s, member));
+    m->addWidget(Kit::caption(member, u"学员编号："_s));
     m->addWidget(Label3, 1);
-    m->addWidget(new QLabel(u"学员姓名："_s, member));
+    m->addWidget(Kit::caption(member, u"学员姓名："_s));
     m->addWidget(Label4, 1);
 
     auto* setting = new QGroupBox(u"提醒设置"_s, this);
@@ -72,16 +72,16 @@ TzjtxForm::TzjtxForm(QWidget* parent)
     Edit1 = dayBox(Panel3, "Edit1");
     MaskEdit3 = timeBox(Panel3, "MaskEdit3");
     row(Panel3)->addWidget(Edit1);
-    row(Panel3)->addWidget(new QLabel(u"号"_s, Panel3));
+    row(Panel3)->addWidget(Kit::caption(Panel3, u"号"_s));
     row(Panel3)->addWidget(MaskEdit3);
     Panel4 = panel("Panel4");
     Edit2 = dayBox(Panel4, "Edit2");
     Edit3 = dayBox(Panel4, "Edit3");
     MaskEdit4 = timeBox(Panel4, "MaskEdit4");
     row(Panel4)->addWidget(Edit2);
-    row(Panel4)->addWidget(new QLabel(u"月"_s, Panel4));
+    row(Panel4)->addWidget(Kit::caption(Panel4, u"月"_s));
     row(Panel4)->addWidget(Edit3);
-    row(Panel4)->addWidget(new QLabel(u"日"_s, Panel4));
+    row(Panel4)->addWidget(Kit::caption(Panel4, u"日"_s));
     row(Panel4)->addWidget(MaskEdit4);
     auto* times = new QHBoxLayout;
     for (QWidget* p : {Panel1, Panel2, Panel3, Panel4})
@@ -96,14 +96,10 @@ TzjtxForm::TzjtxForm(QWidget* parent)
 
     BitBtn1 = Kit::button(this, "BitBtn1", u"保存"_s);
     BitBtn2 = Kit::button(this, "BitBtn2", u"取消"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(member);
     root->addWidget(setting, 1);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(376, 277);
 
     EnterMovesFocus::install({ComboBox1, DateEdit1, MaskEdit1, MaskEdit2, Edit1, MaskEdit3, Edit2, Edit3, MaskEdit4});

@@ -23,17 +23,6 @@
 
 namespace StatsScreen {
 
-QToolButton* speedButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setText(text);
-    b->setIcon(icon);
-    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setAutoRaise(true);
-    return b;
-}
-
 namespace {
 QIcon themed(const char* name, QStyle::StandardPixmap fallback)
 {
@@ -46,14 +35,32 @@ QIcon exportIcon() { return themed("document-save-as", QStyle::SP_DialogSaveButt
 QIcon exitIcon() { return themed("application-exit", QStyle::SP_DialogCloseButton); }
 QIcon pictureIcon() { return themed("image-x-generic", QStyle::SP_FileIcon); }
 
-QLabel* caption(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
-
 QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body)
 {
     auto* page = new QWidget(pages);
     Kit::layOutRowOver(page, row, body);
     pages->addTab(page, title);
     return page;
+}
+
+ChartTab addChartTab(QTabWidget* pages, const QString& title, QList<QWidget*> row)
+{
+    QWidget* form = pages->parentWidget();
+    auto* chart = new ChartView(form);
+    chart->setObjectName(QStringLiteral("DBChart1"));
+    chart->setTitle(title);
+    QToolButton* save = Kit::flatButton(form, "SavePicture", QStringLiteral("保存图片"), pictureIcon());
+    QObject::connect(save, &QToolButton::clicked, chart->savePictureAction(), &QAction::trigger);
+    row.append(save);
+    addTab(pages, title, row, chart);
+    return {chart, save};
+}
+
+void showCounts(ChartView* chart, QProgressBar* indicator, ChartView::Kind kind, const std::function<void()>& rule)
+{
+    Dataset& counts = kelvraDMForm->ADODS_xytj;
+    rebuild(counts, indicator, rule);
+    chart->bind(&counts, QStringLiteral("统计项目"), QStringLiteral("学员人数"), kind);
 }
 
 QLayout* toolbarRow(const QList<QWidget*>& buttons, QWidget* indicator)

@@ -1,8 +1,9 @@
 #pragma once
-// What the three statistics screens share: their toolbar buttons, reading a
-// pair of date boxes, refiltering a list, the busy indicator of long work and
-// the export of a chart's counts.
+// What the three statistics screens share: their toolbar, reading a pair of
+// date boxes, refiltering a list, the busy indicator of long work and the
+// analysis tab (its chart, 保存图片, the counts it shows and their export).
 #include "rules/reports/statsrules.h"
+#include "widgets/chartview.h"
 
 #include <QIcon>
 #include <QList>
@@ -10,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class ChartView;
 class Dataset;
 class EngineProgress;
 class QDateEdit;
@@ -23,18 +23,25 @@ class QWidget;
 
 namespace StatsScreen {
 
-// A flat toolbar button with an icon and its text beside it.
-QToolButton* speedButton(QWidget* parent, const char* name, const QString& text, const QIcon& icon);
 // The toolbar icons: 打印, 导出, 退出, 保存图片.
 QIcon printIcon();
 QIcon exportIcon();
 QIcon exitIcon();
 QIcon pictureIcon();
 
-// A text beside the boxes.
-QLabel* caption(QWidget* parent, const QString& text);
 // A tab of a statistics screen: a row of controls over a grid or chart.
 QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body);
+// The analysis tab: the row of controls and 保存图片 (SavePicture) over a
+// chart (DBChart1) titled as the tab.
+struct ChartTab {
+    ChartView* chart;
+    QToolButton* savePicture;
+};
+ChartTab addChartTab(QTabWidget* pages, const QString& title, QList<QWidget*> row);
+// Works the counts out into their work table with `rule`, busy meanwhile,
+// and shows them on the chart.
+void showCounts(ChartView* chart, QProgressBar* indicator, ChartView::Kind kind, const std::function<void()>& rule);
+
 // The toolbar row: the buttons, then the busy indicator at the far end.
 QLayout* toolbarRow(const QList<QWidget*>& buttons, QWidget* indicator);
 

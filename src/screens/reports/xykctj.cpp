@@ -17,11 +17,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using Kit::caption;
 using StatsScreen::addTab;
-using StatsScreen::caption;
 
 namespace {
 const QString kAllCourses = QStringLiteral("所有课程");
+constexpr int kListWidths[] = {0, 70, 70, 0, 100, 120, 50, 50, 70, 70, 60, 250};
 } // namespace
 
 TxykctjForm::TxykctjForm(QWidget* parent)
@@ -32,13 +33,13 @@ TxykctjForm::TxykctjForm(QWidget* parent)
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
 
     QStyle* st = style();
-    SpeedButton2 = StatsScreen::speedButton(this, "SpeedButton2", QStringLiteral("打印"), StatsScreen::printIcon());
-    SpeedButton1 = StatsScreen::speedButton(this, "SpeedButton1", QStringLiteral("课程设置"),
-                                            st->standardIcon(QStyle::SP_FileDialogNewFolder));
-    SpeedButton4 = StatsScreen::speedButton(this, "SpeedButton4", QStringLiteral("上课登记"),
-                                            st->standardIcon(QStyle::SP_DialogApplyButton));
-    SpeedButton6 = StatsScreen::speedButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
-    SpeedButton3 = StatsScreen::speedButton(this, "SpeedButton3", QStringLiteral("退出"), StatsScreen::exitIcon());
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("打印"), StatsScreen::printIcon());
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("课程设置"),
+                                   st->standardIcon(QStyle::SP_FileDialogNewFolder));
+    SpeedButton4 = Kit::flatButton(this, "SpeedButton4", QStringLiteral("上课登记"),
+                                   st->standardIcon(QStyle::SP_DialogApplyButton));
+    SpeedButton6 = Kit::flatButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
+    SpeedButton3 = Kit::flatButton(this, "SpeedButton3", QStringLiteral("退出"), StatsScreen::exitIcon());
     BusyIndicator = StatsScreen::busyIndicator(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -49,8 +50,7 @@ TxykctjForm::TxykctjForm(QWidget* parent)
     ComboBox1->setMinimumWidth(110);
     Edit1 = Kit::lineEdit(this, "Edit1");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
-    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_xykctj, {0, 70, 70, 0, 100, 120, 50, 50, 70, 70, 60, 250},
-                        GridVariant::B);
+    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_xykctj, kListWidths, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员课程表"),
            {caption(this, QStringLiteral("报名时间：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
             caption(this, QStringLiteral("所报课程：")), ComboBox1, caption(this, QStringLiteral("学员编号或姓名：")),
@@ -61,19 +61,13 @@ TxykctjForm::TxykctjForm(QWidget* parent)
     DateEdit3 = Kit::dateEdit(this, "DateEdit3");
     DateEdit4 = Kit::dateEdit(this, "DateEdit4");
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("分析"));
-    RadioButton1 = new QRadioButton(QStringLiteral("柱状图"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton2 = new QRadioButton(QStringLiteral("饼状图"), this);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    DBChart1 = new ChartView(this);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    DBChart1->setTitle(QStringLiteral("学员课程分析"));
-    SavePicture = StatsScreen::speedButton(this, "SavePicture", QStringLiteral("保存图片"), StatsScreen::pictureIcon());
-    connect(SavePicture, &QToolButton::clicked, DBChart1->savePictureAction(), &QAction::trigger);
-    addTab(PageControl1, QStringLiteral("学员课程分析"),
-           {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4, BitBtn2, RadioButton1, RadioButton2,
-            SavePicture},
-           DBChart1);
+    RadioButton1 = Kit::radioButton(this, "RadioButton1", QStringLiteral("柱状图"));
+    RadioButton2 = Kit::radioButton(this, "RadioButton2", QStringLiteral("饼状图"));
+    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(
+        PageControl1, QStringLiteral("学员课程分析"),
+        {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4, BitBtn2, RadioButton1, RadioButton2});
+    DBChart1 = analysis.chart;
+    SavePicture = analysis.savePicture;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -132,10 +126,9 @@ void TxykctjForm::BitBtn2Click()
         if (!enrolled)
             return;
     }
-    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
-                         [&] { StatsRules::countEnrolments(kelvraDMForm->mainADOC, enrolled); });
-    DBChart1->bind(&kelvraDMForm->ADODS_xytj, QStringLiteral("统计项目"), QStringLiteral("学员人数"),
-                   RadioButton1->isChecked() ? ChartView::Kind::Bar : ChartView::Kind::Pie);
+    StatsScreen::showCounts(DBChart1, BusyIndicator,
+                            RadioButton1->isChecked() ? ChartView::Kind::Bar : ChartView::Kind::Pie,
+                            [&] { StatsRules::countEnrolments(kelvraDMForm->mainADOC, enrolled); });
 }
 
 void TxykctjForm::SpeedButton2Click()

@@ -15,8 +15,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using Kit::caption;
 using StatsScreen::addTab;
-using StatsScreen::caption;
+
+namespace {
+constexpr int kListWidths[] = {70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
+} // namespace
 
 TxyqktjForm::TxyqktjForm(QWidget* parent)
     : QDialog(parent)
@@ -25,9 +29,9 @@ TxyqktjForm::TxyqktjForm(QWidget* parent)
     setWindowTitle(QStringLiteral("学员情况统计"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
 
-    SpeedButton1 = StatsScreen::speedButton(this, "SpeedButton1", QStringLiteral("打印"), StatsScreen::printIcon());
-    SpeedButton6 = StatsScreen::speedButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
-    SpeedButton2 = StatsScreen::speedButton(this, "SpeedButton2", QStringLiteral("退出"), StatsScreen::exitIcon());
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("打印"), StatsScreen::printIcon());
+    SpeedButton6 = Kit::flatButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("退出"), StatsScreen::exitIcon());
     BusyIndicator = StatsScreen::busyIndicator(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -37,8 +41,7 @@ TxyqktjForm::TxyqktjForm(QWidget* parent)
     Edit1 = Kit::lineEdit(this, "Edit1");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("高级查询"));
-    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_xyjbxx,
-                        {70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0}, GridVariant::B);
+    DBGrid1 = Kit::grid(this, "DBGrid1", &kelvraDMForm->ADODS_xyjbxx, kListWidths, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员基本情况表"),
            {caption(this, QStringLiteral("入学时间：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
             caption(this, QStringLiteral("学员编号或姓名：")), Edit1, BitBtn1, BitBtn2},
@@ -49,15 +52,12 @@ TxyqktjForm::TxyqktjForm(QWidget* parent)
     DateEdit4 = Kit::dateEdit(this, "DateEdit4");
     ComboBox1 = Kit::comboBox(this, "ComboBox1");
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("分析"));
-    DBChart1 = new ChartView(this);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    DBChart1->setTitle(QStringLiteral("学员情况分析"));
-    SavePicture = StatsScreen::speedButton(this, "SavePicture", QStringLiteral("保存图片"), StatsScreen::pictureIcon());
-    connect(SavePicture, &QToolButton::clicked, DBChart1->savePictureAction(), &QAction::trigger);
-    addTab(PageControl1, QStringLiteral("学员情况分析"),
-           {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
-            caption(this, QStringLiteral("分析内容：")), ComboBox1, BitBtn3, SavePicture},
-           DBChart1);
+    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(
+        PageControl1, QStringLiteral("学员情况分析"),
+        {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
+         caption(this, QStringLiteral("分析内容：")), ComboBox1, BitBtn3});
+    DBChart1 = analysis.chart;
+    SavePicture = analysis.savePicture;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -117,9 +117,8 @@ void TxyqktjForm::BitBtn3Click()
             return;
     }
     const auto kind = StatsRules::StudentCount(qMax(0, ComboBox1->currentIndex()));
-    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
-                         [&] { StatsRules::countStudents(kelvraDMForm->mainADOC, kind, entered); });
-    DBChart1->bind(&kelvraDMForm->ADODS_xytj, QStringLiteral("统计项目"), QStringLiteral("学员人数"), ChartView::Kind::Bar);
+    StatsScreen::showCounts(DBChart1, BusyIndicator, ChartView::Kind::Bar,
+                            [&] { StatsRules::countStudents(kelvraDMForm->mainADOC, kind, entered); });
 }
 
 void TxyqktjForm::SpeedButton1Click()

@@ -20,11 +20,12 @@ using StatsRules::Period;
 
 namespace {
 
+using Kit::caption;
 using StatsScreen::addTab;
-using StatsScreen::caption;
 
-const QString kLabel = QStringLiteral("统计项目");
-const QString kValue = QStringLiteral("学员人数");
+constexpr int kDetailWidths[] = {0, 120, 120, 200, 120, 120};
+constexpr int kTotalWidths[] = {200, 200, 200};
+constexpr int kRecentWidths[] = {80, 80, 120, 100, 100, 200};
 
 } // namespace
 
@@ -36,9 +37,9 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
     TkelvraDMForm& dm = *kelvraDMForm;
 
-    SpeedButton1 = StatsScreen::speedButton(this, "SpeedButton1", QStringLiteral("打印"), StatsScreen::printIcon());
-    SpeedButton6 = StatsScreen::speedButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
-    SpeedButton2 = StatsScreen::speedButton(this, "SpeedButton2", QStringLiteral("退出"), StatsScreen::exitIcon());
+    SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("打印"), StatsScreen::printIcon());
+    SpeedButton6 = Kit::flatButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
+    SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("退出"), StatsScreen::exitIcon());
     BusyIndicator = StatsScreen::busyIndicator(this);
 
     PageControl1 = new QTabWidget(this);
@@ -48,7 +49,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     DateEdit2 = Kit::dateEdit(this, "DateEdit2");
     Edit1 = Kit::lineEdit(this, "Edit1");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("查询"));
-    DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_xyskdj, {0, 120, 120, 200, 120, 120}, GridVariant::B);
+    DBGrid1 = Kit::grid(this, "DBGrid1", &dm.ADODS_xyskdj, kDetailWidths, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员上课明细"),
            {caption(this, QStringLiteral("查询日期：")), DateEdit1, caption(this, QStringLiteral("至")), DateEdit2,
             caption(this, QStringLiteral("学员编号或姓名：")), Edit1, BitBtn1},
@@ -58,7 +59,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     DateEdit4 = Kit::dateEdit(this, "DateEdit4");
     Edit2 = Kit::lineEdit(this, "Edit2");
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("查询"));
-    DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADODS_xyskhz, {200, 200, 200}, GridVariant::B);
+    DBGrid2 = Kit::grid(this, "DBGrid2", &dm.ADODS_xyskhz, kTotalWidths, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员上课汇总"),
            {caption(this, QStringLiteral("查询日期：")), DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
             caption(this, QStringLiteral("学员编号或姓名：")), Edit2, BitBtn2},
@@ -68,7 +69,7 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     Edit3->setMaximumWidth(60);
     Edit4 = Kit::lineEdit(this, "Edit4");
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("查询"));
-    DBGrid3 = Kit::grid(this, "DBGrid3", &dm.ADODS_xyzjsk, {80, 80, 120, 100, 100, 200}, GridVariant::B);
+    DBGrid3 = Kit::grid(this, "DBGrid3", &dm.ADODS_xyzjsk, kRecentWidths, GridVariant::B);
     addTab(PageControl1, QStringLiteral("学员最近上课"),
            {caption(this, QStringLiteral("最后一次上课超过")), Edit3, caption(this, QStringLiteral("天的学员")),
             caption(this, QStringLiteral("学员编号或姓名：")), Edit4, BitBtn3},
@@ -78,15 +79,12 @@ TxysktjForm::TxysktjForm(QWidget* parent)
     DateEdit6 = Kit::dateEdit(this, "DateEdit6");
     ComboBox1 = Kit::comboBox(this, "ComboBox1");
     BitBtn4 = Kit::button(this, "BitBtn4", QStringLiteral("分析"));
-    DBChart1 = new ChartView(this);
-    DBChart1->setObjectName(QStringLiteral("DBChart1"));
-    DBChart1->setTitle(QStringLiteral("学员上课分析"));
-    SavePicture = StatsScreen::speedButton(this, "SavePicture", QStringLiteral("保存图片"), StatsScreen::pictureIcon());
-    connect(SavePicture, &QToolButton::clicked, DBChart1->savePictureAction(), &QAction::trigger);
-    addTab(PageControl1, QStringLiteral("学员上课分析"),
-           {caption(this, QStringLiteral("统计日期：")), DateEdit5, caption(this, QStringLiteral("至")), DateEdit6,
-            caption(this, QStringLiteral("统计内容：")), ComboBox1, BitBtn4, SavePicture},
-           DBChart1);
+    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(
+        PageControl1, QStringLiteral("学员上课分析"),
+        {caption(this, QStringLiteral("统计日期：")), DateEdit5, caption(this, QStringLiteral("至")), DateEdit6,
+         caption(this, QStringLiteral("统计内容：")), ComboBox1, BitBtn4});
+    DBChart1 = analysis.chart;
+    SavePicture = analysis.savePicture;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -186,9 +184,8 @@ void TxysktjForm::BitBtn4Click()
     if (!period)
         return;
     const auto kind = StatsRules::CheckinCount(qMax(0, ComboBox1->currentIndex()));
-    StatsScreen::rebuild(kelvraDMForm->ADODS_xytj, BusyIndicator,
-                         [&] { StatsRules::countCheckins(kelvraDMForm->mainADOC, kind, *period); });
-    DBChart1->bind(&kelvraDMForm->ADODS_xytj, kLabel, kValue, ChartView::Kind::Bar);
+    StatsScreen::showCounts(DBChart1, BusyIndicator, ChartView::Kind::Bar,
+                            [&] { StatsRules::countCheckins(kelvraDMForm->mainADOC, kind, *period); });
 }
 
 void TxysktjForm::SpeedButton1Click()

@@ -71,7 +71,7 @@ TgjcxForm::TgjcxForm(QWidget* parent)
     auto range = [panel](QDateEdit* a, QDateEdit* b) {
         auto* row = new QHBoxLayout;
         row->addWidget(a);
-        row->addWidget(new QLabel(u"至"_s, panel));
+        row->addWidget(Kit::caption(panel, u"至"_s));
         row->addWidget(b);
         row->addStretch();
         return row;
@@ -104,13 +104,9 @@ TgjcxForm::TgjcxForm(QWidget* parent)
 
     BitBtn1 = Kit::button(this, "BitBtn1", u"确定"_s);
     BitBtn2 = Kit::button(this, "BitBtn2", u"取消"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(panel);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
     const QList<std::pair<QLineEdit*, QCheckBox*>> edits = {
         {Edit1, CheckBox1}, {Edit2, CheckBox2}, {Edit3, CheckBox3}, {Edit4, CheckBox4},

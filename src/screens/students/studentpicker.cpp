@@ -15,7 +15,7 @@
 
 namespace {
 Dataset& students() { return kelvraDMForm->ADODS_cxxy; }
-const QList<int> kWidths{80, 80, 80, 120};
+constexpr int kWidths[] = {80, 80, 80, 120};
 const QSize kBelowSize(460, 282);
 } // namespace
 

@@ -38,16 +38,11 @@ TxyhkForm::TxyhkForm(QWidget* parent)
     cardForm->addRow(u"原始卡号："_s, Label11);
     cardForm->addRow(u"新卡号："_s, Edit1);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", u"保存"_s);
-    BitBtn2 = Kit::button(this, "BitBtn2", u"退出"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(info);
     root->addWidget(card);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(320, 280);
 
     EnterMovesFocus::install({Edit1});

@@ -27,6 +27,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+// 0 hides the photo path / the key.
+constexpr int kStudentWidths[] = {70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
+constexpr int kCourseWidths[] = {60, 110, 120, 60, 60, 70, 70, 60, 250, 0};
 const QString kNumber = u"学员编号"_s;
 const QString kName = u"学员姓名"_s;
 const QString kCoursesCaption = u"学员所报课程"_s;
@@ -75,7 +78,7 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", u"高级查询"_s);
     CheckBox1 = Kit::checkBox(this, "CheckBox1", u"显示已毕业会员"_s);
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(u"输入学员编号或姓名："_s, this));
+    search->addWidget(Kit::caption(this, u"输入学员编号或姓名："_s));
     search->addWidget(Edit1);
     search->addWidget(BitBtn1);
     search->addWidget(BitBtn2);
@@ -83,10 +86,10 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     search->addWidget(CheckBox1);
     search->addStretch();
 
-    DBGrid1 = Kit::grid(this, "DBGrid1", nullptr, {}, GridVariant::B);
+    DBGrid1 = Kit::grid(this, "DBGrid1", nullptr, kStudentWidths, GridVariant::B);
     GroupBox1 = new QGroupBox(kCoursesCaption, this);
     GroupBox1->setObjectName(u"GroupBox1"_s);
-    DBGrid2 = Kit::grid(GroupBox1, "DBGrid2", nullptr, {}, GridVariant::B);
+    DBGrid2 = Kit::grid(GroupBox1, "DBGrid2", nullptr, kCourseWidths, GridVariant::B);
     auto* g = new QVBoxLayout(GroupBox1);
     g->addWidget(DBGrid2);
     auto* split = new QSplitter(Qt::Vertical, this);
@@ -110,8 +113,6 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
 
     DBGrid1->setSource(&list());
     DBGrid2->setSource(&courses());
-    DBGrid1->layoutColumns(RosterWidths::students);
-    DBGrid2->layoutColumns(RosterWidths::courses);
 
     Kit::onClick(SpeedButton1, this, &TxyjbxxForm::SpeedButton1Click);
     Kit::onClick(SpeedButton2, this, &TxyjbxxForm::SpeedButton2Click);
@@ -140,7 +141,6 @@ void TxyjbxxForm::prepare()
     ds.setFilter(StudentRules::activeFilter());
     ds.setFiltered(true);
     ds.open();
-    DBGrid1->layoutColumns(RosterWidths::students);
     clearCourses();
     Edit1->clear();
     CheckBox1->setChecked(false);
@@ -151,7 +151,6 @@ bool TxyjbxxForm::hasCurrent() const { return list().isOpen() && !list().isEmpty
 void TxyjbxxForm::clearCourses()
 {
     courses().reopen({{u"xybh"_s, sentinelStudent()}});
-    DBGrid2->layoutColumns(RosterWidths::courses);
     GroupBox1->setTitle(kCoursesCaption);
 }
 
@@ -159,7 +158,6 @@ void TxyjbxxForm::showCourses(const QString& number, const QString& name)
 {
     GroupBox1->setTitle(name + u"("_s + number + u")"_s + kCoursesCaption);
     courses().reopen({{u"xybh"_s, number}});
-    DBGrid2->layoutColumns(RosterWidths::courses);
 }
 
 void TxyjbxxForm::reloadList(const QString& number, int row)

@@ -59,9 +59,3 @@ private:
     // student with that number, or else to the row at that position.
     void reloadList(const QString& number, int row);
 };
-
-// Column widths by position, 0 hides the photo path / the key.
-namespace RosterWidths {
-inline const QList<int> students{70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
-inline const QList<int> courses{60, 110, 120, 60, 60, 70, 70, 60, 250, 0};
-} // namespace RosterWidths

@@ -24,14 +24,14 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int kCourseWidths[] = {55, 55, 110, 65, 65, 50, 50, 50, 250};
 constexpr int kWidth = 640;
 const QDate kNoBirthday(1980, 1, 1);
 
+// The captions of the entry grid stand against their boxes.
 QLabel* caption(QWidget* parent, const QString& text)
 {
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
+    return Kit::caption(parent, text, Qt::AlignRight | Qt::AlignVCenter);
 }
 
 // The item equal to the text, or none.
@@ -133,7 +133,7 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
 
     GroupBox3 = new QGroupBox(QStringLiteral("交费情况(在下边列表中打勾选择学习的课程)"), this);
     QWidget* p = GroupBox3;
-    DBGrid1 = Kit::grid(p, "DBGrid1", &kelvraDMForm->ADODS_xzkc, courseWidths(), GridVariant::C);
+    DBGrid1 = Kit::grid(p, "DBGrid1", &kelvraDMForm->ADODS_xzkc, kCourseWidths, GridVariant::C);
     Label14 = Kit::valueLabel(p, "Label14");
     Label15 = Kit::valueLabel(p, "Label15");
     Label18 = Kit::valueLabel(p, "Label18", Qt::red);
@@ -158,20 +158,14 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     pay->addLayout(sums);
 
     CheckBox2 = Kit::checkBox(this, "CheckBox2", QStringLiteral("是否打印交费单"));
-    BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("保存"));
-    BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("退出"));
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(CheckBox2);
-    bottom->addStretch();
-    bottom->addWidget(BitBtn1);
-    bottom->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(8, 6, 8, 8);
     root->setSpacing(6);
     root->addWidget(GroupBox1);
     root->addWidget(GroupBox3, 1);
-    root->addLayout(bottom);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox2}));
 
     // Enter moves on everywhere but in the memo, where it starts a new line.
     EnterMovesFocus::install({Edit1, Edit2, DateEdit1, CheckBox1, DateEdit2, Edit3, Edit4, ComboBox1, ComboBox2,
@@ -291,7 +285,6 @@ void TxyxxlrForm::prepareAdd(int openMode)
     N3Click();
     Enrolment::fillPickList();
     resetMoney();
-    DBGrid1->layoutColumns(courseWidths());
     setLayoutFor(true);
     AddMode = true;
     OpenMode = openMode;

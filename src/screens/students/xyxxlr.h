@@ -94,8 +94,6 @@ public:
     void BitBtn1Click();
     void BitBtn2Click();
 
-    static QList<int> courseWidths() { return {55, 55, 110, 65, 65, 50, 50, 50, 250}; }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;

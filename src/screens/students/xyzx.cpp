@@ -32,24 +32,17 @@ TxyzxForm::TxyzxForm(QWidget* parent)
     form->addRow(u"入学时间："_s, Label8);
 
     auto* choice = new QGroupBox(u"操作"_s, this);
-    RadioButton1 = new QRadioButton(u"注销"_s, choice);
-    RadioButton1->setObjectName(u"RadioButton1"_s);
-    RadioButton2 = new QRadioButton(u"撤销注销"_s, choice);
-    RadioButton2->setObjectName(u"RadioButton2"_s);
+    RadioButton1 = Kit::radioButton(choice, "RadioButton1", u"注销"_s);
+    RadioButton2 = Kit::radioButton(choice, "RadioButton2", u"撤销注销"_s);
     auto* radios = new QHBoxLayout(choice);
     radios->addWidget(RadioButton1);
     radios->addWidget(RadioButton2);
 
-    BitBtn1 = Kit::button(this, "BitBtn1", u"保存"_s);
-    BitBtn2 = Kit::button(this, "BitBtn2", u"退出"_s);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    Kit::saveExitButtons(this, BitBtn1, BitBtn2);
     auto* root = new QVBoxLayout(this);
     root->addWidget(info);
     root->addWidget(choice);
-    root->addLayout(buttons);
+    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     resize(320, 240);
 
     Kit::onClick(BitBtn1, this, &TxyzxForm::BitBtn1Click);
