@@ -12,23 +12,24 @@ namespace school {
 
 using namespace Qt::StringLiterals;
 
+// Every member has an initializer, so a brace list may stop at any of them.
 struct Student {
-    QString number, name;
+    QString number{}, name{};
     QString status = u"正常"_s;
     QDate enrolled = QDate(2025, 9, 1);
     QString sex = u"女"_s;
     QString address = u"杭州市西湖区"_s;
     QString remark = u"学钢琴三年"_s;
-    QString photo;
+    QString photo{};
 };
 void addStudent(Database& db, const Student& s);
 
 struct Course {
-    QString number, name;
+    QString number{}, name{};
     qint64 sessions = 0; // 0: unlimited
-    QDate start, end;    // invalid: open
+    QDate start{}, end{}; // invalid: open
     QString status = u"正常"_s;
-    Money fee;
+    Money fee{};
     bool ticked = false;
 };
 void addCourse(Database& db, const Course& c);
