@@ -38,9 +38,9 @@ public:
     CapturedPreview(const CapturedPreview&) = delete;
     CapturedPreview& operator=(const CapturedPreview&) = delete;
     std::function<void(const ReportDocument&)> onPreview; // runs while the "window" is open
-    ReportDocument document;                // the last one
-    std::vector<ReportDocument> documents;  // every one, in order
-    QList<Report*> reports;                 // whose they were
+    ReportDocument document;                              // the last one
+    std::vector<ReportDocument> documents;                // every one, in order
+    QList<Report*> reports;                               // whose they were
     int calls = 0;
 
 private:

@@ -26,7 +26,7 @@ void addStudent(Database& db, const Student& s);
 
 struct Course {
     QString number{}, name{};
-    qint64 sessions = 0; // 0: unlimited
+    qint64 sessions = 0;  // 0: unlimited
     QDate start{}, end{}; // invalid: open
     QString status = u"正常"_s;
     Money fee{};

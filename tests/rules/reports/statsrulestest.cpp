@@ -130,11 +130,11 @@ const QDate kFirstDay(2024, 1, 1);
 const int kDays = 731;   // 2024-01-01 .. 2025-12-31
 
 const QList<Period> kPeriods = {
-    {QDate(2024, 1, 1), QDate(2025, 12, 31)},   // everything
-    {QDate(2025, 3, 1), QDate(2025, 3, 31)},    // one month
-    {QDate(2024, 6, 15), QDate(2024, 6, 15)},   // one day, both ends inclusive
-    {QDate(2024, 12, 1), QDate(2025, 2, 28)},   // across a new year
-    {QDate(2025, 5, 10), QDate(2025, 5, 1)},    // end before start: nothing
+    {QDate(2024, 1, 1), QDate(2025, 12, 31)}, // everything
+    {QDate(2025, 3, 1), QDate(2025, 3, 31)},  // one month
+    {QDate(2024, 6, 15), QDate(2024, 6, 15)}, // one day, both ends inclusive
+    {QDate(2024, 12, 1), QDate(2025, 2, 28)}, // across a new year
+    {QDate(2025, 5, 10), QDate(2025, 5, 1)},  // end before start: nothing
 };
 
 // The recent list's days and N; it takes the students last seen on today - N or before.

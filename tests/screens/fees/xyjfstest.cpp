@@ -35,8 +35,7 @@ protected:
         f = xyjfsForm;
         Database& db = sys.db();
         school::addCourse(db, {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(700)});
-        school::addCourse(db, {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1),
-                               .end = QDate(2026, 6, 30), .fee = yuan(800)});
+        school::addCourse(db, {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
         school::addCourse(db, {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
         school::addCourse(db, {.number = u"K04"_s, .name = u"声乐"_s, .sessions = 2, .fee = Money::fromCents(3750)});
         school::addStudent(db, {u"000001"_s, u"张三"_s, u"正常"_s, QDate(2026, 9, 1)});

@@ -36,8 +36,7 @@ protected:
         Clock::setFixed(kNow);
         f = xyxxlrForm;
         sys.db().exec(u"update [其它设置] set [自动编号]=1, [编号位数]=4"_s);
-        school::addCourse(sys.db(), {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1),
-                                     .end = QDate(2026, 6, 30), .fee = yuan(800)});
+        school::addCourse(sys.db(), {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
         school::addCourse(sys.db(), {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(400)});
         school::addCourse(sys.db(), {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
     }
