@@ -5,6 +5,7 @@
 #include "screens/reports/mypreview.h"
 #include "rules/students/studentrules.h"
 #include "screens/students/xyxxqkreport.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QTest>
@@ -14,6 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
+using harness::cell;
 using harness::SystemFixture;
 
 namespace {
@@ -73,10 +75,6 @@ protected:
     {
         mainForm->Edit1->setText(text);
         QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
-    }
-    static QString cell(DBGrid* g, int row, int col)
-    {
-        return g->model()->index(row, col).data().toString();
     }
 };
 

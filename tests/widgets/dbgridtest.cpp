@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memorytable.h"
+#include "support/readers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -45,7 +46,7 @@ struct Shown {
         grid.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
-    QString text(int r, int c) const { return grid.model()->index(r, c).data().toString(); }
+    QString text(int r, int c) const { return harness::cell(&grid, r, c); }
     QRect cell(int r, int c) const
     {
         const QRect v = grid.visualRect(grid.model()->index(r, c));

@@ -1,10 +1,9 @@
 #include "widgets/pdftext.h"
 #include "core/report.h"
+#include "support/readers.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,15 +12,6 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << s.toStdString()
 using namespace Qt::StringLiterals;
 
 namespace {
-// The text layer as a reader of the file gets it (poppler's pdftotext).
-QString pdfToText(const QString& file)
-{
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, file, u"-"_s});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 QString withoutSpaces(QString s)
 {
     s.remove(QRegularExpression(u"\\s"_s));
@@ -34,7 +24,7 @@ const QString kLine = u"金额 门头广告 经办人 长 马 鱼 见 页 车 �
 
 TEST(PdfText, ReadsBackAsDrawnInEveryFont)
 {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+    if (!harness::pdfToTextInstalled())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     Report r(u"文字层"_s);
     r.setPageSizeMm(320, 143);
@@ -49,12 +39,12 @@ TEST(PdfText, ReadsBackAsDrawnInEveryFont)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"t.pdf"_s);
     ASSERT_TRUE(doc.writePdf(pdf));
-    EXPECT_EQ(withoutSpaces(pdfToText(pdf)), withoutSpaces(kLine).repeated(3)) << pdfToText(pdf).toStdString();
+    EXPECT_EQ(withoutSpaces(harness::pdfText(pdf)), withoutSpaces(kLine).repeated(3)) << harness::pdfText(pdf).toStdString();
 
     // Printing into a file gives the same text.
     r.printerSettings().outputFileName = dir.filePath(u"p.pdf"_s);
     ASSERT_TRUE(r.print(doc));
-    EXPECT_EQ(withoutSpaces(pdfToText(r.printerSettings().outputFileName)),
+    EXPECT_EQ(withoutSpaces(harness::pdfText(r.printerSettings().outputFileName)),
               withoutSpaces(kLine).repeated(3));
 }
 

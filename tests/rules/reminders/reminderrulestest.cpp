@@ -268,6 +268,9 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
         reminder(type, time);
     }
 
+    // Birthdays fall on the window's first and last day on many of the days
+    // walked, so a window off by one day shows.
+    int onFirstDay = 0, onLastDay = 0;
     for (QDate today(2024, 1, 1); today.year() <= 2025; today = today.addDays(1)) {
         const int days = today.dayOfYear() % 10;
         QStringList born;
@@ -280,6 +283,8 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
                                        : QDate(today.year(), s.born.month(), s.born.day());
             if (today <= birthday && birthday <= today.addDays(days))
                 born << s.no;
+            onFirstDay += birthday == today;
+            onLastDay += days > 0 && birthday == today.addDays(days);
         }
         QStringList dueTimes;
         for (const R& r : reminders) {
@@ -296,6 +301,8 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
         ASSERT_EQ(counts.birthdays, born.size());
         ASSERT_EQ(counts.reminders, dueTimes.size());
     }
+    EXPECT_GT(onFirstDay, 100);
+    EXPECT_GT(onLastDay, 100);
 }
 
 TEST_F(Reminders, RebuildingAListIsAllOrNothing)

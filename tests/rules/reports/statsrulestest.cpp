@@ -5,6 +5,7 @@
 #include "support/tempdb.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -128,6 +129,44 @@ QString yearKey(const QDateTime& t) { return QString::asprintf("%04d", t.date().
 const QDate kFirstDay(2024, 1, 1);
 const int kDays = 731;   // 2024-01-01 .. 2025-12-31
 
+const QList<Period> kPeriods = {
+    {QDate(2024, 1, 1), QDate(2025, 12, 31)}, // everything
+    {QDate(2025, 3, 1), QDate(2025, 3, 31)},  // one month
+    {QDate(2024, 6, 15), QDate(2024, 6, 15)}, // one day, both ends inclusive
+    {QDate(2024, 12, 1), QDate(2025, 2, 28)}, // across a new year
+    {QDate(2025, 5, 10), QDate(2025, 5, 1)},  // end before start: nothing
+};
+
+// The recent list's days and N; it takes the students last seen on today - N or before.
+const QList<QDate> kRecentTodays = {QDate(2025, 6, 30), QDate(2026, 1, 31)};
+const QList<int> kRecentDays = {0, 7, 30, 400};
+
+// A walk and a set statement that disagree on a boundary by a day or a
+// second agree on every row away from it: the generated rows also sit on both
+// sides of each boundary, at the first and last second of a day.
+// The first and last moments of each period, and the moments next to them outside it.
+QList<QDateTime> aroundPeriods()
+{
+    QList<QDateTime> moments;
+    for (const Period& p : kPeriods)
+        moments << QDateTime(p.from.addDays(-1), QTime(23, 59, 59)) << QDateTime(p.from, QTime(0, 0, 0))
+                << QDateTime(p.to, QTime(23, 59, 59)) << QDateTime(p.to.addDays(1), QTime(0, 0, 0));
+    return moments;
+}
+// The last day the recent list takes (today - N) from its first to its last
+// second, and the seconds before and after it.
+QList<QDateTime> aroundRecentLimits()
+{
+    QList<QDateTime> moments;
+    for (const QDate& today : kRecentTodays)
+        for (int days : kRecentDays) {
+            const QDate last = today.addDays(-days);
+            moments << QDateTime(last.addDays(-1), QTime(23, 59, 59)) << QDateTime(last, QTime(0, 0, 0))
+                    << QDateTime(last, QTime(23, 59, 59)) << QDateTime(last.addDays(1), QTime(0, 0, 0));
+        }
+    return moments;
+}
+
 struct School {
     harness::TempDatabase t;
     Database& db = t.db;
@@ -170,6 +209,33 @@ struct School {
                                         courses[pick(courses.size())], QDateTime(kFirstDay.addDays(pick(kDays)), at)});
                 }
             }
+            // On each side of each boundary: check-ins and enrolments of
+            // students picked at random, and students who entered then.
+            int edgeNo = 0;
+            auto edgeStudent = [&](const QDate& entered) {
+                const QString no = u"E%1"_s.arg(++edgeNo, 4, 10, QLatin1Char('0'));
+                const QString name = names[pick(names.size())] + u"边"_s;
+                db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别],[学员状态],[报名途径]) "
+                        "values (:no,:name,:rx,'女','正常','无')"_s,
+                        {{u"no"_s, no}, {u"name"_s, name}, {u"rx"_s, entered}});
+                return std::pair{no, name};
+            };
+            for (const QDateTime& at : aroundPeriods()) {
+                const QString& no = numbers[pick(numbers.size())];
+                checkins.push_back({no, u"边界"_s, courses[pick(courses.size())], at});
+                db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[有效次数]) "
+                        "values (:no,'边界','K',:kc,:t,10)"_s,
+                        {{u"no"_s, no}, {u"kc"_s, courses[pick(courses.size())]}, {u"t"_s, at}});
+                edgeStudent(at.date());
+            }
+            // Students last seen on each side of each recent-list boundary,
+            // some after earlier check-ins.
+            for (const QDateTime& at : aroundRecentLimits()) {
+                const auto [no, name] = edgeStudent(kFirstDay);
+                if (pick(2))
+                    checkins.push_back({no, name, courses[pick(courses.size())], at.addDays(-1 - pick(30))});
+                checkins.push_back({no, name, courses[pick(courses.size())], at});
+            }
             for (int i = 0; i < 30; ++i)   // a number with no student row
                 checkins.push_back({u"999999"_s, u"无名"_s, u"钢琴"_s,
                                     QDateTime(kFirstDay.addDays(pick(kDays)), QTime(9, 0))});
@@ -181,14 +247,6 @@ struct School {
                         {{u"no"_s, c.no}, {u"name"_s, c.name}, {u"t"_s, c.at}, {u"kc"_s, c.course}});
         });
     }
-};
-
-const QList<Period> kPeriods = {
-    {QDate(2024, 1, 1), QDate(2025, 12, 31)},   // everything
-    {QDate(2025, 3, 1), QDate(2025, 3, 31)},    // one month
-    {QDate(2024, 6, 15), QDate(2024, 6, 15)},   // one day, both ends inclusive
-    {QDate(2024, 12, 1), QDate(2025, 2, 28)},   // across a new year
-    {QDate(2025, 5, 10), QDate(2025, 5, 1)},    // end before start: nothing
 };
 
 QString describe(const Period& p)
@@ -249,14 +307,19 @@ TEST_F(StatsRulesOnASchool, TotalsAreThoseOfTheWalk)
 TEST_F(StatsRulesOnASchool, RecentAttendanceIsThatOfTheWalk)
 {
     Database& db = school->db;
-    for (const QDate& today : {QDate(2025, 6, 30), QDate(2026, 1, 31)})
-        for (int days : {0, 7, 30, 400})
+    for (const QDate& today : kRecentTodays)
+        for (int days : kRecentDays)
             for (const QString& text : {QString(), u"01"_s, u"张"_s, u"O'"_s}) {
                 SCOPED_TRACE((today.toString(u"yyyy-MM-dd"_s) + u" N=%1 text "_s.arg(days) + text).toStdString());
                 walkRecent(db, today, days, text);
                 const Rows walked = tableRows(db, u"学员最近上课"_s);
                 StatsRules::rebuildRecent(db, today, days, text);
                 EXPECT_EQ(tableRows(db, u"学员最近上课"_s), walked);
+                if (text.isEmpty()) {
+                    // The boundary is in the data: someone last seen on its last second.
+                    const QString last = QDateTime(today.addDays(-days), QTime(23, 59, 59)).toString(u"yyyy-MM-dd hh:mm:ss"_s);
+                    EXPECT_TRUE(std::any_of(walked.begin(), walked.end(), [&](const QStringList& r) { return r.value(2) == last; }));
+                }
             }
 }
 

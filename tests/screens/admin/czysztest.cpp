@@ -8,6 +8,7 @@
 #include "app/relogin.h"
 #include "data/kelvradm.h"
 #include "data/passwords.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QTest>
@@ -68,13 +69,7 @@ protected:
         });
         czszForm->BitBtn1->click();
     }
-    QStringList listed()
-    {
-        QStringList names;
-        for (int r = 0; r < czszForm->DBGrid1->model()->rowCount(); ++r)
-            names << czszForm->DBGrid1->model()->index(r, 0).data().toString();
-        return names;
-    }
+    QStringList listed() { return harness::column(czszForm->DBGrid1, 0); }
     // A click on the tick of the rights row of `function`.
     void clickRight(const QString& function)
     {

@@ -1,7 +1,8 @@
 #include "screens/attendance/mjgl.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "support/attendanceschool.h"
+#include "support/readers.h"
+#include "support/school.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "screens/students/studentpicker.h"
@@ -17,12 +18,12 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::cell;
 using harness::ModalScript;
 using school::Course;
 
 namespace {
 const QDate kToday(2026, 3, 10);
-QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
 } // namespace
 
 class FrontDoor : public ::testing::Test {
@@ -35,9 +36,9 @@ protected:
         ASSERT_TRUE(sys.start());
         sys.login();
         Clock::setFixed(QDateTime(kToday, QTime(8, 30, 0)));
-        school::addStudent(db(), u"0001"_s, u"张三"_s);
-        school::addStudent(db(), u"0002"_s, u"李四"_s);
-        school::addStudent(db(), u"0003"_s, u"王五"_s, u"已毕业"_s);
+        school::addStudent(db(), {u"0001"_s, u"张三"_s});
+        school::addStudent(db(), {u"0002"_s, u"李四"_s});
+        school::addStudent(db(), {u"0003"_s, u"王五"_s, u"已毕业"_s});
     }
     void TearDown() override { Clock::setFixed({}); }
 

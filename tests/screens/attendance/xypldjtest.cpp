@@ -1,6 +1,6 @@
 #include "app/forms.h"
 #include "app/main.h"
-#include "support/attendanceschool.h"
+#include "support/school.h"
 #include "screens/attendance/xypldj.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
@@ -50,7 +50,7 @@ protected:
             {u"0001", u"正常"}, {u"0002", u"正常"}, {u"0003", u"正常"}, {u"0004", u"正常"}, {u"0005", u"已毕业"},
             {u"0006", u"正常"}, {u"0007", u"正常"}, {u"0008", u"正常"}};
         for (const auto& [no, status] : people)
-            school::addStudent(*db, QString::fromUtf16(no), u"学员"_s + QString::fromUtf16(no), QString::fromUtf16(status));
+            school::addStudent(*db, {QString::fromUtf16(no), u"学员"_s + QString::fromUtf16(no), QString::fromUtf16(status)});
 
         ok1 = school::enrol(*db, u"0001"_s, u"学员0001"_s, piano, 3);
         ok2 = school::enrol(*db, u"0002"_s, u"学员0002"_s, piano, 1);

@@ -1,7 +1,8 @@
 #include "screens/attendance/xyskdj.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "support/attendanceschool.h"
+#include "support/readers.h"
+#include "support/school.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "support/system.h"
@@ -12,12 +13,12 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::cell;
 using harness::ModalScript;
 using school::Course;
 
 namespace {
 const QDate kToday(2026, 3, 10);
-QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
 } // namespace
 
 class DeskCheckin : public ::testing::Test {
@@ -29,8 +30,8 @@ protected:
         ASSERT_TRUE(sys.start());
         sys.login();
         Clock::setFixed(QDateTime(kToday, QTime(14, 0, 0)));
-        school::addStudent(db(), u"0001"_s, u"张三"_s);
-        school::addStudent(db(), u"0002"_s, u"李四"_s);
+        school::addStudent(db(), {u"0001"_s, u"张三"_s});
+        school::addStudent(db(), {u"0002"_s, u"李四"_s});
     }
     void TearDown() override { Clock::setFixed({}); }
     void lookUp(const QString& number)

@@ -2,12 +2,10 @@
 #include "app/forms.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
-#include "support/school.h"
+#include "support/readers.h"
 #include "support/system.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -75,14 +73,12 @@ TEST_F(Receipt, LaysOutTheSlip)
 
 TEST_F(Receipt, SavedAsPdfReadsBackAsShown)
 {
-    if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
+    if (!harness::pdfToTextInstalled())
         GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     const QString pdf = sys.dir.filePath(u"收据.pdf"_s);
     ASSERT_TRUE(document.writePdf(pdf));
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, pdf, u"-"_s});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QString text = harness::pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty());
     text.remove(QRegularExpression(u"\\s"_s));
     for (const ReportItem& item : document.pages[0].items) {
         if (item.kind != ReportItem::Kind::Text || item.text.isEmpty())

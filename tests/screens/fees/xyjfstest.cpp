@@ -10,6 +10,7 @@
 #include "screens/fees/xyjfw.h"
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
+#include "support/readers.h"
 #include "support/school.h"
 #include "support/system.h"
 
@@ -35,14 +36,14 @@ protected:
         Clock::setFixed(kNow);
         f = xyjfsForm;
         Database& db = sys.db();
-        harness::addCourse(db, {u"K02"_s, u"书法"_s, 70000, 0});
-        harness::addCourse(db, {u"K01"_s, u"钢琴"_s, 80000, 8, true});
-        harness::addCourse(db, {u"K03"_s, u"围棋"_s, 50000, 4, false, u"停用"_s});
-        harness::addCourse(db, {u"K04"_s, u"声乐"_s, 3750, 2});
-        harness::addStudent(db, u"000001"_s, u"张三"_s);
-        harness::addStudent(db, u"000002"_s, u"李四"_s, u"正常"_s, QDate(2026, 2, 1));
-        harness::addStudent(db, u"000003"_s, u"张小明"_s, u"已毕业"_s);
-        harness::addPayment(db, u"000001"_s, u"张三"_s, 150000, 10000, 100000); // owes 400
+        school::addCourse(db, {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(700)});
+        school::addCourse(db, {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
+        school::addCourse(db, {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
+        school::addCourse(db, {.number = u"K04"_s, .name = u"声乐"_s, .sessions = 2, .fee = Money::fromCents(3750)});
+        school::addStudent(db, {u"000001"_s, u"张三"_s, u"正常"_s, QDate(2026, 9, 1)});
+        school::addStudent(db, {u"000002"_s, u"李四"_s, u"正常"_s, QDate(2026, 2, 1)});
+        school::addStudent(db, {u"000003"_s, u"张小明"_s, u"已毕业"_s});
+        school::addPayment(db, u"000001"_s, u"张三"_s, yuan(1500), yuan(100), yuan(1000)); // owes 400
     }
     void TearDown() override { Clock::setFixed({}); }
 
@@ -67,7 +68,7 @@ protected:
         e->clear();
         QTest::keyClicks(e, amount);
     }
-    int count(const QString& table) { return harness::rowCount(sys.db(), table); }
+    int count(const QString& table) { return school::rowCount(sys.db(), table); }
     // The newest payment row of the student: charged, discount, received, debt.
     QList<Money> lastPayment(const QString& number)
     {
@@ -239,10 +240,7 @@ TEST_F(Payment, TheReceiptIsPrintedAfterTheSale)
     EXPECT_EQ(page.find(u"QRLabel12"_s)->text,
               u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s);
     EXPECT_EQ(page.find(u"QRLabel14"_s)->text, u"超级用户"_s);
-    QStringList lines;
-    for (const ReportItem* i : page.named(u"QRDBText1"_s))
-        lines << i->text;
-    EXPECT_EQ(lines.join(u','), u"钢琴,书法"_s);
+    EXPECT_EQ(harness::printed(preview.document, u"QRDBText1"_s), (QStringList{u"钢琴"_s, u"书法"_s}));
     EXPECT_EQ(page.named(u"QRDBText2"_s).at(0)->text, u"2026-01-01"_s);
     EXPECT_EQ(page.named(u"QRDBText2"_s).at(1)->text, QString());
     EXPECT_EQ(page.named(u"QRDBText4"_s).at(0)->text, u"8"_s);

@@ -10,6 +10,7 @@
 #include "widgets/choosers.h"
 #include "core/clock.h"
 #include "core/report.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QFile>
@@ -17,32 +18,14 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::CapturedPreview;
+using harness::cell;
+using harness::column;
 using harness::ModalScript;
 
 namespace {
 Money yuan(qint64 y) { return Money::fromYuan(y); }
 
-QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << cell(g, r, col);
-    return out;
-}
-
-struct CapturedPreview {
-    CapturedPreview()
-    {
-        Report::setPreviewHandler([this](Report& r, const ReportDocument& d) {
-            reports.append(&r);
-            documents.push_back(d);
-        });
-    }
-    ~CapturedPreview() { Report::setPreviewHandler({}); }
-    QList<Report*> reports;
-    std::vector<ReportDocument> documents;
-};
 } // namespace
 
 class PaymentRecordsScreen : public ::testing::Test {

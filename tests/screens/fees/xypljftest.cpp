@@ -6,22 +6,17 @@
 #include "screens/fees/xypljf.h"
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::column;
 using harness::ModalScript;
 
 namespace {
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data(DBGrid::ValueRole).toString();
-    return out;
-}
 QStringList ticks(DBGrid* g)
 {
     QStringList out;

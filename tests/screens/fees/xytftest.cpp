@@ -1,7 +1,8 @@
 #include "screens/fees/xytf.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "support/attendanceschool.h"
+#include "support/readers.h"
+#include "support/school.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
 #include "rules/fees/refunds.h"
@@ -17,12 +18,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::cell;
 using harness::ModalScript;
 using school::Course;
-
-namespace {
-QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
-} // namespace
 
 class Refund : public ::testing::Test {
 protected:
@@ -36,10 +34,10 @@ protected:
         ASSERT_TRUE(sys.start());
         sys.login();
         Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(11, 20, 0)));
-        school::addStudent(db(), u"0001"_s, u"张三"_s);
-        school::addStudent(db(), u"0002"_s, u"李四"_s);
-        piano.feeYuan = 1000;
-        art.feeYuan = 500;
+        school::addStudent(db(), {u"0001"_s, u"张三"_s});
+        school::addStudent(db(), {u"0002"_s, u"李四"_s});
+        piano.fee = Money::fromYuan(1000);
+        art.fee = Money::fromYuan(500);
         school::addCourse(db(), piano);
         school::addCourse(db(), art);
     }

@@ -5,23 +5,15 @@
 #include "screens/prospects/yxxy.h"
 #include "screens/prospects/yxxys.h"
 #include "screens/students/xyxxlr.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::column;
 using harness::ModalScript;
 using harness::SystemFixture;
-
-namespace {
-QStringList names(DBGrid* g)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, 1).data().toString();
-    return out;
-}
-} // namespace
 
 class ProspectsScreen : public ::testing::Test {
 protected:
@@ -75,7 +67,7 @@ TEST_F(ProspectsScreen, OpensOnTheLastThirtyDaysAndSearchesByDateAndName)
 {
     withList([&](TyxxyForm* f) {
         EXPECT_EQ(f->windowTitle(), u"意向学员"_s);
-        EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"O'Neil王"_s, u"王小明"_s}));
+        EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"三十天前"_s, u"O'Neil王"_s, u"王小明"_s}));
         EXPECT_EQ(f->DateEdit1->date(), today.addDays(-30));
         EXPECT_EQ(f->DateEdit2->date(), today);
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(0));
@@ -102,7 +94,7 @@ TEST_F(ProspectsScreen, OpensOnTheLastThirtyDaysAndSearchesByDateAndName)
             f->DateEdit2->setDate(c.to);
             f->Edit1->setText(QString::fromUtf8(c.typed));
             f->BitBtn1->click();
-            EXPECT_EQ(names(f->DBGrid1), c.shown);
+            EXPECT_EQ(column(f->DBGrid1, 1), c.shown);
         }
     });
     EXPECT_FALSE(kelvraDMForm->ADODS_yxxy.isOpen());
@@ -131,7 +123,7 @@ TEST_F(ProspectsScreen, AddsAndEditsWithoutChangingTheDayAdded)
                 return yxxysForm->result();
             });
             f->SpeedButton1->click();
-            EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"O'Neil王"_s, u"王小明"_s, u"陈新"_s}));
+            EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"三十天前"_s, u"O'Neil王"_s, u"王小明"_s, u"陈新"_s}));
 
             // Edit the one added ten days ago.
             ASSERT_TRUE(selectName(u"O'Neil王"_s));
@@ -145,7 +137,7 @@ TEST_F(ProspectsScreen, AddsAndEditsWithoutChangingTheDayAdded)
             });
             Clock::setFixed(QDateTime(today, QTime(10, 0)));
             f->DBGrid1DblClick();
-            EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"王大伟"_s, u"王小明"_s, u"陈新"_s}));
+            EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"三十天前"_s, u"王大伟"_s, u"王小明"_s, u"陈新"_s}));
         },
         &modal);
     EXPECT_EQ(modal.shown(), 3);
@@ -172,7 +164,7 @@ TEST_F(ProspectsScreen, DeletesOnlyWhenConfirmed)
         EXPECT_EQ(f->DBGrid1->model()->rowCount(), 3);
         sys.messages.answer(QMessageBox::Ok);
         f->SpeedButton3->click();
-        EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"O'Neil王"_s}));
+        EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"三十天前"_s, u"O'Neil王"_s}));
 
         // With nothing listed, edit and delete do nothing.
         f->DateEdit1->setDate(today.addDays(1));
@@ -250,7 +242,7 @@ TEST_F(ProspectsScreen, TheListLosesTheRegisteredProspect)
                 return xyxxlrForm->result();
             });
             f->N1->trigger();
-            EXPECT_EQ(names(f->DBGrid1), (QStringList{u"三十天前"_s, u"王小明"_s}));
+            EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"三十天前"_s, u"王小明"_s}));
         },
         &modal);
 }

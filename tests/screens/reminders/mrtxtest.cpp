@@ -3,23 +3,18 @@
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "screens/reminders/mrtx.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::column;
 using harness::SystemFixture;
 
 namespace {
 const QDate kToday(2025, 6, 10);
 
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
 } // namespace
 
 class DailyReminder : public ::testing::Test {

@@ -7,36 +7,18 @@
 #include "screens/reminders/sjtxreport.h"
 #include "screens/reminders/zjtx.h"
 #include "screens/students/gjcx.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::CapturedPreview;
+using harness::column;
 using harness::SystemFixture;
 
 namespace {
-
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
-
-struct CapturedPreview {
-    CapturedPreview()
-    {
-        Report::setPreviewHandler([this](Report&, const ReportDocument& d) {
-            document = d;
-            ++calls;
-        });
-    }
-    ~CapturedPreview() { Report::setPreviewHandler({}); }
-    ReportDocument document;
-    int calls = 0;
-};
 
 const QDate kToday(2025, 6, 10);
 

@@ -1,7 +1,8 @@
 #include "screens/reminders/xyqj.h"
 #include "app/forms.h"
 #include "app/main.h"
-#include "support/attendanceschool.h"
+#include "support/readers.h"
+#include "support/school.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "rules/reminders/leaves.h"
@@ -17,12 +18,12 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::cell;
 using harness::ModalScript;
 
 namespace {
 const QDate kToday(2026, 3, 10);
 
-QString cell(DBGrid* g, int row, int col) { return g->model()->index(row, col).data().toString(); }
 } // namespace
 
 class Leave : public ::testing::Test {
@@ -33,8 +34,8 @@ protected:
         ASSERT_TRUE(sys.start());
         sys.login();
         Clock::setFixed(QDateTime(kToday, QTime(16, 45, 10)));
-        school::addStudent(sys.db(), u"0001"_s, u"张三"_s);
-        school::addStudent(sys.db(), u"0002"_s, u"李四"_s);
+        school::addStudent(sys.db(), {u"0001"_s, u"张三"_s});
+        school::addStudent(sys.db(), {u"0002"_s, u"李四"_s});
     }
     void TearDown() override { Clock::setFixed({}); }
     void lookUp(const QString& number)

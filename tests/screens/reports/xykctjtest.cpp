@@ -6,41 +6,20 @@
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "screens/reports/xykctjreport.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::chartPoints;
+using harness::column;
+using harness::printed;
 using harness::SystemFixture;
 
 namespace {
 
 const QDate kToday(2025, 6, 20);
-
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
-
-QStringList slices(const ChartView* chart)
-{
-    QStringList out;
-    for (const ChartView::Point& p : chart->points())
-        out << p.label + u"="_s + QString::number(p.value);
-    return out;
-}
-
-QStringList printed(const ReportDocument& doc, const QString& element)
-{
-    QStringList out;
-    for (const ReportPage& p : doc.pages)
-        for (const ReportItem* it : p.named(element))
-            out << it->text;
-    return out;
-}
 
 } // namespace
 
@@ -115,14 +94,15 @@ TEST_F(CourseStatistics, OpensOnThisMonthsEnrolmentsNewestFirst)
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList({u"000101"_s, u"000001"_s}));
         EXPECT_EQ(column(f->DBGrid1, 4), QStringList({u"钢琴"_s, u"钢琴"_s}));
 
-        Report::setPreviewHandler([&](Report&, const ReportDocument& doc) {
+        harness::CapturedPreview preview;
+        preview.onPreview = [&](const ReportDocument& doc) {
             EXPECT_EQ(doc.title, u"学员课程报表"_s);
             EXPECT_EQ(printed(doc, u"QRDBText1"_s), column(f->DBGrid1, 1));
             EXPECT_EQ(printed(doc, u"QRDBText4"_s), column(f->DBGrid1, 4));
             EXPECT_TRUE(doc.pages.at(0).texts().contains(u"学员课程管理"_s));
-        });
+        };
         f->SpeedButton2->click();
-        Report::setPreviewHandler({});
+        EXPECT_EQ(preview.calls, 1);
         EXPECT_EQ(xykctjreportForm->QRLabel4->text(), u"2025-01-01 至 2025-06-20"_s);
         EXPECT_EQ(xykctjreportForm->QRLabel5->text(), u"2025-06-20 10:00:00"_s);
     });
@@ -137,14 +117,14 @@ TEST_F(CourseStatistics, ChartsEnrolmentsPerCourseAsBarsOrPie)
         // This month, as bars: the two courses named 钢琴 are one bar.
         f->BitBtn2->click();
         EXPECT_EQ(f->DBChart1->kind(), ChartView::Kind::Bar);
-        EXPECT_EQ(slices(f->DBChart1), QStringList({u"舞蹈=1"_s, u"钢琴=2"_s}));
+        EXPECT_EQ(chartPoints(f->DBChart1), QStringList({u"舞蹈=1"_s, u"钢琴=2"_s}));
 
         // Every enrolment ever, as a pie.
         f->CheckBox1->setChecked(false);
         f->RadioButton2->setChecked(true);
         f->BitBtn2->click();
         EXPECT_EQ(f->DBChart1->kind(), ChartView::Kind::Pie);
-        EXPECT_EQ(slices(f->DBChart1), QStringList({u"舞蹈=2"_s, u"钢琴=3"_s}));
+        EXPECT_EQ(chartPoints(f->DBChart1), QStringList({u"舞蹈=2"_s, u"钢琴=3"_s}));
     });
 }
 

@@ -6,6 +6,7 @@
 #include "widgets/choosers.h"
 #include "core/clock.h"
 #include "core/report.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QFile>
@@ -13,27 +14,13 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::chartPoints;
+using harness::column;
 using harness::SystemFixture;
 
 namespace {
 
 const QDate kToday(2025, 6, 20);
-
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
-
-QStringList bars(const ChartView* chart)
-{
-    QStringList out;
-    for (const ChartView::Point& p : chart->points())
-        out << p.label + u"="_s + QString::number(p.value);
-    return out;
-}
 
 } // namespace
 
@@ -126,7 +113,7 @@ TEST_F(StudentStatistics, ChartsEnrolmentsByMonthYearSexAndChannel)
             f->ComboBox1->setCurrentText(c.kind);
             f->CheckBox1->setChecked(c.period);
             f->BitBtn3->click();
-            EXPECT_EQ(bars(f->DBChart1), c.bars);
+            EXPECT_EQ(chartPoints(f->DBChart1), c.bars);
         }
         // Nobody enrolled in April: an empty chart.
         f->CheckBox1->setChecked(true);
@@ -175,17 +162,10 @@ TEST_F(StudentStatistics, TheAdvancedQueryNarrowsThisListAndItPrintsAsShown)
         const QStringList shown = column(f->DBGrid1, 0);
         EXPECT_EQ(shown, QStringList({u"000001"_s, u"000010"_s, u"000011"_s, u"000012"_s}));
 
-        QStringList printed;
-        QString title;
-        Report::setPreviewHandler([&](Report&, const ReportDocument& doc) {
-            title = doc.title;
-            for (const ReportPage& p : doc.pages)
-                for (const ReportItem* it : p.named(u"QRDBText1"_s))
-                    printed << it->text;
-        });
+        harness::CapturedPreview preview;
         f->SpeedButton1->click();
-        Report::setPreviewHandler({});
-        EXPECT_EQ(title, u"学员信息表"_s);
-        EXPECT_EQ(printed, shown);
+        EXPECT_EQ(preview.calls, 1);
+        EXPECT_EQ(preview.document.title, u"学员信息表"_s);
+        EXPECT_EQ(harness::printed(preview.document, u"QRDBText1"_s), shown);
     });
 }

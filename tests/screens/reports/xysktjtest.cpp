@@ -7,6 +7,7 @@
 #include "screens/reports/xyskhzreport.h"
 #include "screens/reports/xyskmxreport.h"
 #include "screens/reports/xyzjskreport.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QFile>
@@ -17,42 +18,14 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::CapturedPreview;
+using harness::column;
+using harness::printed;
 using harness::SystemFixture;
 
 namespace {
 
 const QDate kToday(2025, 6, 20);
-
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
-
-// What a report printed: the texts of one element over all pages.
-QStringList printed(const ReportDocument& doc, const QString& element)
-{
-    QStringList out;
-    for (const ReportPage& p : doc.pages)
-        for (const ReportItem* it : p.named(element))
-            out << it->text;
-    return out;
-}
-
-struct CapturedPreview {
-    CapturedPreview()
-    {
-        Report::setPreviewHandler([this](Report&, const ReportDocument& d) {
-            document = d;
-            ++calls;
-        });
-    }
-    ~CapturedPreview() { Report::setPreviewHandler({}); }
-    ReportDocument document;
-    int calls = 0;
-};
 
 } // namespace
 

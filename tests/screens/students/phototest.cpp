@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(sys.start());
         sys.login();
         mainForm->resize(1024, 720);
-        harness::addStudent(sys.db(), u"000001"_s, u"张三"_s);
+        school::addStudent(sys.db(), {u"000001"_s, u"张三"_s});
     }
     QString picture(const QString& name, QSize size, const char* format)
     {

@@ -10,6 +10,7 @@
 #include "screens/students/xyzx.h"
 #include "widgets/choosers.h"
 #include "core/clock.h"
+#include "support/readers.h"
 #include "support/system.h"
 #include "support/zipread.h"
 
@@ -19,32 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+using harness::CapturedPreview;
+using harness::column;
 using harness::SystemFixture;
-
-namespace {
-
-struct CapturedPreview {
-    CapturedPreview()
-    {
-        Report::setPreviewHandler([this](Report&, const ReportDocument& d) {
-            document = d;
-            ++calls;
-        });
-    }
-    ~CapturedPreview() { Report::setPreviewHandler({}); }
-    ReportDocument document;
-    int calls = 0;
-};
-
-QStringList column(DBGrid* g, int col)
-{
-    QStringList out;
-    for (int r = 0; r < g->model()->rowCount(); ++r)
-        out << g->model()->index(r, col).data().toString();
-    return out;
-}
-
-} // namespace
 
 class RosterScreen : public ::testing::Test {
 protected:
@@ -375,11 +353,8 @@ TEST_F(RosterScreen, PrintedListHoldsExactlyTheRowsShown)
     ASSERT_EQ(captured.calls, 1);
     const ReportDocument& doc = captured.document;
     ASSERT_EQ(doc.pageCount(), 1);
-    QStringList numbers, dates;
-    for (const ReportItem* it : doc.pages[0].named(u"QRDBText1"_s))
-        numbers << it->text;
-    for (const ReportItem* it : doc.pages[0].named(u"QRDBText3"_s))
-        dates << it->text;
+    const QStringList numbers = harness::printed(doc, u"QRDBText1"_s);
+    const QStringList dates = harness::printed(doc, u"QRDBText3"_s);
     EXPECT_EQ(numbers, (QStringList{u"0001"_s, u"0005"_s, u"0010"_s, u"0101"_s, u"2001"_s, u"3000"_s}));
     EXPECT_EQ(dates.value(0), u"2025-03-01"_s);
     const QStringList texts = doc.pages[0].texts();

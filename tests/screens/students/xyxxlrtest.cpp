@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
 #include "screens/students/photo.h"
+#include "support/readers.h"
 #include "support/school.h"
 #include "support/system.h"
 
@@ -35,9 +36,9 @@ protected:
         Clock::setFixed(kNow);
         f = xyxxlrForm;
         sys.db().exec(u"update [其它设置] set [自动编号]=1, [编号位数]=4"_s);
-        harness::addCourse(sys.db(), {u"K01"_s, u"钢琴"_s, 80000, 8, true});
-        harness::addCourse(sys.db(), {u"K02"_s, u"书法"_s, 40000, 0});
-        harness::addCourse(sys.db(), {u"K03"_s, u"围棋"_s, 50000, 4, false, u"停用"_s});
+        school::addCourse(sys.db(), {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
+        school::addCourse(sys.db(), {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(400)});
+        school::addCourse(sys.db(), {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
     }
     void TearDown() override
     {
@@ -64,7 +65,7 @@ protected:
         mainForm->Edit1->setText(number);
         QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
     }
-    int count(const QString& table) { return harness::rowCount(sys.db(), table); }
+    int count(const QString& table) { return school::rowCount(sys.db(), table); }
     QVariant stored(const QString& number, const QString& column)
     {
         return sys.db().scalar(u"select [%1] from [学员基本信息] where [学员编号]=:no"_s.arg(column), {{u"no"_s, number}});
@@ -179,8 +180,8 @@ TEST_F(Entry, RegistrationFromThePanelFollowsTheWorkedExample)
 
 TEST_F(Entry, NumberingFollowsTheSettings)
 {
-    harness::addStudent(sys.db(), u"0001"_s, u"甲"_s);
-    harness::addStudent(sys.db(), u"0002"_s, u"乙"_s);
+    school::addStudent(sys.db(), {u"0001"_s, u"甲"_s});
+    school::addStudent(sys.db(), {u"0002"_s, u"乙"_s});
     f->prepareAddFromPanel();
     EXPECT_EQ(f->Edit1->text(), u"0003"_s);
     sys.db().exec(u"update [其它设置] set [自动编号]=0, [编号位数]=0"_s);
@@ -188,12 +189,12 @@ TEST_F(Entry, NumberingFollowsTheSettings)
     EXPECT_TRUE(f->Edit1->text().isEmpty());
     // A number with a letter first in order: the highest whole number counts.
     sys.db().exec(u"update [其它设置] set [自动编号]=1, [编号位数]=4"_s);
-    harness::addStudent(sys.db(), u"A12"_s, u"丙"_s);
+    school::addStudent(sys.db(), {u"A12"_s, u"丙"_s});
     f->prepareAddFromPanel();
     EXPECT_EQ(f->Edit1->text(), u"0003"_s);
     EXPECT_EQ(sys.messages.count(), 0);
     // Nothing to count on: the add still opens, says why, and waits for a number.
-    harness::addStudent(sys.db(), u"99999999999999999999"_s, u"丁"_s);
+    school::addStudent(sys.db(), {u"99999999999999999999"_s, u"丁"_s});
     sys.db().exec(u"delete from [学员基本信息] where [学员编号]='A12'"_s);
     sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('B','戊')"_s);
     EXPECT_TRUE(f->prepareAddFromPanel());
@@ -204,7 +205,7 @@ TEST_F(Entry, NumberingFollowsTheSettings)
 
 TEST_F(Entry, RefusalsWriteNothing)
 {
-    harness::addStudent(sys.db(), u"0001"_s, u"甲"_s);
+    school::addStudent(sys.db(), {u"0001"_s, u"甲"_s});
     struct Case {
         QString number, name, message;
         QWidget* focus;
@@ -246,8 +247,8 @@ TEST_F(Entry, NoCourseTickedStillRecordsOnePayment)
 
 TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
 {
-    harness::addStudent(sys.db(), u"0005"_s, u"张三"_s);
-    harness::addPayment(sys.db(), u"0005"_s, u"张三"_s, 80000, 0, 50000);
+    school::addStudent(sys.db(), {.number = u"0005"_s, .name = u"张三"_s, .enrolled = QDate(2026, 9, 1), .address = u"杭州"_s});
+    school::addPayment(sys.db(), u"0005"_s, u"张三"_s, yuan(800), {}, yuan(500));
     sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[学费],[有效次数]) "
                   "values ('0005','张三','K01','钢琴',80000,8)"_s);
     mainForm->BitBtn3->click();
@@ -369,7 +370,7 @@ TEST_F(Entry, RosterAndProspectOpenersRunTheirGates)
     Dataset& prospects = kelvraDMForm->ADODS_yxxy;
     Dataset& roster = kelvraDMForm->ADODS_xyjbxx;
     prospects.open();
-    harness::addStudent(sys.db(), u"0001"_s, u"甲"_s);
+    school::addStudent(sys.db(), {u"0001"_s, u"甲"_s});
     roster.open();
     EXPECT_FALSE(f->prepareAddFromRoster());
     EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行添加学员操作！"_s);
@@ -409,7 +410,7 @@ TEST_F(Entry, RosterAndProspectOpenersRunTheirGates)
 
 TEST_F(Entry, AFailedRegistrationLeavesTheFileAndTheRosterAsTheyWere)
 {
-    harness::addStudent(sys.db(), u"0001"_s, u"甲"_s);
+    school::addStudent(sys.db(), {u"0001"_s, u"甲"_s});
     Dataset& roster = kelvraDMForm->ADODS_xyjbxx;
     roster.open();
     f->prepareAddFromPanel();

@@ -1,26 +1,10 @@
 #include "screens/students/xyxxqkreport.h"
+#include "support/readers.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// Catches the document a preview call hands over, in place of the window.
-struct CapturedPreview {
-    CapturedPreview()
-    {
-        Report::setPreviewHandler([this](Report&, const ReportDocument& d) {
-            document = d;
-            ++calls;
-        });
-    }
-    ~CapturedPreview() { Report::setPreviewHandler({}); }
-    ReportDocument document;
-    int calls = 0;
-};
-
-} // namespace
+using harness::CapturedPreview;
 
 TEST(TxyxxqkreportForm, CarriesThePanelTextsOnOneHalfSheet)
 {
