@@ -265,6 +265,9 @@ QString Database::operatorWords(int code, const QString& engineText, const QStri
     case SQLITE_TOOBIG:
         return QStringLiteral("输入的内容太长，请缩短后再试。");
     case SQLITE_CONSTRAINT:
+        // A trigger's raise() says its own words; the engine's checks do not.
+        if (!engineText.contains(QLatin1String("constraint failed")))
+            return engineText;
         return QStringLiteral("要保存的数据与已有的数据冲突（例如编号重复），没有保存。请检查后再试。");
     default:
         // A search pasted in whole meets the engine's limit on patterns.

@@ -524,6 +524,7 @@ TEST(Database, EngineFailuresReadAsWhatToDo)
         {SQLITE_TOOBIG, "string or blob too big", u"输入的内容太长，请缩短后再试。"_s},
         {SQLITE_CONSTRAINT, "UNIQUE constraint failed: 课程设置.课程编号",
          u"要保存的数据与已有的数据冲突（例如编号重复），没有保存。请检查后再试。"_s},
+        {SQLITE_CONSTRAINT, "磁盘已满", u"磁盘已满"_s},   // a trigger's raise(abort, ...)
         {SQLITE_ERROR, "LIKE or GLOB pattern too complex", u"查找的内容太长，请输入短一些的查找内容后再试。"_s},
         // A fault of the program's own SQL: nothing the operator can do but report it.
         {SQLITE_ERROR, "no such table: 没有这个表", u"数据库操作失败：no such table: 没有这个表"_s},
