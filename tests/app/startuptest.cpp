@@ -162,13 +162,9 @@ TEST(Startup, ANewDataFolderAndItsFilesAreTheSchoolAccountsOnly)
     const mode_t previous = ::umask(022);
     SystemFixture sys;
     ASSERT_TRUE(sys.start());
-    const auto modeOf = [](const QString& path) {
-        struct stat st{};
-        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-    };
-    EXPECT_EQ(modeOf(sys.settings.dataDir), 0700);
-    EXPECT_EQ(modeOf(sys.settings.databasePath()), 0600);
-    EXPECT_EQ(modeOf(FolderLock::lockPath(sys.settings.databasePath())), 0600);
+    EXPECT_EQ(harness::fileMode(sys.settings.dataDir), 0700);
+    EXPECT_EQ(harness::fileMode(sys.settings.databasePath()), 0600);
+    EXPECT_EQ(harness::fileMode(FolderLock::lockPath(sys.settings.databasePath())), 0600);
     ::umask(previous);
 }
 

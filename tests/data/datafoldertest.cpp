@@ -22,12 +22,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int modeOf(const QString& path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -100,7 +94,7 @@ TEST(FolderLock, ASecondProgramIsRefusedNamingTheFileWhoHoldsItAndSince)
     FolderLock first;
     first.take(t.path);
     EXPECT_TRUE(first.held());
-    EXPECT_EQ(modeOf(FolderLock::lockPath(t.path)), 0600);
+    EXPECT_EQ(harness::fileMode(FolderLock::lockPath(t.path)), 0600);
 
     FolderLock second;
     try {
@@ -228,11 +222,11 @@ TEST(DataFolder, FoldersAndFilesTheProgramMakesAreTheOwnersOnly)
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(u"school/data"_s);
     ASSERT_TRUE(DataFolder::makePrivate(folder));
-    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(harness::fileMode(folder), 0700);
     // An existing folder keeps what the school gave it.
     ::chmod(QFile::encodeName(folder).constData(), 0750);
     ASSERT_TRUE(DataFolder::makePrivate(folder));
-    EXPECT_EQ(modeOf(folder), 0750);
+    EXPECT_EQ(harness::fileMode(folder), 0750);
 
     const QString database = QDir(folder).filePath(u"kelv.qxd"_s);
     {
@@ -241,6 +235,6 @@ TEST(DataFolder, FoldersAndFilesTheProgramMakesAreTheOwnersOnly)
         db.exec(u"create table t (x)"_s);
         db.exec(u"insert into t values (1)"_s);
     }
-    EXPECT_EQ(modeOf(database), 0600);
+    EXPECT_EQ(harness::fileMode(database), 0600);
     ::umask(previous);
 }

@@ -39,12 +39,6 @@ void expectInjected(const std::function<void()>& fn)
     }
 }
 
-int modeOf(const QString& path)
-{
-    struct stat st{};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile f(path);
@@ -390,24 +384,24 @@ TEST_F(Maintenance, EveryFileWrittenIsTheOwnersOnly)
     const mode_t previous = ::umask(022);
     const QString backupFolder = QDir(dir.path()).filePath(u"backup"_s);
     ASSERT_TRUE(DataFolder::makePrivate(backupFolder));
-    EXPECT_EQ(modeOf(backupFolder), 0700);
+    EXPECT_EQ(harness::fileMode(backupFolder), 0700);
     const QString target = QDir(backupFolder).filePath(u"kelv.qxb"_s);
     writeFile(target, "an older backup");
     ::chmod(QFile::encodeName(target).constData(), 0644);
     ::Maintenance::backup(dm.mainADOC, target, kKey);
-    EXPECT_EQ(modeOf(target), 0600);
+    EXPECT_EQ(harness::fileMode(target), 0600);
 
     ::chmod(QFile::encodeName(live).constData(), 0644);
     ::Maintenance::compact(dm, kKey);
-    EXPECT_EQ(modeOf(live), 0600);
+    EXPECT_EQ(harness::fileMode(live), 0600);
 
     ::chmod(QFile::encodeName(live).constData(), 0644);
     {
         ::Maintenance::RestoreCandidate candidate(dm.mainADOC, target, kKey);
         candidate.commit(dm, kKey);
     }
-    EXPECT_EQ(modeOf(live), 0600);
-    EXPECT_EQ(modeOf(::Maintenance::previousFile(live)), 0600);
+    EXPECT_EQ(harness::fileMode(live), 0600);
+    EXPECT_EQ(harness::fileMode(::Maintenance::previousFile(live)), 0600);
     expectConnectionWorks();
     ::umask(previous);
 }
