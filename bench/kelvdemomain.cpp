@@ -2,6 +2,7 @@
 #include "demodata.h"
 
 #include "data/database.h"
+#include "data/datafolder.h"
 #include "data/schema.h"
 
 #include <QCommandLineParser>
@@ -83,11 +84,19 @@ int main(int argc, char* argv[])
 
     const QString dir = parser.isSet(dirOpt) ? parser.value(dirOpt)
                                              : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
-    if (!QDir().mkpath(dir)) {
+    if (!DataFolder::makePrivate(dir)) {
         err << "无法创建文件夹 " << dir << "\n";
         return 1;
     }
     const QString path = QDir(dir).filePath(QStringLiteral("kelv.qxd"));
+    // Not while the desk program (or another generator) works on the file.
+    FolderLock lock;
+    try {
+        lock.take(path);
+    } catch (const DbError& e) {
+        err << e.text() << "\n";
+        return 1;
+    }
     if (QFile::exists(path)) {
         if (!parser.isSet(forceOpt)) {
             err << "数据库文件 " << path << " 已经存在；要覆盖它请加 --force\n";

@@ -4,13 +4,13 @@
 #include "app/inputmethod.h"
 #include "app/login.h"
 #include "app/splash.h"
+#include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 #include "widgets/messages.h"
 #include "screens/reports/mypreview.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 
 namespace Startup {
@@ -21,9 +21,12 @@ void openDatabase(const InstallSettings& s)
     Database& db = kelvraDMForm->mainADOC;
     db.close();
     const QString path = s.databasePath();
+    if (!DataFolder::makePrivate(s.dataDir))
+        throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(s.dataDir));
+    DataFolder::checkWritable(path);
+    // Before the file is read: a second program ends here, leaving it alone.
+    kelvraDMForm->dataLock.take(path);
     if (!QFileInfo::exists(path)) {
-        if (!QDir().mkpath(s.dataDir))
-            throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(s.dataDir));
         db.create(path, s.key);
         try {
             Schema::create(db, s.initialPassword);

@@ -1,9 +1,11 @@
 #include "database.h"
 
+#include "data/datafolder.h"
 #include "data/sqlanalysis.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <cmath>
 
@@ -134,10 +136,12 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
     if (rc != SQLITE_OK) {
         const QString e = db ? sqlError(db) : errstr(rc);
         sqlite3_close(db);
-        throw DbError(QStringLiteral("无法打开数据库文件 %1：%2").arg(path, e), rc);
+        throw DbError(operatorWords(rc, e, path), rc, {}, e);
     }
     const QByteArray k = key.toUtf8();
     sqlite3_key(db, k.constData(), int(k.size()));
+    // Another reader's short lock is waited for, not reported.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // A wrong key only shows at the first read.
     rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -146,9 +150,7 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
         if (rc == SQLITE_NOTADB)
             throw DbError(QStringLiteral("数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏（%2）。")
                               .arg(path, e), rc);
-        if (rc == SQLITE_CORRUPT)
-            throw DbError(QStringLiteral("数据库文件 %1 已损坏（%2），请用备份恢复这个文件。").arg(path, e), rc);
-        throw DbError(QStringLiteral("数据库文件 %1 无法打开：%2").arg(path, e), rc);
+        throw DbError(operatorWords(rc, e, path), rc, {}, e);
     }
     sqlite3_extended_result_codes(db, 0);
     // A bigger page cache than the default 2 MB: lookups on a large school
@@ -169,7 +171,46 @@ void Database::create(const QString& path, const QString& key)
 {
     if (QFileInfo::exists(path))
         throw DbError(QStringLiteral("数据库文件 %1 已经存在。").arg(path), SQLITE_CANTOPEN);
-    openHandle(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    // Made here first, so the file (and its journals, which take its modes)
+    // is the school account's only, whatever the umask.
+    if (!DataFolder::createPrivate(path))
+        throw DbError(operatorWords(SQLITE_CANTOPEN, {}, path), SQLITE_CANTOPEN);
+    try {
+        openHandle(path, key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+void Database::setBusyTimeout(int ms)
+{
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+void Database::holdExclusive()
+{
+    if (!m_db)
+        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
+    // In exclusive locking mode the lock a transaction takes stays after it.
+    sqlite3_exec(m_db, "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_errcode(m_db);
+        const QString text = sqlError(m_db);
+        releaseExclusive();
+        throw DbError(operatorWords(code, text, m_path), code, {}, text);
+    }
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void Database::releaseExclusive()
+{
+    if (!m_db)
+        return;
+    sqlite3_exec(m_db, "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
+    // The lock goes at the next read after the mode changes back.
+    sqlite3_exec(m_db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
 }
 
 void Database::finalizeAll()
@@ -196,17 +237,51 @@ void Database::close()
     m_participants.clear();
 }
 
-QString Database::engineMessage(int code, const QString& text) const
+QString Database::operatorWords(int code, const QString& engineText, const QString& path)
 {
-    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)
-        return QStringLiteral("数据库文件 %1 已损坏（%2），请用备份恢复这个文件。").arg(m_path, text);
-    return QStringLiteral("数据库操作失败：%1").arg(text);
+    // The path stands apart from the words around it, not from punctuation.
+    const QString file = path.isEmpty() ? QStringLiteral("数据库文件") : QStringLiteral("数据库文件 %1 ").arg(path);
+    const QString fileEnd = file.trimmed();
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库文件正被其它程序使用，请稍后再试。");
+    case SQLITE_READONLY:
+        return QStringLiteral("%1是只读的，数据没有保存。请让管理员给本系统的帐户写入这个文件和它所在文件夹的权限。").arg(file);
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满，数据没有保存。请清理出磁盘空间后再试。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写%1时磁盘出错，数据没有保存。请检查磁盘后再试。").arg(file);
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return QStringLiteral("%1已损坏，请用备份恢复这个文件。").arg(file);
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开%1，请检查这个文件和它所在的文件夹是否还在、能否读写。").arg(fileEnd);
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有读写%1的权限，请让管理员给本系统的帐户读写权限。").arg(file);
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足，请关闭其它程序后再试。");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("输入的内容太长，请缩短后再试。");
+    case SQLITE_CONSTRAINT:
+        // A trigger's raise() says its own words; the engine's checks do not.
+        if (!engineText.contains(QLatin1String("constraint failed")))
+            return engineText;
+        return QStringLiteral("要保存的数据与已有的数据冲突（例如编号重复），没有保存。请检查后再试。");
+    default:
+        // A search pasted in whole meets the engine's limit on patterns.
+        if (engineText.contains(QLatin1String("pattern too complex")))
+            return QStringLiteral("查找的内容太长，请输入短一些的查找内容后再试。");
+        return QStringLiteral("数据库操作失败：%1").arg(engineText);
+    }
 }
 
 void Database::fail(const QString& statement) const
 {
     const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
-    throw DbError(engineMessage(code, m_db ? sqlError(m_db) : errstr(code)), code, statement);
+    const QString text = m_db ? sqlError(m_db) : errstr(code);
+    throw DbError(operatorWords(code, text, m_path), code, statement, text);
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql)
@@ -288,8 +363,8 @@ void Database::bind(sqlite3_stmt* stmt, const Params& params) const
     sqlite3_clear_bindings(stmt);
     if (m_failAt && m_statements == m_failAt) {
         m_failAt = 0;
-        throw DbError(engineMessage(SQLITE_IOERR, errstr(SQLITE_IOERR)), SQLITE_IOERR,
-                      QString::fromUtf8(sqlite3_sql(stmt)));
+        throw DbError(operatorWords(SQLITE_IOERR, errstr(SQLITE_IOERR), m_path), SQLITE_IOERR,
+                      QString::fromUtf8(sqlite3_sql(stmt)), errstr(SQLITE_IOERR));
     }
     const auto info = m_statementInfo.constFind(stmt);
     if (info != m_statementInfo.constEnd())

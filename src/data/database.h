@@ -28,17 +28,20 @@ struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, int code = 0, const QString& statement = {})
-        : std::runtime_error(message.toStdString()), m_code(code), m_statement(statement) {}
+    DbError(const QString& message, int code = 0, const QString& statement = {}, const QString& details = {})
+        : std::runtime_error(message.toStdString()), m_code(code), m_statement(statement), m_details(details) {}
     int code() const { return m_code; }
-    // For the operator: the engine's own words, never the SQL.
+    // For the operator: what happened and what to do, never the SQL.
     QString text() const { return QString::fromStdString(what()); }
+    // The engine's own words behind text(), for the message's details; empty when none.
+    QString details() const { return m_details; }
     // The statement that failed (details for a log or a test), empty when none.
     QString statement() const { return m_statement; }
 
 private:
     int m_code;
     QString m_statement;
+    QString m_details;
 };
 
 // Parameter values by name, without the leading colon: {{"xybh", "1001"}}.
@@ -69,6 +72,18 @@ public:
     void create(const QString& path, const QString& key);
     void close();
     bool isOpen() const { return m_db != nullptr; }
+    // How long a statement waits for another connection's lock before it
+    // fails with SQLITE_BUSY; every open starts with kBusyTimeoutMs.
+    static constexpr int kBusyTimeoutMs = 5000;
+    void setBusyTimeout(int ms);
+    // Keeps every other connection out of the file until release or close
+    // (reads included); throws DbError (SQLITE_BUSY) when another connection
+    // still reads or writes after the busy timeout, and nothing is held.
+    void holdExclusive();
+    void releaseExclusive();
+    // What the operator reads for an engine failure: what happened and what
+    // to do. The engine's words go in the details, the SQL nowhere.
+    static QString operatorWords(int code, const QString& engineText, const QString& path = {});
     QString path() const { return m_path; }
     sqlite3* handle() const { return m_db; }
 
@@ -149,7 +164,6 @@ private:
     void noteRun(const Statement& info) const;
     void openHandle(const QString& path, const QString& key, int flags);
     void finalizeAll();
-    QString engineMessage(int code, const QString& text) const;
     void rollbackNotify();
 
     sqlite3* m_db = nullptr;

@@ -116,7 +116,12 @@ TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }
 
 void TkelvraDMForm::closeConnection()
 {
+    closeDatasets();
+    mainADOC.close();
+}
+
+void TkelvraDMForm::closeDatasets()
+{
     for (Dataset* d : components())
         d->close();
-    mainADOC.close();
 }

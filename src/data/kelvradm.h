@@ -1,6 +1,7 @@
 #pragma once
 // The data module: the one connection and every dataset screens share.
 #include "data/database.h"
+#include "data/datafolder.h"
 #include "data/dataset.h"
 
 #include <QObject>
@@ -14,10 +15,15 @@ public:
     // Closes every dataset, then the connection (before a restore or compaction
     // replaces the file, and at the end of the program).
     void closeConnection();
+    // Closes every dataset; the connection stays (a replacement holds the
+    // file's lock on it until the new file is in place).
+    void closeDatasets();
     // Every dataset in the module's order, for the screens that reset them
     // all. Each is a Qt child of the module, so building it registers it.
     QList<Dataset*> components() const { return findChildren<Dataset*>(Qt::FindDirectChildrenOnly); }
 
+    // The data folder's lock, held from the start for the whole run.
+    FolderLock dataLock;
     Database mainADOC;
 
     // Their SQL texts are in kelvradm.cpp, where the constructor builds them

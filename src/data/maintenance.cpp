@@ -1,5 +1,6 @@
 #include "maintenance.h"
 
+#include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 
@@ -79,6 +80,30 @@ void reopen(TkelvraDMForm& dm, const QString& live, const QString& key)
         dm.mainADOC.open(live, key);
 }
 
+// The data folder's lock for the work: the program's own, still held, or
+// one taken for the work when the caller holds none (a tool, a test).
+void holdFolder(const TkelvraDMForm& dm, const QString& live, FolderLock& own)
+{
+    try {
+        if (dm.dataLock.held())
+            dm.dataLock.checkStillHeld();
+        else
+            own.take(live);
+    } catch (const DbError& e) {
+        throw Refused(e.text(), e.code(), {}, e.details());
+    }
+}
+
+// No other connection reads or writes the live file until it is replaced.
+void holdFile(Database& db)
+{
+    try {
+        db.holdExclusive();
+    } catch (const DbError& e) {
+        throw Refused(e.text(), e.code(), {}, e.details());
+    }
+}
+
 } // namespace
 
 void setStepHook(StepHook h) { hook() = std::move(h); }
@@ -119,7 +144,7 @@ void backup(Database& live, const QString& target, const QString& key)
         const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
         sqlite3_close(dest);
         if (rc != SQLITE_OK)
-            throw Refused(QStringLiteral("备份没有完成：%1").arg(why), rc);
+            throw Refused(QStringLiteral("备份没有完成：%1").arg(Database::operatorWords(rc, why, target)), rc, {}, why);
         // The copy must open with the key before it takes the backup's name.
         {
             Database check;
@@ -217,7 +242,10 @@ RestoreCandidate::~RestoreCandidate()
 void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
 {
     const QString previous = previousFile(m_live);
-    dm.closeConnection();
+    FolderLock own;
+    holdFolder(dm, m_live, own);
+    holdFile(dm.mainADOC);
+    dm.closeDatasets();
     try {
         step("closed");
         removeIfThere(previous);
@@ -227,12 +255,15 @@ void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
         std::filesystem::create_hard_link(fsPath(m_live), fsPath(previous), ec);
         if (ec && !QFile::copy(m_live, previous))
             throw Refused(QStringLiteral("无法保留原数据库文件为 %1。").arg(previous));
+        DataFolder::restrict(previous);
         replaceFile(m_staged, m_live);
     } catch (...) {
+        dm.mainADOC.releaseExclusive();
         reopen(dm, m_live, key);
         throw;
     }
     m_committed = true;
+    dm.mainADOC.close();
     try {
         dm.mainADOC.open(m_live, key);
     } catch (...) {
@@ -250,18 +281,19 @@ void compact(TkelvraDMForm& dm, const QString& key)
         throw Refused(QStringLiteral("数据库连接没有打开，不能压缩。"));
     const QString live = db.path();
     const QString copy = compactFile(live);
+    FolderLock own;
+    holdFolder(dm, live, own);
     removeIfThere(copy);
     removeIfThere(copy + QStringLiteral("-journal"));
+    holdFile(db);
 
     bool attached = false;
     bool closed = false;
     try {
         // The connection was opened without leave to create files, and an
         // attached file takes the same: the copy starts as an empty file.
-        QFile empty(copy);
-        if (!empty.open(QIODevice::WriteOnly))
-            throw Refused(QStringLiteral("无法写入文件 %1：%2").arg(copy, empty.errorString()));
-        empty.close();
+        if (!DataFolder::createPrivate(copy))
+            throw Refused(QStringLiteral("无法写入文件 %1。").arg(copy));
         // The key travels as a bound value, never in the statement's text.
         db.exec(QStringLiteral("attach database :path as [kelv1] key :key"),
                 {{QStringLiteral("path"), copy}, {QStringLiteral("key"), key}});
@@ -275,8 +307,8 @@ void compact(TkelvraDMForm& dm, const QString& key)
         step("exported");
         checkDatabase(copy, key);
         step("checked");
-        dm.closeConnection();
-        closed = true;
+        // The file stays held through the rename; the connection goes after.
+        dm.closeDatasets();
         step("closed");
         replaceFile(copy, live);
     } catch (...) {
@@ -293,8 +325,11 @@ void compact(TkelvraDMForm& dm, const QString& key)
         QFile::remove(copy + QStringLiteral("-journal"));
         if (closed)
             reopen(dm, live, key);
+        else
+            db.releaseExclusive();
         throw;
     }
+    db.close();
     db.open(live, key);
 }
 

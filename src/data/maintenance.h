@@ -42,10 +42,11 @@ public:
     RestoreCandidate(const RestoreCandidate&) = delete;
     RestoreCandidate& operator=(const RestoreCandidate&) = delete;
 
-    // Closes every dataset and the connection, keeps the live file as
-    // previousFile(), moves the checked copy over the live file in one step and
-    // reopens the connection. On a failure the live file and an open
-    // connection are as they were.
+    // Holds the data folder's lock and the live file exclusively (Refused
+    // while another program or connection has it), closes every dataset,
+    // keeps the live file as previousFile(), moves the checked copy over the
+    // live file in one step and reopens the connection. On a failure the live
+    // file and an open connection are as they were.
     void commit(TkelvraDMForm& dm, const QString& key);
 
 private:
@@ -64,7 +65,9 @@ QString compactFile(const QString& livePath);
 
 // Rewrites the live file compactly: sqlcipher_export into compactFile() with
 // the same key, a check of the copy, then (connection closed) a rename over
-// the live file and a reopen. A leftover copy is removed first. On any
+// the live file and a reopen, the folder's lock and the live file held
+// exclusively throughout (Refused while another program or connection has
+// it). A leftover copy is removed first. On any
 // failure the live file is untouched, the partial copy removed and the
 // connection open.
 void compact(TkelvraDMForm& dm, const QString& key);

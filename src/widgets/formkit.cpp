@@ -1,4 +1,5 @@
 #include "widgets/formkit.h"
+#include "data/database.h"
 
 #include "widgets/messages.h"
 #include "widgets/moneyedit.h"
@@ -59,7 +60,9 @@ protected:
 
 void showError(const std::exception& e)
 {
-    Messages::show(QApplication::applicationName(), QString::fromUtf8(e.what()), MsgIcon::Error);
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    Messages::show(QApplication::applicationName(), QString::fromUtf8(e.what()), MsgIcon::Error, MsgButtons::Ok,
+                   db ? db->details() : QString());
 }
 
 void guarded(const std::function<void()>& fn)

@@ -26,9 +26,9 @@ namespace Messages {
 QString defaultCaption() { return QStringLiteral("提示信息"); }
 
 QMessageBox::StandardButton show(const QString& caption, const QString& text, MsgIcon icon,
-                                 MsgButtons buttons)
+                                 MsgButtons buttons, const QString& details)
 {
-    const Message m{caption, text, icon, buttons};
+    const Message m{caption, text, icon, buttons, details};
     if (installed())
         return installed()(m);
     QMessageBox::StandardButtons b = QMessageBox::Ok;
@@ -41,6 +41,7 @@ QMessageBox::StandardButton show(const QString& caption, const QString& text, Ms
     }
     QMessageBox box(toIcon(icon), caption, text, b, QApplication::activeWindow());
     box.setDefaultButton(def);
+    box.setDetailedText(details);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -13,13 +13,14 @@ struct Message {
     QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
+    QString details;   // shown folded under the text (the engine's own words)
 };
 
 namespace Messages {
 
 // Returns the button pressed: QMessageBox::Ok, Cancel, Yes or No.
 QMessageBox::StandardButton show(const QString& caption, const QString& text, MsgIcon icon,
-                                 MsgButtons buttons = MsgButtons::Ok);
+                                 MsgButtons buttons = MsgButtons::Ok, const QString& details = {});
 
 // The system's usual caption "提示信息".
 QString defaultCaption();

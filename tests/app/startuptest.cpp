@@ -3,14 +3,24 @@
 #include "app/login.h"
 #include "app/main.h"
 #include "app/startup.h"
+#include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "support/system.h"
 
+#include <sqlcipher/sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -96,6 +106,66 @@ TEST(Startup, WrongKeyOrDamagedFileEndsWithAMessageAndLeavesTheFile)
     ASSERT_EQ(sys.messages.count(), 1);
     EXPECT_TRUE(sys.messages.lastText().contains(path));
     EXPECT_EQ(harness::fileDigest(path), damaged);
+}
+
+// One program per data file: a second start (another desk program, a demo
+// generator, a screenshot tool) is refused before it reads the file.
+TEST(Startup, ASecondProgramOnTheFileIsRefusedNamingWhoHoldsItAndLeavesTheFile)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    Startup::shutdown();
+    const QString path = sys.settings.databasePath();
+    const QByteArray before = harness::fileDigest(path);
+    {
+        FolderLock atWork;
+        atWork.take(path);
+        EXPECT_FALSE(Startup::start(sys.settings));
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_EQ(sys.messages.lastText(),
+                  u"数据库文件 %1 正被另一个程序使用（主机 %2，进程 %3，自 %4 起）。请先退出那个程序再试。"_s.arg(
+                      path, QSysInfo::machineHostName(), QString::number(QCoreApplication::applicationPid()),
+                      QFileInfo(FolderLock::lockPath(path)).lastModified().toString(u"yyyy-MM-dd hh:mm:ss"_s)));
+        EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+        EXPECT_EQ(LoginForm, nullptr);
+        EXPECT_EQ(kelvraDMForm, nullptr);
+        EXPECT_EQ(harness::fileDigest(path), before);
+    }
+    // Once that program has ended, the next start works and holds the file.
+    sys.messages.clear();
+    ASSERT_TRUE(Startup::start(sys.settings));
+    FolderLock demo;
+    EXPECT_THROW(demo.take(path), DbError);
+    Startup::shutdown();
+    EXPECT_FALSE(QFileInfo::exists(FolderLock::lockPath(path)));
+}
+
+TEST(Startup, AReadOnlyDataFolderIsNamedBeforeTheLogin)
+{
+    // A folder even the superuser cannot write in.
+    const QString folder = u"/sys"_s;
+    if (QFile probe(QDir(folder).filePath(u"kelv-probe"_s)); probe.open(QIODevice::WriteOnly)) {
+        probe.remove();
+        GTEST_SKIP() << "/sys takes files here";
+    }
+    SystemFixture sys;
+    sys.settings.dataDir = folder;
+    EXPECT_FALSE(sys.start());
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_EQ(sys.messages.lastText(),
+              u"数据文件夹 /sys 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。"_s);
+    EXPECT_EQ(LoginForm, nullptr);
+}
+
+TEST(Startup, ANewDataFolderAndItsFilesAreTheSchoolAccountsOnly)
+{
+    const mode_t previous = ::umask(022);
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    EXPECT_EQ(harness::fileMode(sys.settings.dataDir), 0700);
+    EXPECT_EQ(harness::fileMode(sys.settings.databasePath()), 0600);
+    EXPECT_EQ(harness::fileMode(FolderLock::lockPath(sys.settings.databasePath())), 0600);
+    ::umask(previous);
 }
 
 TEST(Startup, InputMethodNameIsReadFromTheIniFile)

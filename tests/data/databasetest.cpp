@@ -7,10 +7,14 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -374,15 +378,19 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
              {
                  StatementScope scope(s);
                  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // a shared lock until reset
+                 // The reader is this thread: nothing ends it while the commit waits.
+                 db.setBusyTimeout(50);
                  try {
                      db.transaction([&] { db.exec(ins, {{u"x"_s, u"refused"_s}}); });
                      ADD_FAILURE() << "committed under a reader's lock";
                  } catch (const DbError& e) {
                      EXPECT_EQ(e.statement(), u"COMMIT"_s);
-                     EXPECT_TRUE(e.text().contains(u"database is locked"_s)) << e.text().toStdString();
+                     EXPECT_EQ(e.text(), u"数据库文件正被其它程序使用，请稍后再试。"_s);
+                     EXPECT_TRUE(e.details().contains(u"database is locked"_s)) << e.details().toStdString();
                  }
                  EXPECT_FALSE(db.inTransaction());
              }
+             db.setBusyTimeout(Database::kBusyTimeoutMs);
              db.transaction([&] { db.exec(ins, {{u"x"_s, u"next"_s}}); });
              db.exec(ins, {{u"x"_s, u"alone"_s}});
              // Nothing is left open to be lost when the file is closed.
@@ -420,7 +428,8 @@ TEST(Database, FailingEachStatementInTurn)
         ADD_FAILURE() << "no failure";
     } catch (const DbError& e) {
         EXPECT_EQ(e.code(), SQLITE_IOERR);
-        EXPECT_EQ(e.text(), u"数据库操作失败：disk I/O error"_s);
+        EXPECT_EQ(e.text(), u"读写数据库文件 %1 时磁盘出错，数据没有保存。请检查磁盘后再试。"_s.arg(t.path));
+        EXPECT_EQ(e.details(), u"disk I/O error"_s);
         EXPECT_EQ(e.statement(), ins);
     }
     EXPECT_FALSE(db.failurePending());
@@ -498,4 +507,94 @@ TEST(Database, EngineErrorsReadInWords)
         }
         db.close();
     }
+}
+
+// Every engine failure an operator can meet reads as what happened and what
+// to do; the engine's words are details, the SQL never shows.
+TEST(Database, EngineFailuresReadAsWhatToDo)
+{
+    const QString path = u"/srv/kelv/data/kelv.qxd"_s;
+    struct Case {
+        int code;
+        const char* engine;
+        QString words;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {SQLITE_BUSY, "database is locked", u"数据库文件正被其它程序使用，请稍后再试。"_s},
+        {SQLITE_LOCKED, "database table is locked", u"数据库文件正被其它程序使用，请稍后再试。"_s},
+        {SQLITE_BUSY | (2 << 8), "database is locked", u"数据库文件正被其它程序使用，请稍后再试。"_s},
+        {SQLITE_READONLY, "attempt to write a readonly database",
+         u"数据库文件 /srv/kelv/data/kelv.qxd 是只读的，数据没有保存。请让管理员给本系统的帐户写入这个文件和它所在文件夹的权限。"_s},
+        {SQLITE_FULL, "database or disk is full", u"磁盘已满，数据没有保存。请清理出磁盘空间后再试。"_s},
+        {SQLITE_IOERR, "disk I/O error",
+         u"读写数据库文件 /srv/kelv/data/kelv.qxd 时磁盘出错，数据没有保存。请检查磁盘后再试。"_s},
+        {SQLITE_CORRUPT, "database disk image is malformed", u"数据库文件 /srv/kelv/data/kelv.qxd 已损坏，请用备份恢复这个文件。"_s},
+        {SQLITE_NOTADB, "file is encrypted or is not a database", u"数据库文件 /srv/kelv/data/kelv.qxd 已损坏，请用备份恢复这个文件。"_s},
+        {SQLITE_CANTOPEN, "unable to open database file",
+         u"无法打开数据库文件 /srv/kelv/data/kelv.qxd，请检查这个文件和它所在的文件夹是否还在、能否读写。"_s},
+        {SQLITE_PERM, "access permission denied", u"没有读写数据库文件 /srv/kelv/data/kelv.qxd 的权限，请让管理员给本系统的帐户读写权限。"_s},
+        {SQLITE_NOMEM, "out of memory", u"内存不足，请关闭其它程序后再试。"_s},
+        {SQLITE_TOOBIG, "string or blob too big", u"输入的内容太长，请缩短后再试。"_s},
+        {SQLITE_CONSTRAINT, "UNIQUE constraint failed: 课程设置.课程编号",
+         u"要保存的数据与已有的数据冲突（例如编号重复），没有保存。请检查后再试。"_s},
+        {SQLITE_CONSTRAINT, "磁盘已满", u"磁盘已满"_s},   // a trigger's raise(abort, ...)
+        {SQLITE_ERROR, "LIKE or GLOB pattern too complex", u"查找的内容太长，请输入短一些的查找内容后再试。"_s},
+        // A fault of the program's own SQL: nothing the operator can do but report it.
+        {SQLITE_ERROR, "no such table: 没有这个表", u"数据库操作失败：no such table: 没有这个表"_s},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        EXPECT_EQ(Database::operatorWords(c.code, QString::fromUtf8(c.engine), path), c.words);
+    }
+    // Without a file to name, the words still read whole.
+    EXPECT_EQ(Database::operatorWords(SQLITE_READONLY, {}),
+              u"数据库文件是只读的，数据没有保存。请让管理员给本系统的帐户写入这个文件和它所在文件夹的权限。"_s);
+}
+
+// A paste of a whole box (32,767 characters) into a search meets the engine's
+// limit on like patterns: the operator reads why, without the SQL.
+TEST(Database, ASearchTooLongForTheEngineSaysSo)
+{
+    TempDatabase t;
+    t.db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('1001','张三')"_s);
+    const QString sql = u"select count(*) from [学员基本信息] where [学员姓名] like :p"_s;
+    try {
+        t.db.scalar(sql, {{u"p"_s, u"%"_s + QString(32767, QChar(0x5f20)) + u"%"_s}});
+        FAIL() << "the engine took the pattern";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.text(), u"查找的内容太长，请输入短一些的查找内容后再试。"_s);
+        EXPECT_TRUE(e.details().contains(u"pattern too complex"_s)) << e.details();
+        EXPECT_FALSE(e.text().contains(u"学员姓名"_s));
+        EXPECT_EQ(e.statement(), sql);
+    }
+    EXPECT_EQ(Values::asInt(t.db.scalar(sql, {{u"p"_s, u"%张%"_s}})), 1);
+}
+
+// Another program's short write waits for its end instead of failing: a
+// second connection (another thread, as another program would be) holds the
+// write lock for a moment while this one writes.
+TEST(Database, AShortLockOfAnotherConnectionIsWaitedFor)
+{
+    TempDatabase t;
+    std::promise<void> locked;
+    std::thread other([&] {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(t.path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_key(raw, harness::kTestKey, int(strlen(harness::kTestKey)));
+        sqlite3_exec(raw, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        sqlite3_exec(raw, "insert into [学员学习情况] ([学员编号]) values ('other')", nullptr, nullptr, nullptr);
+        locked.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    });
+    locked.get_future().wait();
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_NO_THROW(t.db.exec(u"insert into [学员学习情况] ([学员编号]) values ('desk')"_s));
+    other.join();
+    EXPECT_GE(waited.elapsed(), 200);
+    EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [学员学习情况]"_s)), 2);
 }

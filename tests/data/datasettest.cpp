@@ -575,13 +575,17 @@ TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
              sqlite3_stmt* s = reader.prepare(u"select * from [操作权限集合表]"_s);
              StatementScope scope(s);
              ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // holds a shared lock
+             // The reader is this thread: nothing ends it while the commit waits.
+             db.setBusyTimeout(50);
              try {
                  db.transaction(refill);
                  ADD_FAILURE() << "committed";
              } catch (const DbError& e) {
                  EXPECT_EQ(e.statement(), u"COMMIT"_s);
-                 EXPECT_TRUE(e.text().contains(u"database is locked"_s)) << e.text().toStdString();
+                 EXPECT_EQ(e.text(), u"数据库文件正被其它程序使用，请稍后再试。"_s);
+                 EXPECT_TRUE(e.details().contains(u"database is locked"_s)) << e.details().toStdString();
              }
+             db.setBusyTimeout(Database::kBusyTimeoutMs);
          }},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "data/maintenance.h"
+#include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 #include "demodata.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -292,6 +295,115 @@ TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnect
         });
     EXPECT_GT(statements, 3);
     EXPECT_LT(QFileInfo(live).size(), size);
+}
+
+// Compaction and restore refuse while someone else has the file, and leave
+// everything as it was: the live file, the data folder and a working program.
+class MaintenanceRefused : public Maintenance {
+protected:
+    QString backupFile;
+    QByteArray liveBytes;
+
+    void SetUp() override
+    {
+        Maintenance::SetUp();
+        backupFile = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+        ::Maintenance::backup(dm.mainADOC, backupFile, kKey);
+        // A restore would bring these back.
+        dm.mainADOC.exec(u"delete from [学员交费记录]"_s);
+        liveBytes = harness::fileDigest(live);
+    }
+    void expectBothRefused(const std::function<void(const QString&)>& checkText, const QStringList& files)
+    {
+        struct Way {
+            const char* what;
+            std::function<void()> run;
+        };
+        const Way ways[] = {
+            {"compaction", [&] { ::Maintenance::compact(dm, kKey); }},
+            {"restore", [&] {
+                 ::Maintenance::RestoreCandidate candidate(dm.mainADOC, backupFile, kKey);
+                 candidate.commit(dm, kKey);
+             }},
+        };
+        for (const Way& w : ways) {
+            SCOPED_TRACE(w.what);
+            try {
+                w.run();
+                ADD_FAILURE() << "not refused";
+            } catch (const ::Maintenance::Refused& e) {
+                checkText(e.text());
+            }
+            EXPECT_EQ(harness::fileDigest(live), liveBytes);
+            EXPECT_EQ(dataFiles(), files);
+            expectConnectionWorks();
+            EXPECT_EQ(Values::asInt(dm.mainADOC.scalar(u"select count(*) from [学员交费记录]"_s)), 0);
+        }
+    }
+};
+
+TEST_F(MaintenanceRefused, WhileAnotherConnectionReadsTheFile)
+{
+    // A report tool or the engine's shell, inside a read transaction.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(live).constData(), &reader, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QByteArray k = kKey.toUtf8();
+    sqlite3_key(reader, k.constData(), int(k.size()));
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; select count(*) from [学员基本信息];", nullptr, nullptr, nullptr), SQLITE_OK);
+    // The reader is this thread: waiting the whole timeout would only be slower.
+    dm.mainADOC.setBusyTimeout(100);
+
+    expectBothRefused([](const QString& text) { EXPECT_EQ(text, u"数据库文件正被其它程序使用，请稍后再试。"_s); },
+                      {u"kelv.qxd"_s});
+    // The reader went on reading, and this program writes again.
+    EXPECT_EQ(sqlite3_exec(reader, "select count(*) from [学员课程]; COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    dm.mainADOC.exec(u"delete from [事件提醒]"_s);
+    EXPECT_NO_THROW(::Maintenance::compact(dm, kKey));
+    expectConnectionWorks();
+}
+
+TEST_F(MaintenanceRefused, WhileAnotherProgramHoldsTheDataFolder)
+{
+    FolderLock other;
+    other.take(live);
+    expectBothRefused(
+        [&](const QString& text) {
+            EXPECT_TRUE(text.startsWith(u"数据库文件 %1 正被另一个程序使用（主机 "_s.arg(live))) << text;
+        },
+        {u"kelv.qxd"_s, u"kelv.qxd.lock"_s});
+    other.release();
+    EXPECT_NO_THROW(::Maintenance::compact(dm, kKey));
+    EXPECT_EQ(dataFiles(), QStringList{u"kelv.qxd"_s});
+}
+
+// Whatever the umask, what the program writes in the data and backup folders
+// is the school account's only, even where an older file was not.
+TEST_F(Maintenance, EveryFileWrittenIsTheOwnersOnly)
+{
+    const mode_t previous = ::umask(022);
+    const QString backupFolder = QDir(dir.path()).filePath(u"backup"_s);
+    ASSERT_TRUE(DataFolder::makePrivate(backupFolder));
+    EXPECT_EQ(harness::fileMode(backupFolder), 0700);
+    const QString target = QDir(backupFolder).filePath(u"kelv.qxb"_s);
+    writeFile(target, "an older backup");
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    ::Maintenance::backup(dm.mainADOC, target, kKey);
+    EXPECT_EQ(harness::fileMode(target), 0600);
+
+    ::chmod(QFile::encodeName(live).constData(), 0644);
+    ::Maintenance::compact(dm, kKey);
+    EXPECT_EQ(harness::fileMode(live), 0600);
+
+    ::chmod(QFile::encodeName(live).constData(), 0644);
+    {
+        ::Maintenance::RestoreCandidate candidate(dm.mainADOC, target, kKey);
+        candidate.commit(dm, kKey);
+    }
+    EXPECT_EQ(harness::fileMode(live), 0600);
+    EXPECT_EQ(harness::fileMode(::Maintenance::previousFile(live)), 0600);
+    expectConnectionWorks();
+    ::umask(previous);
 }
 
 } // namespace

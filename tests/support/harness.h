@@ -33,6 +33,8 @@ bool showActive(QWidget* window);
 
 // SHA-256 of a file's bytes, to show a file was left exactly as it was.
 QByteArray fileDigest(const QString& path);
+// The permission bits of a file or folder (0600, 0700), -1 when it is missing.
+int fileMode(const QString& path);
 
 // SHA-256 of every table of an open database (its rows in rowid order, each
 // value with its type), sqlite_sequence included; by table name, so a

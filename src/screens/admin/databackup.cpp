@@ -4,6 +4,7 @@
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
 #include "rules/admin/settings.h"
+#include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "widgets/formkit.h"
@@ -58,7 +59,7 @@ TbackupForm::TbackupForm(QWidget* parent)
 
 void TbackupForm::prepare()
 {
-    QDir().mkpath(defaultBackupFolder());
+    DataFolder::makePrivate(defaultBackupFolder());
     Edit1->setText(defaultBackupFolder());
 }
 

@@ -42,12 +42,14 @@ TsjysForm::TsjysForm(QWidget* parent)
 void TsjysForm::BitBtn1Click()
 {
     bool done = true;
+    QString why;
     {
         const ProgressShown progress(QStringLiteral("压缩数据"), QStringLiteral("正在压缩，请稍候......"));
         try {
             Maintenance::compact(*kelvraDMForm, installSettings().key);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             done = false;
+            why = QString::fromUtf8(e.what());
         }
     }
     if (!done) {
@@ -55,7 +57,10 @@ void TsjysForm::BitBtn1Click()
         // panel's datasets went with it.
         if (!kelvraDMForm->ADOQ_xykcW.isOpen())
             studentPanel()->resetStudentPanel();
-        Messages::warning(QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"));
+        // The reason (who holds the file, a full disk) folded under the system's words.
+        Messages::show(Messages::defaultCaption(),
+                       QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"), MsgIcon::Warning,
+                       MsgButtons::Ok, why);
         return;
     }
     studentPanel()->resetStudentPanel();
