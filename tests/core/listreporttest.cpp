@@ -17,6 +17,16 @@ harness::MemoryTable attendance()
                                  {u"0002"_s, u"李四"_s, QVariant::fromValue(Money::fromCents(70025))}});
 }
 
+// The boxes drawn from the element `name`, top to bottom.
+std::vector<const ReportItem*> boxes(const ReportPage& page, const QString& name)
+{
+    std::vector<const ReportItem*> out;
+    for (const ReportItem& i : page.items)
+        if (i.kind == ReportItem::Kind::Box && i.name == name)
+            out.push_back(&i);
+    return out;
+}
+
 } // namespace
 
 TEST(ListReport, BoxesLineUpUnderEachColumnInTheMiddleOfThePage)
@@ -49,13 +59,13 @@ TEST(ListReport, BoxesLineUpUnderEachColumnInTheMiddleOfThePage)
         for (int i = 0; i < columns.size(); ++i) {
             SCOPED_TRACE(i + 1);
             const double width = c.px[i] * 25.4 / 96;
-            std::vector<const ReportItem*> boxes = page.named(u"QRShape%1"_s.arg(i + 1));
-            for (const ReportItem* d : page.named(u"QRShapeD%1"_s.arg(i + 1)))
-                boxes.push_back(d);
-            boxes.push_back(page.find(u"QRShapeS%1"_s.arg(i + 1)));
-            ASSERT_EQ(boxes.size(), 1u + 2u + 1u);
-            for (const ReportItem* box : boxes) {
-                ASSERT_NE(box, nullptr);
+            std::vector<const ReportItem*> column = boxes(page, u"QRShape%1"_s.arg(i + 1));
+            for (const ReportItem* d : boxes(page, u"QRShapeD%1"_s.arg(i + 1)))
+                column.push_back(d);
+            for (const ReportItem* s : boxes(page, u"QRShapeS%1"_s.arg(i + 1)))
+                column.push_back(s);
+            ASSERT_EQ(column.size(), 1u + 2u + 1u);
+            for (const ReportItem* box : column) {
                 EXPECT_NEAR(box->rect.left(), x, 1e-9);
                 EXPECT_NEAR(box->rect.width(), width, 1e-9);
             }
@@ -64,8 +74,9 @@ TEST(ListReport, BoxesLineUpUnderEachColumnInTheMiddleOfThePage)
         // No box starts in the left margin; a table narrower than the page
         // leaves the same room on either side.
         EXPECT_GE(left, 10);
-        if (total < 190)
+        if (total < 190) {
             EXPECT_NEAR(left - 10, 200 - x, 1e-9);
+        }
     }
 }
 

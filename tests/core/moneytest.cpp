@@ -80,8 +80,9 @@ TEST(Values, ShowsADayWithoutItsTime)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Values::dateText(c.day), c.text);
         // A grid shows a midnight moment as its day alone, in the same form.
-        if (c.day.isValid())
+        if (c.day.isValid()) {
             EXPECT_EQ(Values::display(QDateTime(c.day, QTime(0, 0)), FieldKind::DateTime), c.text);
+        }
     }
 }
 
