@@ -4,6 +4,7 @@
 #include "app/forms.h"
 #include "app/permission.h"
 #include "screens/attendance/xyskdj.h"
+#include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
 #include "screens/fees/xyjfs.h"
@@ -253,7 +254,7 @@ void TmainForm::fillFromStudentRow()
     Label16->setText(s.asString(QStringLiteral("证件号码")));
     Label17->setText(s.asString(QStringLiteral("学员状态")));
     const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
-    Label18->setText(enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    Label18->setText(Values::dateText(enrolled.date()));
     Label21->setText(StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")),
                                                 s.asString(QStringLiteral("固定电话"))));
     Label22->setText(s.asString(QStringLiteral("联系地址")));

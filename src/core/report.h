@@ -101,6 +101,9 @@ public:
 // ---------------------------------------------------------------------------
 // The definition
 
+// Designs give sizes in screen pixels, 96 to the inch; elements are placed in mm.
+constexpr double mm(double px) { return px * 25.4 / 96.0; }
+
 class ReportElement {
 public:
     enum class Kind { Label, Field, Sum, PageNumber, Box, Line };

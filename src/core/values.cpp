@@ -120,7 +120,7 @@ QString display(const QVariant& v, FieldKind kind)
         if (!dt.isValid())
             return {};
         if (dt.time() == QTime(0, 0))
-            return dt.toString(QStringLiteral("yyyy-MM-dd"));
+            return dateText(dt.date());
         return toStoredDateTime(dt);
     }
     case FieldKind::Bool:
@@ -130,6 +130,11 @@ QString display(const QVariant& v, FieldKind kind)
     default:
         return asString(v);
     }
+}
+
+QString dateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 } // namespace Values

@@ -31,5 +31,8 @@ bool asBool(const QVariant& v);
 // How a grid or report shows a value of that kind: money "0.00", a date
 // "yyyy-MM-dd" (with " hh:mm:ss" when it has a time of day), yes/no "是"/"否".
 QString display(const QVariant& v, FieldKind kind);
+// A day as it is shown: "yyyy-MM-dd", empty for a null or invalid date (a
+// moment shows its day through date()).
+QString dateText(const QDate& d);
 
 } // namespace Values

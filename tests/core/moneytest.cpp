@@ -63,6 +63,29 @@ TEST(Values, DisplaysByKind)
     EXPECT_FALSE(Values::parseDateTime(u"2005-13-31"_s).isValid());
 }
 
+TEST(Values, ShowsADayWithoutItsTime)
+{
+    struct Case { const char* what; QDate day; QString text; };
+    const Case cases[] = {
+        {"a day", QDate(2005, 12, 31), u"2005-12-31"_s},
+        {"month and day padded", QDate(2024, 2, 9), u"2024-02-09"_s},
+        {"a null date", QDate(), QString()},
+        {"no such day", QDate(2023, 2, 29), QString()},
+        {"a moment's day", QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59)).date(), u"2005-12-31"_s},
+        {"a stored moment's day", Values::parseDateTime(u"2024-02-29 08:00:00"_s).date(), u"2024-02-29"_s},
+        {"an invalid moment's day", QDateTime().date(), QString()},
+        {"an unreadable text's day", Values::parseDateTime(u"2005/12/31"_s).date(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Values::dateText(c.day), c.text);
+        // A grid shows a midnight moment as its day alone, in the same form.
+        if (c.day.isValid()) {
+            EXPECT_EQ(Values::display(QDateTime(c.day, QTime(0, 0)), FieldKind::DateTime), c.text);
+        }
+    }
+}
+
 TEST(Values, ParsesOnlyTheStoredForms)
 {
     EXPECT_EQ(Values::parseDateTime(u"2005-12-31 23:59:59"_s), QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59)));

@@ -1,5 +1,6 @@
 #include "rules/attendance/checkinrules.h"
 
+#include "core/values.h"
 #include "data/kelvradm.h"
 
 namespace CheckinRules {
@@ -136,8 +137,8 @@ std::optional<Leave> leaveToday(const QString& studentNo, const QDate& today)
 
 QString leaveRefusal(const Leave& l)
 {
-    const QString f = QStringLiteral("yyyy-MM-dd");
-    return QStringLiteral("该学员今天请假，不能登记！\n请假时间从%1至%2！").arg(l.start.toString(f), l.end.toString(f));
+    return QStringLiteral("该学员今天请假，不能登记！\n请假时间从%1至%2！")
+        .arg(Values::dateText(l.start), Values::dateText(l.end));
 }
 
 } // namespace CheckinRules

@@ -1,12 +1,12 @@
 #include "rules/fees/arrears.h"
 
+#include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/students/studentrules.h"
 
 namespace Arrears {
 
 namespace {
-QString dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 QDateTime startOf(const QDate& d) { return QDateTime(d, QTime(0, 0, 0)); }
 QDateTime endOf(const QDate& d) { return QDateTime(d, QTime(23, 59, 59)); }
 
@@ -24,7 +24,7 @@ Period monthToDate(const QDate& today) { return between(QDate(today.year(), toda
 
 Period between(const QDate& first, const QDate& last)
 {
-    return {startOf(first), endOf(last), dayText(first) + QStringLiteral(" 至 ") + dayText(last)};
+    return {startOf(first), endOf(last), Values::dateText(first) + QStringLiteral(" 至 ") + Values::dateText(last)};
 }
 
 void rebuild(const Period& period)

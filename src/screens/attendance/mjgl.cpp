@@ -7,6 +7,7 @@
 #include "data/worklist.h"
 #include "rules/fees/payments.h"
 #include "core/clock.h"
+#include "core/values.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
@@ -224,7 +225,7 @@ bool TmjglForm::showStudent(const QString& number)
     Label20->setText(s.asString(QStringLiteral("证件号码")));
     Label21->setText(s.asString(QStringLiteral("学员状态")));
     const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
-    Label22->setText(enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+    Label22->setText(Values::dateText(enrolled.date()));
     Label25->setText(StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
     Label26->setText(s.asString(QStringLiteral("联系地址")));
     Memo1->setPlainText(s.asString(QStringLiteral("备注信息")));

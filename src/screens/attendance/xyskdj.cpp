@@ -5,6 +5,7 @@
 #include "rules/attendance/checkins.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
+#include "core/values.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 
@@ -14,10 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-QString dayText(const QDateTime& dt) { return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
-} // namespace
 
 TxyskdjForm::TxyskdjForm(QWidget* parent)
     : QDialog(parent)
@@ -65,8 +62,8 @@ void TxyskdjForm::prepare(int openMode, const Dataset& e, const QString& student
 {
     Label7->setText(e.asString(QStringLiteral("课程编号")));
     Label8->setText(e.asString(QStringLiteral("课程名称")));
-    Label9->setText(dayText(e.asDateTime(QStringLiteral("开课时间"))));
-    Label10->setText(dayText(e.asDateTime(QStringLiteral("结束时间"))));
+    Label9->setText(Values::dateText(e.asDateTime(QStringLiteral("开课时间")).date()));
+    Label10->setText(Values::dateText(e.asDateTime(QStringLiteral("结束时间")).date()));
     Label11->setText(e.asString(QStringLiteral("备注")));
     Label12->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     EnrolmentNo = e.asInt(QStringLiteral("编号"));

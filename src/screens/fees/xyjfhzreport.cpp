@@ -25,9 +25,10 @@ TxyjfhzreportForm::TxyjfhzreportForm(QObject* parent)
 
     // One box across the page holding the four totals side by side.
     ReportBand* sum = parts.summary;
-    const double width = parts.cells.last().right();
+    const double origin = parts.cells.first().left();
+    const double width = parts.cells.last().right() - origin;
     const double height = parts.cells.first().height();
-    sum->addBox(QStringLiteral("QRShapeS1"), QRectF(0, 0, width, height));
+    sum->addBox(QStringLiteral("QRShapeS1"), QRectF(origin, 0, width, height));
     const QList<QPair<QString, QString>> totals = {
         {s(u"应付合计："), s(u"应付金额")},
         {s(u"优惠合计："), s(u"优惠金额")},
@@ -36,7 +37,7 @@ TxyjfhzreportForm::TxyjfhzreportForm(QObject* parent)
     };
     const double quarter = width / 4;
     for (int i = 0; i < totals.size(); ++i) {
-        const double x = i * quarter;
+        const double x = origin + i * quarter;
         sum->addLabel(QStringLiteral("QRLabelS%1").arg(i + 1), QRectF(x + 2, 0, 18, height), totals[i].first);
         sum->addSum(QStringLiteral("QRExpr%1").arg(i + 1), QRectF(x + 20, 0, quarter - 24, height), totals[i].second,
                     Qt::AlignLeft | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "app/panel.h"
 #include "app/permission.h"
+#include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
 #include "screens/fees/sfreport.h"
@@ -164,7 +165,7 @@ bool TxyjfsForm::prepareFromRoster(const Dataset& roster)
         return false;
     const QDateTime enrolled = roster.asDateTime(QStringLiteral("入学时间"));
     prepare(2, roster.asString(QStringLiteral("学员编号")), roster.asString(QStringLiteral("学员姓名")),
-            enrolled.isValid() ? enrolled.toString(QStringLiteral("yyyy-MM-dd")) : QString());
+            Values::dateText(enrolled.date()));
     return true;
 }
 

@@ -24,17 +24,14 @@ TxyqfhzreportForm::TxyqfhzreportForm(QObject* parent)
 
     // The totals row uses the column boxes: a caption, dashes under the
     // name and phones, the four sums under the amounts.
-    ReportBand* sum = parts.summary;
-    for (int i = 0; i < parts.cells.size(); ++i) {
-        const QRectF box = parts.cells[i];
-        const QRectF inner = box.adjusted(1, 0, -1, 0);
-        sum->addBox(QStringLiteral("QRShapeS%1").arg(i + 1), box);
-        if (i == 0)
-            sum->addLabel(QStringLiteral("QRLabelS1"), inner, s(u"合计栏"), Qt::AlignCenter);
-        else if (i < 4)
-            sum->addLabel(QStringLiteral("QRLabelS%1").arg(i + 1), inner, QStringLiteral("----"), Qt::AlignCenter);
-        else
-            sum->addSum(QStringLiteral("QRExpr%1").arg(i - 3), inner, columns[i].field);
-    }
+    const QString dashes = QStringLiteral("----");
+    ListReport::addTotals(parts, {{s(u"合计栏"), {}},
+                                  {dashes, {}},
+                                  {dashes, {}},
+                                  {dashes, {}},
+                                  {{}, columns[4].field},
+                                  {{}, columns[5].field},
+                                  {{}, columns[6].field},
+                                  {{}, columns[7].field}});
     QuickRep1->setDataSource(&kelvraDMForm->ADODS_xyqfjl);
 }

@@ -1,11 +1,20 @@
 #pragma once
 // The printed attendance totals, with their sum.
-#include "screens/reports/statsreport.h"
+// The screen sets the period and print time, then previews.
+#include "core/report.h"
 
-class TxyskhzreportForm : public StatsListReport {
+#include <QObject>
+
+class TxyskhzreportForm : public QObject {
     Q_OBJECT
 public:
     explicit TxyskhzreportForm(QObject* parent = nullptr);
+
+    QString caption() const { return QStringLiteral("学员上课汇总"); }
     // Prints kelvraDMForm->ADODS_xyskhz as filtered on screen.
-    void preview();
+    void preview() { QuickRep1->preview(); }
+
+    Report* QuickRep1;
+    ReportLabel* QRLabel4; // period
+    ReportLabel* QRLabel5; // printed at
 };

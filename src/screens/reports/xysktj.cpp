@@ -190,7 +190,7 @@ void TxysktjForm::BitBtn4Click()
 
 void TxysktjForm::SpeedButton1Click()
 {
-    auto stamp = [](StatsListReport* report, const QString& period) {
+    auto stamp = [](auto* report, const QString& period) {
         report->QRLabel4->setText(period);
         report->QRLabel5->setText(StatsScreen::nowText());
     };

@@ -1,11 +1,20 @@
 #pragma once
 // The printed list of students who have not come for a while.
-#include "screens/reports/statsreport.h"
+// The screen sets the period and print time, then previews.
+#include "core/report.h"
 
-class TxyzjskreportForm : public StatsListReport {
+#include <QObject>
+
+class TxyzjskreportForm : public QObject {
     Q_OBJECT
 public:
     explicit TxyzjskreportForm(QObject* parent = nullptr);
+
+    QString caption() const { return QStringLiteral("学员最近上课"); }
     // Prints kelvraDMForm->ADODS_xyzjsk as filtered on screen.
-    void preview();
+    void preview() { QuickRep1->preview(); }
+
+    Report* QuickRep1;
+    ReportLabel* QRLabel4; // period
+    ReportLabel* QRLabel5; // printed at
 };

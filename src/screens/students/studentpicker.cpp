@@ -1,5 +1,6 @@
 #include "screens/students/studentpicker.h"
 
+#include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/students/studentrules.h"
 #include "widgets/formkit.h"
@@ -101,8 +102,7 @@ QString StudentPicker::name() const { return students().asString(QStringLiteral(
 
 QString StudentPicker::enrolled() const
 {
-    const QDateTime at = students().asDateTime(QStringLiteral("入学时间"));
-    return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    return Values::dateText(students().asDateTime(QStringLiteral("入学时间")).date());
 }
 
 bool StudentPicker::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,7 @@
 #include "data/kelvradm.h"
 #include "screens/fees/xyjfs.h"
 #include "core/clock.h"
+#include "core/values.h"
 #include "widgets/exporter.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
@@ -36,12 +37,6 @@ const QString kCoursesCaption = u"学员所报课程"_s;
 
 Dataset& list() { return kelvraDMForm->ADODS_xyjbxx; }
 Dataset& courses() { return kelvraDMForm->ADOQ_xykc; }
-
-QString dateText(const Dataset& ds, const QString& field)
-{
-    const QDateTime d = ds.asDateTime(field);
-    return d.isValid() ? d.toString(u"yyyy-MM-dd"_s) : QString();
-}
 } // namespace
 
 TxyjbxxForm::TxyjbxxForm(QWidget* parent)
@@ -264,7 +259,7 @@ void TxyjbxxForm::SpeedButton7Click() { reject(); }
 
 void TxyjbxxForm::SpeedButton8Click()
 {
-    Exporter::exportGrid(this, DBGrid1, windowTitle() + Clock::today().toString(u"yyyy-MM-dd"_s));
+    Exporter::exportGrid(this, DBGrid1, windowTitle() + Values::dateText(Clock::today()));
 }
 
 void TxyjbxxForm::N1Click()
@@ -274,7 +269,7 @@ void TxyjbxxForm::N1Click()
     const Dataset& ds = list();
     const QString number = ds.asString(kNumber);
     xyzxForm->prepare(number, ds.asString(kName), ds.asString(u"证件号码"_s), ds.asString(u"学员状态"_s),
-                      dateText(ds, u"入学时间"_s));
+                      Values::dateText(ds.asDateTime(u"入学时间"_s).date()));
     if (Modal::run(xyzxForm) == QDialog::Accepted)
         reloadList(number, ds.currentRow());
 }
@@ -286,7 +281,7 @@ void TxyjbxxForm::N2Click()
     const Dataset& ds = list();
     const QString old = ds.asString(kNumber);
     xyhkForm->prepare(old, ds.asString(kName), ds.asString(u"证件号码"_s), ds.asString(u"学员状态"_s),
-                      dateText(ds, u"入学时间"_s));
+                      Values::dateText(ds.asDateTime(u"入学时间"_s).date()));
     if (Modal::run(xyhkForm) != QDialog::Accepted)
         return;
     const QString fresh = xyhkForm->NewNumber;

@@ -3,9 +3,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// The design is in screen pixels (96 to the inch).
-constexpr double mm(double px) { return px * 25.4 / 96.0; }
-
 struct Column {
     const char16_t* title;
     const char16_t* field;
