@@ -51,7 +51,7 @@ QString courseOf(const QTreeWidgetItem* node)
 
 } // namespace CourseTree
 
-CourseTreeList::CourseTreeList(QWidget* parent, TableSource* list, const QList<int>& widths, int listWidth)
+CourseTreeList::CourseTreeList(QWidget* parent, TableSource* list, std::span<const int> widths, int listWidth)
     : QSplitter(Qt::Horizontal, parent)
 {
     auto* courses = new QGroupBox(QStringLiteral("课程信息"), this);

@@ -5,6 +5,8 @@
 #include <QSplitter>
 #include <QStringList>
 
+#include <span>
+
 class DBGrid;
 class QAction;
 class QMenu;
@@ -33,7 +35,7 @@ class CourseTreeList : public QSplitter {
     Q_OBJECT
 public:
     // listWidth: the list's starting width beside the tree's 180.
-    CourseTreeList(QWidget* parent, TableSource* list, const QList<int>& widths, int listWidth);
+    CourseTreeList(QWidget* parent, TableSource* list, std::span<const int> widths, int listWidth);
 
     QTreeWidget* tree;
     DBGrid* grid;

@@ -1,6 +1,6 @@
 #include "rules/attendance/checkins.h"
 #include "data/kelvradm.h"
-#include "support/attendanceschool.h"
+#include "support/school.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ TEST(Checkins, TheStatisticsListShowsTheCounterOfItsCurrentRowOnly)
     const Course open{u"K02"_s, u"书法"_s, 0};
     school::addCourse(db, piano);
     school::addCourse(db, open);
-    school::addStudent(db, u"0001"_s, u"张三"_s);
+    school::addStudent(db, {u"0001"_s, u"张三"_s});
     Dataset& list = kelvraDMForm->ADODS_xykctj; // newest enrolment first
 
     struct Case {
