@@ -5,7 +5,9 @@
 #include "app/login.h"
 #include "app/splash.h"
 #include "data/kelvradm.h"
+#include "data/maintenance.h"
 #include "data/schema.h"
+#include "screens/admin/databackup.h"
 #include "widgets/messages.h"
 #include "screens/reports/mypreview.h"
 
@@ -21,6 +23,9 @@ void openDatabase(const InstallSettings& s)
     Database& db = kelvraDMForm->mainADOC;
     db.close();
     const QString path = s.databasePath();
+    // What a backup, restore or compaction cut short left behind.
+    Maintenance::removeLeftovers(path);
+    Maintenance::removeBackupLeftovers(defaultBackupFolder());
     if (!QFileInfo::exists(path)) {
         if (!QDir().mkpath(s.dataDir))
             throw DbError(QStringLiteral("无法建立数据文件夹 %1。").arg(s.dataDir));

@@ -18,6 +18,7 @@ TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }
 
 void TkelvraDMForm::closeConnection()
 {
+    fileCheck.stop();
     for (Dataset* d : components())
         d->close();
     mainADOC.close();

@@ -2,6 +2,7 @@
 // The data module: the one connection and every dataset screens share.
 #include "data/database.h"
 #include "data/dataset.h"
+#include "data/filecheck.h"
 
 #include <QObject>
 
@@ -19,6 +20,9 @@ public:
     QList<Dataset*> components() const { return findChildren<Dataset*>(Qt::FindDirectChildrenOnly); }
 
     Database mainADOC;
+    // The check of the whole file after login; stopped before the connection
+    // closes.
+    FileCheck fileCheck;
 
     // General purpose: the SQL text is set before each use.
     Dataset ADOQ_change{mainADOC, QStringLiteral("ADOQ_change"), {}, this};

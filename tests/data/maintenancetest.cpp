@@ -3,6 +3,7 @@
 #include "data/schema.h"
 #include "demodata.h"
 #include "support/harness.h"
+#include "support/powercut.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -89,9 +90,13 @@ protected:
 TEST_F(Maintenance, BackupIsAnEncryptedCopyWithTheSameRowsAndIsOverwritten)
 {
     const QString target = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+    // What an earlier backup cut short left there goes too.
+    writeFile(target + u".k3Jx9Q.part"_s, "half a copy");
+    writeFile(target + u".k3Jx9Q.part-journal"_s, "its journal");
     const auto before = harness::tableDigests(dm.mainADOC);
     ::Maintenance::backup(dm.mainADOC, target, kKey);
     EXPECT_FALSE(readFile(target).startsWith("SQLite format 3"));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
 
     // Later work, then a second backup into the same folder replaces the first.
     dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
@@ -169,6 +174,18 @@ TEST_F(Maintenance, RestoreRefusesWhatIsNotABackupOfThisSystemAndChangesNothing)
          }())},
         {"a database made with another key", database(u"otherkey.qxb"_s, u"not-our-key"_s, true)},
         {"a database of another program", database(u"other.qxb"_s, kKey, false)},
+        {"a database whose tables are views", [&] {
+             const QString p = QDir(backups).filePath(u"views.qxb"_s);
+             Database db;
+             db.create(p, kKey);
+             for (const Schema::Table& t : Schema::tables()) {
+                 QStringList cols;
+                 for (const Schema::Column& c : t.columns)
+                     cols << u"null as [%1]"_s.arg(QString::fromUtf8(c.name));
+                 db.exec(u"create view [%1] as select %2"_s.arg(QString::fromUtf8(t.name), cols.join(u", "_s)));
+             }
+             return p;
+         }()},
         {"the live file", live},
         {"the live file by another path", dataDir + u"/../data/./kelv.qxd"_s},
     };
@@ -292,6 +309,67 @@ TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnect
         });
     EXPECT_GT(statements, 3);
     EXPECT_LT(QFileInfo(live).size(), size);
+}
+
+// Power goes right after each one reports done: what it reported is on the
+// disk (the new file synced before its rename, the folder after it).
+TEST_F(Maintenance, BackupRestoreAndCompactionAreOnTheDiskWhenTheyReportDone)
+{
+    const QString backups = folder(u"backup"_s);
+    const QString target = QDir(backups).filePath(u"kelv.qxb"_s);
+    const auto backedUp = harness::tableDigests(dm.mainADOC);
+    {
+        harness::PowerCut disk(backups);
+        ::Maintenance::backup(dm.mainADOC, target, kKey);
+        disk.cut();
+        disk.restoreDisk();
+    }
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+    {
+        SCOPED_TRACE("backup");
+        EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
+        Database copy;
+        copy.open(target, kKey);
+        EXPECT_EQ(harness::tableDigests(copy), backedUp);
+    }
+
+    dm.mainADOC.exec(u"delete from [学员交费记录]"_s);
+    const QByteArray replaced = harness::fileDigest(live);
+    {
+        SCOPED_TRACE("restore");
+        harness::PowerCut disk(dataDir);
+        dm.closeConnection();
+        dm.mainADOC.open(live, kKey);
+        {
+            ::Maintenance::RestoreCandidate candidate(dm.mainADOC, target, kKey);
+            candidate.commit(dm, kKey);
+        }
+        disk.cut();
+        dm.closeConnection();
+        disk.restoreDisk();
+        EXPECT_EQ(dataFiles(), (QStringList{u"kelv.qxd"_s, u"kelv.qxd.bak"_s}));
+        EXPECT_EQ(harness::fileDigest(::Maintenance::previousFile(live)), replaced);
+        dm.mainADOC.open(live, kKey);
+        EXPECT_EQ(harness::tableDigests(dm.mainADOC), backedUp);
+    }
+
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const auto compacted = harness::tableDigests(dm.mainADOC);
+    const qint64 size = QFileInfo(live).size();
+    {
+        SCOPED_TRACE("compaction");
+        harness::PowerCut disk(dataDir);
+        dm.closeConnection();
+        dm.mainADOC.open(live, kKey);
+        ::Maintenance::compact(dm, kKey);
+        disk.cut();
+        dm.closeConnection();
+        disk.restoreDisk();
+        EXPECT_LT(QFileInfo(live).size(), size);
+        EXPECT_NO_THROW(::Maintenance::checkDatabase(live, kKey));
+        dm.mainADOC.open(live, kKey);
+        EXPECT_EQ(harness::tableDigests(dm.mainADOC), compacted);
+    }
 }
 
 } // namespace
