@@ -121,8 +121,9 @@ void FileCheck::run(const QString& path, const QString& key)
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(copy.db, "PRAGMA quick_check", -1, &check, nullptr);
     QStringList problems;
-    while (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW)
-        problems.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))));
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW)
+            problems.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))));
     const QString failure = rc == SQLITE_DONE ? QString() : engineText(copy.db, rc);
     sqlite3_finalize(check);
     if (m_stop)

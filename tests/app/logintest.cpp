@@ -238,7 +238,7 @@ TEST(FileCheckAtLogin, DamageIsToldWithTheFileAndTheLatestBackup)
     sys.login();
     kelvraDMForm->fileCheck.wait();
     QCoreApplication::processEvents();
-    EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_EQ(sys.messages.count(), 0) << sys.messages.lastText().toStdString();
     Startup::shutdown();
 
     const QString path = sys.settings.databasePath();

@@ -28,7 +28,9 @@ struct File {
 
 File* self(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 
-bool powered(File* f) { return !f->node || g_disk->event(); }
+// A connection may outlive the PowerCut: its files then go straight through.
+bool watched(File* f) { return f->node && g_disk; }
+bool powered(File* f) { return !watched(f) || g_disk->event(); }
 
 // The file's bytes through its own handle (another handle closed on it would
 // let go of the engine's locks).
@@ -52,7 +54,7 @@ int xClose(sqlite3_file* f)
 int xRead(sqlite3_file* f, void* buf, int n, sqlite3_int64 at)
 {
     File* p = self(f);
-    if (p->node && g_disk->isCut())
+    if (watched(p) && g_disk->isCut())
         return SQLITE_IOERR_READ;
     return p->real->pMethods->xRead(p->real, buf, n, at);
 }
@@ -75,7 +77,7 @@ int xSync(sqlite3_file* f, int flags)
     if (!powered(p))
         return SQLITE_IOERR_FSYNC;
     int rc = p->real->pMethods->xSync(p->real, flags);
-    if (rc == SQLITE_OK && p->node) {
+    if (rc == SQLITE_OK && watched(p)) {
         QByteArray bytes;
         if (!contents(p->real, bytes))
             return SQLITE_IOERR_FSYNC;
@@ -135,7 +137,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out
     const int rc = g_real->xOpen(g_real, name, p->real, flags, outFlags);
     if (rc != SQLITE_OK)
         return rc;
-    new (&p->node) PowerCut::NodePtr(name && g_disk->tracks(name) ? g_disk->opened(name) : nullptr);
+    new (&p->node) PowerCut::NodePtr(name && g_disk && g_disk->tracks(name) ? g_disk->opened(name) : nullptr);
     constexpr int kJournals = SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_MASTER_JOURNAL | SQLITE_OPEN_WAL;
     p->syncFolderAtFirstSync = (flags & SQLITE_OPEN_CREATE) && (flags & kJournals);
     p->base.pMethods = &kMethods;
@@ -144,7 +146,7 @@ int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out
 
 int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
 {
-    if (!g_disk->tracks(name))
+    if (!g_disk || !g_disk->tracks(name))
         return g_real->xDelete(g_real, name, syncDir);
     if (!g_disk->event())
         return SQLITE_IOERR_DELETE;
@@ -197,7 +199,7 @@ PowerCut::PowerCut(const QString& folder) : m_folder(QFileInfo(folder).absoluteF
     g_disk = this;
     takeAsDisk();
     sqlite3_vfs_register(m_vfs, 1);
-    DurableFile::setObserver([this](DurableFile::Op op, const QString& path, const QString& to) {
+    DurableFile::setObserver([this](DurableFile::Op op, const QString& path, const QString&) {
         const std::lock_guard lock(m_mutex);
         switch (op) {
         case DurableFile::Op::SyncFile:
