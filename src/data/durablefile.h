@@ -16,7 +16,11 @@ void replace(const QString& from, const QString& to);
 
 // For tests: told of each sync and rename as it is done (`to` empty but
 // for a rename), so a model of the disk can follow what reached it.
-enum class Op { SyncFile, Rename, SyncFolder };
+enum class Op {
+    SyncFile,
+    Rename,
+    SyncFolder,
+};
 using Observer = std::function<void(Op op, const QString& path, const QString& to)>;
 void setObserver(Observer observer);
 

@@ -90,7 +90,7 @@ void FileCheck::run(const QString& path, const QString& key)
     // The copy: a scratch file only this check reads, removed at the end.
     QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kelv-check-XXXXXX.qxd")));
     if (!scratch.open())
-        return;   // no room for a copy is no damage of the file
+        return; // no room for a copy is no damage of the file
     scratch.close();
     const QString copyPath = scratch.fileName();
     const auto removeJournal = qScopeGuard([&] { QFile::remove(copyPath + QStringLiteral("-journal")); });
@@ -105,7 +105,7 @@ void FileCheck::run(const QString& path, const QString& key)
         return;
     do {
         rc = sqlite3_backup_step(b, kPagesPerStep);
-        if (busy(rc))   // a save is committing: let it, then go on
+        if (busy(rc)) // a save is committing: let it, then go on
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while ((rc == SQLITE_OK || busy(rc)) && !m_stop);
     sqlite3_backup_finish(b);
@@ -116,8 +116,9 @@ void FileCheck::run(const QString& path, const QString& key)
     sqlite3_close(live.db);
     live.db = nullptr;
 
-    sqlite3_progress_handler(copy.db, 1000, [](void* stop) { return int(*static_cast<std::atomic<bool>*>(stop)); },
-                             &m_stop);
+    sqlite3_progress_handler(
+        copy.db, 1000, [](void* stop) { return int(*static_cast<std::atomic<bool>*>(stop)); },
+        &m_stop);
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(copy.db, "PRAGMA quick_check", -1, &check, nullptr);
     QStringList problems;

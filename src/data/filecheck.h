@@ -41,6 +41,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
-    std::unique_ptr<QObject> m_receiver;   // lives on the starting thread
+    std::unique_ptr<QObject> m_receiver; // lives on the starting thread
     DamageReport m_onDamage;
 };

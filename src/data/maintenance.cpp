@@ -249,7 +249,7 @@ RestoreCandidate::~RestoreCandidate()
 void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
 {
     const QString previous = previousFile(m_live);
-    dm.closeConnection();   // stops the check too
+    dm.closeConnection(); // stops the check too
     try {
         step("closed");
         removeIfThere(previous);

@@ -7,8 +7,8 @@
 #include "app/startup.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
-#include "screens/admin/databackup.h"
 #include "data/passwords.h"
+#include "screens/admin/databackup.h"
 #include "support/system.h"
 
 #include <QDeadlineTimer>

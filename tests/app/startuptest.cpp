@@ -1,8 +1,8 @@
+#include "app/startup.h"
 #include "app/forms.h"
 #include "app/inputmethod.h"
 #include "app/login.h"
 #include "app/main.h"
-#include "app/startup.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 #include "screens/admin/databackup.h"
@@ -112,10 +112,14 @@ TEST(Startup, StartRemovesWhatAnInterruptedBackupRestoreOrCompactionLeft)
     const QDir backups(QDir(sys.settings.exeDir).filePath(u"backup"_s));
     ASSERT_TRUE(QDir().mkpath(backups.path()));
     const QStringList leftovers = {
-        data.filePath(u"kelv.qxd.a1B2c3.restore"_s), data.filePath(u"kelv.qxd.a1B2c3.restore-journal"_s),
-        data.filePath(u"kelv1.qxd"_s),               data.filePath(u"kelv1.qxd-journal"_s),
-        data.filePath(u"kelv.qxb.Zz9yX8.part"_s),    data.filePath(u"kelv.qxb.Zz9yX8.part-journal"_s),
-        backups.filePath(u"kelv.qxb.Q1w2E3.part"_s), backups.filePath(u"kelv.qxb.Q1w2E3.part-journal"_s),
+        data.filePath(u"kelv.qxd.a1B2c3.restore"_s),
+        data.filePath(u"kelv.qxd.a1B2c3.restore-journal"_s),
+        data.filePath(u"kelv1.qxd"_s),
+        data.filePath(u"kelv1.qxd-journal"_s),
+        data.filePath(u"kelv.qxb.Zz9yX8.part"_s),
+        data.filePath(u"kelv.qxb.Zz9yX8.part-journal"_s),
+        backups.filePath(u"kelv.qxb.Q1w2E3.part"_s),
+        backups.filePath(u"kelv.qxb.Q1w2E3.part-journal"_s),
     };
     // Not leftovers: the backup, the file a restore replaced, anything else.
     const QStringList kept = {backups.filePath(u"kelv.qxb"_s), data.filePath(u"kelv.qxd.bak"_s),

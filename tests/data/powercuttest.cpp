@@ -1,10 +1,10 @@
 // Power cuts at every write, sync and delete of a save, and right after it
 // returns, on the disk model of support/powercut.h.
+#include "support/powercut.h"
+#include "core/clock.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "rules/students/registration.h"
-#include "core/clock.h"
-#include "support/powercut.h"
 #include "support/system.h"
 
 #include <QDir>

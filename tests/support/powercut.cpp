@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace harness {
 
@@ -22,7 +22,7 @@ sqlite3_vfs* g_real = nullptr;
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
-    PowerCut::NodePtr node;   // null for a file outside the folder
+    PowerCut::NodePtr node; // null for a file outside the folder
     bool syncFolderAtFirstSync;
 };
 
@@ -124,9 +124,25 @@ int xFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out)
 int xUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) { return self(f)->real->pMethods->xUnfetch(self(f)->real, at, p); }
 
 const sqlite3_io_methods kMethods = {
-    3,          xClose,      xRead,       xWrite,      xTruncate, xSync,  xFileSize,         xLock, xUnlock,
-    xCheckReservedLock,      xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock, xShmBarrier,
-    xShmUnmap,  xFetch,      xUnfetch,
+    3,
+    xClose,
+    xRead,
+    xWrite,
+    xTruncate,
+    xSync,
+    xFileSize,
+    xLock,
+    xUnlock,
+    xCheckReservedLock,
+    xFileControl,
+    xSectorSize,
+    xDeviceCharacteristics,
+    xShmMap,
+    xShmLock,
+    xShmBarrier,
+    xShmUnmap,
+    xFetch,
+    xUnfetch,
 };
 
 int vfsOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags)
@@ -172,7 +188,8 @@ sqlite3_vfs g_vfs;
 
 } // namespace
 
-PowerCut::PowerCut(const QString& folder) : m_folder(QFileInfo(folder).absoluteFilePath())
+PowerCut::PowerCut(const QString& folder)
+    : m_folder(QFileInfo(folder).absoluteFilePath())
 {
     if (g_disk)
         throw std::logic_error("one PowerCut at a time");
@@ -209,7 +226,7 @@ PowerCut::PowerCut(const QString& folder) : m_folder(QFileInfo(folder).absoluteF
                     synced(opened(QFile::encodeName(path).constData()), f.readAll());
             }
             break;
-        case DurableFile::Op::Rename:   // the folder's next sync tells where it went
+        case DurableFile::Op::Rename: // the folder's next sync tells where it went
             break;
         case DurableFile::Op::SyncFolder:
             if (QFileInfo(path).absoluteFilePath() == m_folder)
@@ -240,7 +257,7 @@ PowerCut::PowerCut::NodePtr PowerCut::nodeOf(const QString& path)
         return std::make_shared<Node>();
     NodePtr& node = m_nodes[quint64(st.st_ino)];
     if (!node)
-        node = std::make_shared<Node>();   // new: nothing of it on the disk yet
+        node = std::make_shared<Node>(); // new: nothing of it on the disk yet
     return node;
 }
 

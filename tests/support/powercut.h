@@ -40,14 +40,14 @@ public:
     void restoreDisk();
 
     struct Node {
-        QByteArray synced;   // the file's bytes as of its last sync
+        QByteArray synced; // the file's bytes as of its last sync
     };
     using NodePtr = std::shared_ptr<Node>;
 
     // For the VFS.
     bool tracks(const char* path) const;
     NodePtr opened(const char* path);
-    bool event();   // false: the power is gone
+    bool event(); // false: the power is gone
     void synced(const NodePtr& node, QByteArray bytes);
     void deleted(const char* path, bool syncFolder);
     void syncFolder();
@@ -55,14 +55,14 @@ public:
 private:
     QString nameOf(const QString& path) const;
     void snapshotLocked();
-    void takeAsDisk();   // power is back: the folder as it is now is on the disk
+    void takeAsDisk(); // power is back: the folder as it is now is on the disk
 
     mutable std::recursive_mutex m_mutex;
     QString m_folder;
-    NodePtr nodeOf(const QString& path);   // by inode
-    std::map<quint64, NodePtr> m_nodes;    // by inode
-    std::map<QString, NodePtr> m_now;      // names in the folder now
-    std::map<QString, NodePtr> m_onDisk;   // names as of the folder's last sync
+    NodePtr nodeOf(const QString& path); // by inode
+    std::map<quint64, NodePtr> m_nodes;  // by inode
+    std::map<QString, NodePtr> m_now;    // names in the folder now
+    std::map<QString, NodePtr> m_onDisk; // names as of the folder's last sync
     int m_events = 0;
     int m_cutAt = 0;
     bool m_cut = false;
