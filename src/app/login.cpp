@@ -88,7 +88,7 @@ namespace {
 void checkTheFile()
 {
     const QString path = kelvraDMForm->mainADOC.path();
-    kelvraDMForm->fileCheck.start(path, installSettings().key, [path](const QString& verdict) {
+    kelvraDMForm->fileCheck.start(kelvraDMForm->mainADOC, installSettings().key, [path](const QString& verdict) {
         const QFileInfo backup(QDir(defaultBackupFolder()).filePath(QStringLiteral("kelv.qxb")));
         const QString restore =
             backup.isFile()

@@ -1,68 +1,143 @@
 #include "filecheck.h"
 
+#include "data/database.h"
+
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QObject>
-#include <QScopeGuard>
+#include <QStringList>
 #include <QTemporaryFile>
-#include <chrono>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
-// Pages copied per step: the live file's shared lock is held for one step.
-constexpr int kPagesPerStep = 64;
-
-QString engineText(sqlite3* db, int rc)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-}
+// Pages copied per turn of the event loop.
+constexpr int kPagesPerStep = 128;
 
 bool busy(int rc) { return rc == SQLITE_BUSY || rc == SQLITE_LOCKED; }
 
-struct Connection {
+QString errstr(int rc) { return QString::fromUtf8(sqlite3_errstr(rc)); }
+
+// quick_check of the copy: empty when it is sound, else the engine's words.
+QString checkCopy(const QString& path, const QString& key, std::atomic<bool>& stop)
+{
     sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close(db); }
-    int open(const QString& path, const QString& key, int flags)
-    {
-        const QByteArray p = QFile::encodeName(path);
-        const int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
-        if (rc != SQLITE_OK)
-            return rc;
-        const QByteArray k = key.toUtf8();
-        sqlite3_key(db, k.constData(), int(k.size()));
-        return SQLITE_OK;
+    const QByteArray p = QFile::encodeName(path);
+    int rc = sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return errstr(rc);
     }
-};
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(db, k.constData(), int(k.size()));
+    sqlite3_progress_handler(
+        db, 1000, [](void* s) { return int(static_cast<std::atomic<bool>*>(s)->load()); }, &stop);
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    QStringList rows;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(check)) == SQLITE_ROW)
+            rows.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))));
+    const QString failure = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(check);
+    sqlite3_close(db);
+    if (!failure.isEmpty())
+        return failure;
+    return rows == QStringList{QStringLiteral("ok")} ? QString() : rows.join(QStringLiteral("；"));
+}
 
 } // namespace
 
+FileCheck::FileCheck() = default;
+
 FileCheck::~FileCheck() { stop(); }
 
-void FileCheck::start(const QString& path, const QString& key, DamageReport onDamage)
+bool FileCheck::running() const { return m_timer || (m_thread.joinable() && !m_done); }
+
+void FileCheck::start(Database& live, const QString& key, DamageReport onDamage)
 {
     stop();
+    if (!live.isOpen())
+        return;
+    m_key = key;
+    m_live = live.handle();
     m_onDamage = std::move(onDamage);
     m_receiver = std::make_unique<QObject>();
     m_stop = false;
+    // The copy: a scratch file only this check reads, removed at the end. It
+    // keeps nothing over a power cut, so no journal and no syncs.
+    m_scratch = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelv-check-XXXXXX.qxd")));
+    if (!m_scratch->open())
+        return stop(); // no room for a copy is no damage of the file
+    m_scratch->close();
+    const QByteArray p = QFile::encodeName(m_scratch->fileName());
+    if (sqlite3_open_v2(p.constData(), &m_copy, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return stop();
+    const QByteArray k = key.toUtf8();
+    sqlite3_key(m_copy, k.constData(), int(k.size()));
+    sqlite3_exec(m_copy, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    m_backup = sqlite3_backup_init(m_copy, "main", m_live, "main");
+    if (!m_backup)
+        return stop();
+    m_timer = std::make_unique<QTimer>();
+    m_timer->setInterval(1);
+    QObject::connect(m_timer.get(), &QTimer::timeout, m_receiver.get(), [this] { copyStep(); });
+    m_timer->start();
+}
+
+void FileCheck::copyStep()
+{
+    // Inside a transaction the connection reads its own uncommitted pages.
+    if (!sqlite3_get_autocommit(m_live))
+        return;
+    const int rc = sqlite3_backup_step(m_backup, kPagesPerStep);
+    if (rc == SQLITE_OK || busy(rc))
+        return;
+    m_timer.reset();
+    sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    sqlite3_close(m_copy);
+    m_copy = nullptr;
+    if (rc != SQLITE_DONE)
+        return report(errstr(rc));
+    finishCopy();
+}
+
+void FileCheck::finishCopy()
+{
     m_done = false;
-    m_thread = std::thread([this, path, key] {
-        run(path, key);
+    m_thread = std::thread([this, path = m_scratch->fileName(), key = m_key] {
+        const QString verdict = checkCopy(path, key, m_stop);
+        if (!verdict.isEmpty())
+            report(verdict);
         m_done = true;
     });
 }
 
 void FileCheck::stop()
 {
+    m_timer.reset();
     m_stop = true;
     if (m_thread.joinable())
         m_thread.join();
+    if (m_backup)
+        sqlite3_backup_finish(m_backup);
+    m_backup = nullptr;
+    sqlite3_close(m_copy);
+    m_copy = nullptr;
+    m_scratch.reset();
     m_receiver.reset();
+    m_live = nullptr;
 }
 
 void FileCheck::wait()
 {
+    while (m_timer)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -79,58 +154,4 @@ void FileCheck::report(const QString& verdict)
                 m_onDamage(verdict);
         },
         Qt::QueuedConnection);
-}
-
-void FileCheck::run(const QString& path, const QString& key)
-{
-    Connection live;
-    int rc = live.open(path, key, SQLITE_OPEN_READONLY);
-    if (rc != SQLITE_OK)
-        return report(engineText(live.db, rc));
-    // The copy: a scratch file only this check reads, removed at the end.
-    QTemporaryFile scratch(QDir(QDir::tempPath()).filePath(QStringLiteral("kelv-check-XXXXXX.qxd")));
-    if (!scratch.open())
-        return; // no room for a copy is no damage of the file
-    scratch.close();
-    const QString copyPath = scratch.fileName();
-    const auto removeJournal = qScopeGuard([&] { QFile::remove(copyPath + QStringLiteral("-journal")); });
-    Connection copy;
-    if (copy.open(copyPath, key, SQLITE_OPEN_READWRITE) != SQLITE_OK)
-        return;
-    // Nothing to keep on a power cut: no journal, no syncs.
-    sqlite3_exec(copy.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
-
-    sqlite3_backup* b = sqlite3_backup_init(copy.db, "main", live.db, "main");
-    if (!b)
-        return;
-    do {
-        rc = sqlite3_backup_step(b, kPagesPerStep);
-        if (busy(rc)) // a save is committing: let it, then go on
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while ((rc == SQLITE_OK || busy(rc)) && !m_stop);
-    sqlite3_backup_finish(b);
-    if (m_stop)
-        return;
-    if (rc != SQLITE_DONE)
-        return report(QString::fromUtf8(sqlite3_errstr(rc)));
-    sqlite3_close(live.db);
-    live.db = nullptr;
-
-    sqlite3_progress_handler(
-        copy.db, 1000, [](void* stop) { return int(*static_cast<std::atomic<bool>*>(stop)); },
-        &m_stop);
-    sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(copy.db, "PRAGMA quick_check", -1, &check, nullptr);
-    QStringList problems;
-    if (rc == SQLITE_OK)
-        while ((rc = sqlite3_step(check)) == SQLITE_ROW)
-            problems.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))));
-    const QString failure = rc == SQLITE_DONE ? QString() : engineText(copy.db, rc);
-    sqlite3_finalize(check);
-    if (m_stop)
-        return;
-    if (!failure.isEmpty())
-        return report(failure);
-    if (problems != QStringList{QStringLiteral("ok")})
-        report(problems.join(QStringLiteral("；")));
 }
