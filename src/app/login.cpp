@@ -90,13 +90,12 @@ void checkTheFile()
     const QString path = kelvraDMForm->mainADOC.path();
     kelvraDMForm->fileCheck.start(kelvraDMForm->mainADOC, installSettings().key, [path](const QString& verdict) {
         const QFileInfo backup(QDir(defaultBackupFolder()).filePath(QStringLiteral("kelv.qxb")));
-        const QString restore =
-            backup.isFile()
-                ? QStringLiteral("请尽快用最近的备份 %1（%2 备份）恢复数据（系统维护→数据恢复）。")
-                      .arg(QDir::toNativeSeparators(backup.filePath()),
-                           backup.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")))
-                : QStringLiteral("备份文件夹 %1 中没有备份文件，请尽快找出最近的备份恢复数据（系统维护→数据恢复）。")
-                      .arg(QDir::toNativeSeparators(backup.path()));
+        QString restore = QStringLiteral("备份文件夹 %1 中没有备份文件，请尽快找出最近的备份恢复数据（系统维护→数据恢复）。")
+                              .arg(QDir::toNativeSeparators(backup.path()));
+        if (backup.isFile())
+            restore = QStringLiteral("请尽快用最近的备份 %1（%2 备份）恢复数据（系统维护→数据恢复）。")
+                          .arg(QDir::toNativeSeparators(backup.filePath()),
+                               backup.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
         Messages::error(QStringLiteral("数据库文件 %1 已损坏（%2）。%3").arg(QDir::toNativeSeparators(path), verdict, restore));
     });
 }

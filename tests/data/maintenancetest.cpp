@@ -7,6 +7,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -309,6 +310,35 @@ TEST_F(Maintenance, ACompactionWhoseStatementFailsLeavesTheLiveFileAndTheConnect
         });
     EXPECT_GT(statements, 3);
     EXPECT_LT(QFileInfo(live).size(), size);
+}
+
+// The check of the whole file leaves the file free for every commit while it
+// runs (another program takes the exclusive lock between two of its turns),
+// takes in what the program saves meanwhile, and stops for a compaction.
+TEST_F(Maintenance, TheFileCheckHoldsNoLockAndStopsForACompaction)
+{
+    QStringList reports;
+    dm.fileCheck.start(dm.mainADOC, kKey, [&](const QString& verdict) { reports << verdict; });
+    QCoreApplication::processEvents();
+    {
+        Database other;
+        other.open(live, kKey);
+        EXPECT_NO_THROW(other.exec(u"begin exclusive"_s));
+        EXPECT_NO_THROW(other.exec(u"commit"_s));
+    }
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 3 = 0"_s);
+    dm.fileCheck.wait();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dm.fileCheck.running());
+    EXPECT_EQ(reports, QStringList{});
+
+    dm.fileCheck.start(dm.mainADOC, kKey, [&](const QString& verdict) { reports << verdict; });
+    ASSERT_TRUE(dm.fileCheck.running());
+    ::Maintenance::compact(dm, kKey);
+    EXPECT_FALSE(dm.fileCheck.running());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, QStringList{});
+    expectConnectionWorks();
 }
 
 // Power goes right after each one reports done: what it reported is on the
