@@ -1,15 +1,21 @@
 #include "login.h"
 
+#include "screens/admin/databackup.h"
 #include "screens/admin/userinfo.h"
 #include "app/forms.h"
 #include "app/logincheck.h"
 #include "app/main.h"
+#include "data/kelvradm.h"
 #include "rules/admin/operators.h"
 #include "rules/admin/settings.h"
 #include "widgets/formkit.h"
+#include "widgets/messages.h"
 #include "screens/reminders/mrtx.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -76,6 +82,26 @@ void TLoginForm::ComboBox1Select()
     Edit1->setFocus();
 }
 
+namespace {
+
+// The operator hears of damage at once, with the backup to bring back.
+void checkTheFile()
+{
+    const QString path = kelvraDMForm->mainADOC.path();
+    kelvraDMForm->fileCheck.start(kelvraDMForm->mainADOC, installSettings().key, [path](const QString& verdict) {
+        const QFileInfo backup(QDir(defaultBackupFolder()).filePath(QStringLiteral("kelv.qxb")));
+        QString restore = QStringLiteral("备份文件夹 %1 中没有备份文件，请尽快找出最近的备份恢复数据（系统维护→数据恢复）。")
+                              .arg(QDir::toNativeSeparators(backup.path()));
+        if (backup.isFile())
+            restore = QStringLiteral("请尽快用最近的备份 %1（%2 备份）恢复数据（系统维护→数据恢复）。")
+                          .arg(QDir::toNativeSeparators(backup.filePath()),
+                               backup.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
+        Messages::error(QStringLiteral("数据库文件 %1 已损坏（%2）。%3").arg(QDir::toNativeSeparators(path), verdict, restore));
+    });
+}
+
+} // namespace
+
 void TLoginForm::BitBtn1Click()
 {
     OperatorName = ComboBox1->currentText();
@@ -89,6 +115,7 @@ void TLoginForm::BitBtn1Click()
     userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
+    checkTheFile();
     mrtxForm->runAtLogin();
 }
 

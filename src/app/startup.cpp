@@ -6,7 +6,9 @@
 #include "app/splash.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
+#include "data/maintenance.h"
 #include "data/schema.h"
+#include "screens/admin/databackup.h"
 #include "widgets/messages.h"
 #include "screens/reports/mypreview.h"
 
@@ -26,6 +28,9 @@ void openDatabase(const InstallSettings& s)
     DataFolder::checkWritable(path);
     // Before the file is read: a second program ends here, leaving it alone.
     kelvraDMForm->dataLock.take(path);
+    // What a backup, restore or compaction cut short left behind.
+    Maintenance::removeLeftovers(path);
+    Maintenance::removeBackupLeftovers(defaultBackupFolder());
     if (!QFileInfo::exists(path)) {
         db.create(path, s.key);
         try {

@@ -125,6 +125,14 @@ int collectAccess(void* ctx, int action, const char* a1, const char*, const char
 
 } // namespace
 
+void applyDurableSync(sqlite3* db)
+{
+    // In journal mode DELETE a commit ends with the journal's deletion; FULL
+    // does not sync the folder after it, so a power cut can bring the journal
+    // back and roll the reported commit away. EXTRA syncs the folder too.
+    sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
+}
+
 Database::~Database() { close(); }
 
 void Database::openHandle(const QString& path, const QString& key, int flags)
@@ -153,6 +161,7 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
         throw DbError(operatorWords(rc, e, path), rc, {}, e);
     }
     sqlite3_extended_result_codes(db, 0);
+    applyDurableSync(db);
     // A bigger page cache than the default 2 MB: lookups on a large school
     // keep their indexes in memory.
     sqlite3_exec(db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);

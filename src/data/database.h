@@ -57,6 +57,9 @@ protected:
     ~TransactionParticipant() = default;
 };
 
+// Every connection the program opens: a commit it reports is on the disk.
+void applyDurableSync(sqlite3* db);
+
 class Database {
 public:
     Database() = default;

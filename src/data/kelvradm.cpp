@@ -116,6 +116,7 @@ TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }
 
 void TkelvraDMForm::closeConnection()
 {
+    fileCheck.stop();
     closeDatasets();
     mainADOC.close();
 }

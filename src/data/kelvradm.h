@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/datafolder.h"
 #include "data/dataset.h"
+#include "data/filecheck.h"
 
 #include <QObject>
 
@@ -25,6 +26,9 @@ public:
     // The data folder's lock, held from the start for the whole run.
     FolderLock dataLock;
     Database mainADOC;
+    // The check of the whole file after login; stopped before the connection
+    // closes.
+    FileCheck fileCheck;
 
     // Their SQL texts are in kelvradm.cpp, where the constructor builds them
     // in this order: a changed query recompiles that file alone. The first

@@ -1,6 +1,7 @@
 #include "maintenance.h"
 
 #include "data/datafolder.h"
+#include "data/durablefile.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 
@@ -31,19 +32,39 @@ void step(const char* name)
 
 std::filesystem::path fsPath(const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); }
 
-// Moves `from` over `to` in one step (an existing `to` is replaced).
+// Moves `from` over `to` in one step (an existing `to` is replaced), both
+// on the disk when it returns.
 void replaceFile(const QString& from, const QString& to)
 {
-    std::error_code ec;
-    std::filesystem::rename(fsPath(from), fsPath(to), ec);
-    if (ec)
-        throw Refused(QStringLiteral("无法用 %1 替换 %2：%3").arg(from, to, QString::fromLocal8Bit(ec.message().c_str())));
+    try {
+        DurableFile::replace(from, to);
+    } catch (const DbError& e) {
+        throw Refused(e.text(), e.code());
+    }
 }
 
 void removeIfThere(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
         throw Refused(QStringLiteral("无法删除文件 %1。").arg(path));
+}
+
+// The temporary names below, as QTemporaryFile fills their XXXXXX.
+const char* const kBackupPart = "kelv.qxb.XXXXXX.part";
+const char* const kRestoreStage = "kelv.qxd.XXXXXX.restore";
+
+QStringList leftoverPatterns(const char* pattern)
+{
+    const QString glob = QString::fromLatin1(pattern).replace(QStringLiteral("XXXXXX"), QStringLiteral("*"));
+    return {glob, glob + QStringLiteral("-journal")};
+}
+
+// Best effort: a leftover that stays is removed by the next attempt.
+void removeMatching(const QString& folder, const QStringList& patterns)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
 }
 
 // A unique empty file in `folder`, kept after the object goes (the caller
@@ -108,6 +129,15 @@ void holdFile(Database& db)
 
 void setStepHook(StepHook h) { hook() = std::move(h); }
 
+void removeBackupLeftovers(const QString& folder) { removeMatching(folder, leftoverPatterns(kBackupPart)); }
+
+void removeLeftovers(const QString& livePath)
+{
+    const QString copy = QFileInfo(compactFile(livePath)).fileName();
+    removeMatching(QFileInfo(livePath).path(), leftoverPatterns(kBackupPart) + leftoverPatterns(kRestoreStage)
+                                                   + QStringList{copy, copy + QStringLiteral("-journal")});
+}
+
 QString previousFile(const QString& livePath) { return livePath + QStringLiteral(".bak"); }
 
 QString compactFile(const QString& livePath)
@@ -122,8 +152,9 @@ void backup(Database& live, const QString& target, const QString& key)
         throw Refused(QStringLiteral("备份路径 %1 不存在，请选择一个已有的文件夹。").arg(QDir::toNativeSeparators(folder)));
     if (!live.isOpen())
         throw Refused(QStringLiteral("数据库连接没有打开，不能备份。"));
+    removeBackupLeftovers(folder);
 
-    const QString part = reserveName(folder, QStringLiteral("kelv.qxb.XXXXXX.part"));
+    const QString part = reserveName(folder, QString::fromLatin1(kBackupPart));
     try {
         sqlite3* dest = nullptr;
         const QByteArray p = QFile::encodeName(part);
@@ -131,6 +162,7 @@ void backup(Database& live, const QString& target, const QString& key)
         if (rc == SQLITE_OK) {
             const QByteArray k = key.toUtf8();
             sqlite3_key(dest, k.constData(), int(k.size()));
+            applyDurableSync(dest);
             sqlite3_backup* b = sqlite3_backup_init(dest, "main", live.handle(), "main");
             if (b) {
                 rc = sqlite3_backup_step(b, -1);
@@ -192,7 +224,7 @@ RestoreCandidate::RestoreCandidate(const Database& live, const QString& source, 
 
     // The copy in the data folder is what gets checked and then renamed over
     // the live file: the bytes checked are the bytes put in place.
-    m_staged = reserveName(QFileInfo(m_live).path(), QStringLiteral("kelv.qxd.XXXXXX.restore"));
+    m_staged = reserveName(QFileInfo(m_live).path(), QString::fromLatin1(kRestoreStage));
     try {
         stage(source, shown);
     } catch (...) {
@@ -242,6 +274,7 @@ RestoreCandidate::~RestoreCandidate()
 void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
 {
     const QString previous = previousFile(m_live);
+    dm.fileCheck.stop(); // it would go on reading the file being replaced
     FolderLock own;
     holdFolder(dm, m_live, own);
     holdFile(dm.mainADOC);
@@ -279,6 +312,8 @@ void compact(TkelvraDMForm& dm, const QString& key)
     Database& db = dm.mainADOC;
     if (!db.isOpen())
         throw Refused(QStringLiteral("数据库连接没有打开，不能压缩。"));
+    // The check would go on reading the file being replaced.
+    dm.fileCheck.stop();
     const QString live = db.path();
     const QString copy = compactFile(live);
     FolderLock own;

@@ -58,6 +58,13 @@ private:
     bool m_committed = false;
 };
 
+// What an interrupted backup, restore or compaction left behind, by the
+// temporary names they use: backup copies in a backup folder; those and the
+// restore's and the compaction's copies beside the live file. Never the live
+// file, the backup itself or previousFile().
+void removeBackupLeftovers(const QString& folder);
+void removeLeftovers(const QString& livePath);
+
 // Where a restore keeps the file it replaced, so it can be put back by hand.
 QString previousFile(const QString& livePath);
 // The compaction's working copy beside the live file.

@@ -155,8 +155,18 @@ void create(Database& db, const QString& initialPassword)
 
 void verify(Database& db)
 {
+    // table_info answers for a view too: only real tables hold the data.
+    QStringList real;
+    {
+        sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='table'"));
+        StatementScope scope(s);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            real.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    }
     for (const Table& t : tables()) {
         const QString name = QString::fromUtf8(t.name);
+        if (!real.contains(name, Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：缺少数据表 %2。").arg(db.path(), name));
         QStringList have;
         {
             sqlite3_stmt* s = db.prepare(QStringLiteral("pragma table_info([%1])").arg(name));

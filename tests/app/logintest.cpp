@@ -4,10 +4,16 @@
 #include "app/login.h"
 #include "app/main.h"
 #include "app/relogin.h"
+#include "app/startup.h"
 #include "data/kelvradm.h"
+#include "data/maintenance.h"
 #include "data/passwords.h"
+#include "screens/admin/databackup.h"
 #include "support/system.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -211,4 +217,46 @@ TEST_F(Login, ReloginAndChangePasswordFromTheKeyboard)
     EXPECT_EQ(changemmForm->result(), QDialog::Accepted);
     EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"xyz"_s));
     EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// After login the whole file is checked in the background. Damage deep in the
+// file, where the start and the login do not read, is told at once, with the
+// file and the backup to restore from; a sound file gets no message.
+TEST(FileCheckAtLogin, DamageIsToldWithTheFileAndTheLatestBackup)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    sys.db().transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+            sys.db().exec(u"insert into [学员上课登记] ([学员编号],[课程名称],[登记时间]) values (:no, :kc, '2026-01-05 09:00:00')"_s,
+                          {{u"no"_s, QString::number(100000 + i)}, {u"kc"_s, u"钢琴提高班（周六上午）"_s.repeated(4)}});
+    });
+    QDir().mkpath(defaultBackupFolder());
+    const QString backup = QDir(defaultBackupFolder()).filePath(u"kelv.qxb"_s);
+    Maintenance::backup(sys.db(), backup, sys.settings.key);
+
+    sys.login();
+    kelvraDMForm->fileCheck.wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sys.messages.count(), 0) << sys.messages.lastText().toStdString();
+    Startup::shutdown();
+
+    const QString path = sys.settings.databasePath();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() * 3 / 4);
+        f.write(QByteArray(64, 'x'));
+    }
+    ASSERT_TRUE(Startup::start(sys.settings));
+    sys.login();
+    const auto told = [&] {
+        for (const Message& m : sys.messages.messages())
+            if (m.text.contains(path) && m.text.contains(QDir::toNativeSeparators(backup)))
+                return m.icon == MsgIcon::Error;
+        return false;
+    };
+    for (QDeadlineTimer limit(20000); !told() && !limit.hasExpired();)
+        QTest::qWait(20);
+    EXPECT_TRUE(told()) << sys.messages.lastText().toStdString();
 }

@@ -5,6 +5,8 @@
 #include "app/startup.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
+#include "data/schema.h"
+#include "screens/admin/databackup.h"
 #include "support/system.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -191,4 +193,66 @@ TEST(Startup, StandardButtonsReadChinese)
     QMessageBox box(QMessageBox::Question, u"提示信息"_s, u"您确定退出本系统吗？"_s, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), u"确定"_s);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+}
+
+// A backup, restore or compaction cut short (a power cut, the program
+// killed) leaves its temporary files; the next start removes them.
+TEST(Startup, StartRemovesWhatAnInterruptedBackupRestoreOrCompactionLeft)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    Startup::shutdown();
+    const QDir data(sys.settings.dataDir);
+    const QDir backups(QDir(sys.settings.exeDir).filePath(u"backup"_s));
+    ASSERT_TRUE(QDir().mkpath(backups.path()));
+    const QStringList leftovers = {
+        data.filePath(u"kelv.qxd.a1B2c3.restore"_s),
+        data.filePath(u"kelv.qxd.a1B2c3.restore-journal"_s),
+        data.filePath(u"kelv1.qxd"_s),
+        data.filePath(u"kelv1.qxd-journal"_s),
+        data.filePath(u"kelv.qxb.Zz9yX8.part"_s),
+        data.filePath(u"kelv.qxb.Zz9yX8.part-journal"_s),
+        backups.filePath(u"kelv.qxb.Q1w2E3.part"_s),
+        backups.filePath(u"kelv.qxb.Q1w2E3.part-journal"_s),
+    };
+    // Not leftovers: the backup, the file a restore replaced, anything else.
+    const QStringList kept = {backups.filePath(u"kelv.qxb"_s), data.filePath(u"kelv.qxd.bak"_s),
+                              data.filePath(u"notes.txt"_s), backups.filePath(u"kelv1.qxd"_s)};
+    for (const QString& p : leftovers + kept) {
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half done");
+    }
+    const QByteArray live = harness::fileDigest(sys.settings.databasePath());
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    for (const QString& p : leftovers)
+        EXPECT_FALSE(QFile::exists(p)) << p.toStdString();
+    for (const QString& p : kept)
+        EXPECT_TRUE(QFile::exists(p)) << p.toStdString();
+    EXPECT_EQ(harness::fileDigest(sys.settings.databasePath()), live);
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// table_info answers for a view as for a table: a keyed file whose tables
+// are views with the right columns is still not this system's database.
+TEST(Startup, AFileWhoseTablesAreViewsIsRefused)
+{
+    SystemFixture sys;
+    QDir().mkpath(sys.settings.dataDir);
+    {
+        Database db;
+        db.create(sys.settings.databasePath(), sys.settings.key);
+        for (const Schema::Table& t : Schema::tables()) {
+            QStringList cols;
+            for (const Schema::Column& c : t.columns)
+                cols << u"null as [%1]"_s.arg(QString::fromUtf8(c.name));
+            db.exec(u"create view [%1] as select %2"_s.arg(QString::fromUtf8(t.name), cols.join(u", "_s)));
+        }
+    }
+    const QByteArray before = harness::fileDigest(sys.settings.databasePath());
+    EXPECT_FALSE(sys.start());
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_TRUE(sys.messages.lastText().contains(sys.settings.databasePath()));
+    EXPECT_EQ(harness::fileDigest(sys.settings.databasePath()), before);
 }

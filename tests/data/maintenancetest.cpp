@@ -4,9 +4,11 @@
 #include "data/schema.h"
 #include "demodata.h"
 #include "support/harness.h"
+#include "support/powercut.h"
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,9 +94,13 @@ protected:
 TEST_F(Maintenance, BackupIsAnEncryptedCopyWithTheSameRowsAndIsOverwritten)
 {
     const QString target = QDir(folder(u"backup"_s)).filePath(u"kelv.qxb"_s);
+    // What an earlier backup cut short left there goes too.
+    writeFile(target + u".k3Jx9Q.part"_s, "half a copy");
+    writeFile(target + u".k3Jx9Q.part-journal"_s, "its journal");
     const auto before = harness::tableDigests(dm.mainADOC);
     ::Maintenance::backup(dm.mainADOC, target, kKey);
     EXPECT_FALSE(readFile(target).startsWith("SQLite format 3"));
+    EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
 
     // Later work, then a second backup into the same folder replaces the first.
     dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
@@ -172,6 +178,18 @@ TEST_F(Maintenance, RestoreRefusesWhatIsNotABackupOfThisSystemAndChangesNothing)
          }())},
         {"a database made with another key", database(u"otherkey.qxb"_s, u"not-our-key"_s, true)},
         {"a database of another program", database(u"other.qxb"_s, kKey, false)},
+        {"a database whose tables are views", [&] {
+             const QString p = QDir(backups).filePath(u"views.qxb"_s);
+             Database db;
+             db.create(p, kKey);
+             for (const Schema::Table& t : Schema::tables()) {
+                 QStringList cols;
+                 for (const Schema::Column& c : t.columns)
+                     cols << u"null as [%1]"_s.arg(QString::fromUtf8(c.name));
+                 db.exec(u"create view [%1] as select %2"_s.arg(QString::fromUtf8(t.name), cols.join(u", "_s)));
+             }
+             return p;
+         }()},
         {"the live file", live},
         {"the live file by another path", dataDir + u"/../data/./kelv.qxd"_s},
     };
@@ -404,6 +422,96 @@ TEST_F(Maintenance, EveryFileWrittenIsTheOwnersOnly)
     EXPECT_EQ(harness::fileMode(::Maintenance::previousFile(live)), 0600);
     expectConnectionWorks();
     ::umask(previous);
+}
+
+// The check of the whole file leaves the file free for every commit while it
+// runs (another program takes the exclusive lock between two of its turns),
+// takes in what the program saves meanwhile, and stops for a compaction.
+TEST_F(Maintenance, TheFileCheckHoldsNoLockAndStopsForACompaction)
+{
+    QStringList reports;
+    dm.fileCheck.start(dm.mainADOC, kKey, [&](const QString& verdict) { reports << verdict; });
+    QCoreApplication::processEvents();
+    {
+        Database other;
+        other.open(live, kKey);
+        EXPECT_NO_THROW(other.exec(u"begin exclusive"_s));
+        EXPECT_NO_THROW(other.exec(u"commit"_s));
+    }
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 3 = 0"_s);
+    dm.fileCheck.wait();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dm.fileCheck.running());
+    EXPECT_EQ(reports, QStringList{});
+
+    dm.fileCheck.start(dm.mainADOC, kKey, [&](const QString& verdict) { reports << verdict; });
+    ASSERT_TRUE(dm.fileCheck.running());
+    ::Maintenance::compact(dm, kKey);
+    EXPECT_FALSE(dm.fileCheck.running());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, QStringList{});
+    expectConnectionWorks();
+}
+
+// Power goes right after each one reports done: what it reported is on the
+// disk (the new file synced before its rename, the folder after it).
+TEST_F(Maintenance, BackupRestoreAndCompactionAreOnTheDiskWhenTheyReportDone)
+{
+    const QString backups = folder(u"backup"_s);
+    const QString target = QDir(backups).filePath(u"kelv.qxb"_s);
+    const auto backedUp = harness::tableDigests(dm.mainADOC);
+    {
+        harness::PowerCut disk(backups);
+        ::Maintenance::backup(dm.mainADOC, target, kKey);
+        disk.cut();
+        disk.restoreDisk();
+    }
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+    {
+        SCOPED_TRACE("backup");
+        EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
+        Database copy;
+        copy.open(target, kKey);
+        EXPECT_EQ(harness::tableDigests(copy), backedUp);
+    }
+
+    dm.mainADOC.exec(u"delete from [学员交费记录]"_s);
+    const QByteArray replaced = harness::fileDigest(live);
+    {
+        SCOPED_TRACE("restore");
+        harness::PowerCut disk(dataDir);
+        dm.closeConnection();
+        dm.mainADOC.open(live, kKey);
+        {
+            ::Maintenance::RestoreCandidate candidate(dm.mainADOC, target, kKey);
+            candidate.commit(dm, kKey);
+        }
+        disk.cut();
+        dm.closeConnection();
+        disk.restoreDisk();
+        EXPECT_EQ(dataFiles(), (QStringList{u"kelv.qxd"_s, u"kelv.qxd.bak"_s}));
+        EXPECT_EQ(harness::fileDigest(::Maintenance::previousFile(live)), replaced);
+        dm.mainADOC.open(live, kKey);
+        EXPECT_EQ(harness::tableDigests(dm.mainADOC), backedUp);
+    }
+
+    dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    const auto compacted = harness::tableDigests(dm.mainADOC);
+    const qint64 size = QFileInfo(live).size();
+    {
+        SCOPED_TRACE("compaction");
+        harness::PowerCut disk(dataDir);
+        dm.closeConnection();
+        dm.mainADOC.open(live, kKey);
+        ::Maintenance::compact(dm, kKey);
+        disk.cut();
+        dm.closeConnection();
+        disk.restoreDisk();
+        EXPECT_LT(QFileInfo(live).size(), size);
+        EXPECT_NO_THROW(::Maintenance::checkDatabase(live, kKey));
+        dm.mainADOC.open(live, kKey);
+        EXPECT_EQ(harness::tableDigests(dm.mainADOC), compacted);
+    }
 }
 
 } // namespace
