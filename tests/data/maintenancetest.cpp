@@ -489,7 +489,13 @@ TEST_F(Maintenance, BackupRestoreAndCompactionAreOnTheDiskWhenTheyReportDone)
         disk.cut();
         dm.closeConnection();
         disk.restoreDisk();
-        EXPECT_EQ(dataFiles(), (QStringList{u"kelv.qxd"_s, u"kelv.qxd.bak"_s}));
+        // The restore's own folder lock may come back from the cut: it is
+        // stale then (its process gone), and the next start takes it over.
+        QStringList files = dataFiles();
+        files.removeAll(u"kelv.qxd.lock"_s);
+        // Here the process that left it still runs: the lock goes by hand.
+        QFile::remove(FolderLock::lockPath(live));
+        EXPECT_EQ(files, (QStringList{u"kelv.qxd"_s, u"kelv.qxd.bak"_s}));
         EXPECT_EQ(harness::fileDigest(::Maintenance::previousFile(live)), replaced);
         dm.mainADOC.open(live, kKey);
         EXPECT_EQ(harness::tableDigests(dm.mainADOC), backedUp);
