@@ -158,3 +158,28 @@ int BareFloor::pickerFilter(const QString& text) const
             ++n;
     return n;
 }
+
+int BareFloor::byPeriod(sqlite3_stmt* stmt, const QString& from, const QString& to)
+{
+    m_bound = from.toUtf8();
+    m_boundTo = to.toUtf8();
+    sqlite3_bind_text(stmt, 1, m_bound.constData(), int(m_bound.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, m_boundTo.constData(), int(m_boundTo.size()), SQLITE_STATIC);
+    return drain(stmt);
+}
+
+int BareFloor::checkinPeriod(const QString& from, const QString& to)
+{
+    if (!m_checkinPeriod)
+        m_checkinPeriod = prepare("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
+                                  "order by [登记时间] DESC");
+    return byPeriod(m_checkinPeriod, from, to);
+}
+
+int BareFloor::paymentPeriod(const QString& from, const QString& to)
+{
+    if (!m_paymentPeriod)
+        m_paymentPeriod = prepare("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
+                                  "order by [交费日期] DESC");
+    return byPeriod(m_paymentPeriod, from, to);
+}

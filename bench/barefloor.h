@@ -44,6 +44,12 @@ public:
     // the text (ASCII letters in either case). The rows matching.
     int pickerFilter(const QString& text) const;
 
+    // A period's list as the engine gives it, every column of every row:
+    // the check-ins (the attendance screen's details) or the payment records,
+    // newest first; from and to as the file holds dates. The rows.
+    int checkinPeriod(const QString& from, const QString& to);
+    int paymentPeriod(const QString& from, const QString& to);
+
     // The bytes read so far (so the reads cannot be left out).
     qint64 sink() const { return m_sink; }
 
@@ -52,6 +58,7 @@ private:
     void run(sqlite3_stmt* stmt);
     int drain(sqlite3_stmt* stmt);
     int byNumber(sqlite3_stmt* stmt, const QString& number);
+    int byPeriod(sqlite3_stmt* stmt, const QString& from, const QString& to);
 
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_all;
@@ -59,7 +66,9 @@ private:
         *m_study;
     sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;
     sqlite3_stmt* m_picker;
+    sqlite3_stmt* m_checkinPeriod = nullptr;
+    sqlite3_stmt* m_paymentPeriod = nullptr;
     std::vector<std::pair<QString, QString>> m_pickerRows;   // number, name
-    QByteArray m_bound;
+    QByteArray m_bound, m_boundTo;
     qint64 m_sink = 0;
 };

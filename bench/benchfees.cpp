@@ -3,6 +3,7 @@
 // records screen (its list, the rebuild, the arrears list), the batch
 // payment of 500 students in two courses and the batch check-in list of a
 // course of about 500 students.
+#include "barefloor.h"
 #include "benchschool.h"
 
 #include "rules/attendance/batchcheckin.h"
@@ -62,6 +63,10 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     const QString typed = state.range(1) ? QStringLiteral("01") : QString();
     Dataset& records = s.dm.ADOQ_xyjfjl;
     Dataset& arrears = s.dm.ADODS_xyqfjl;
+    // Arg paged 1: the records a page at a time, as the program reads them;
+    // 0: whole, as it did.
+    records.close();
+    records.setPageSize(state.range(2) ? TkelvraDMForm::kListPageRows : 0);
     records.setFilterInEngine(true);
     arrears.setFilterInEngine(true);
     for (auto _ : state) {
@@ -77,8 +82,31 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     }
     state.counters["records"] = benchmark::Counter(double(records.recordCount()));
     state.counters["owing"] = benchmark::Counter(double(arrears.recordCount()));
+    state.counters["records_held"] = benchmark::Counter(double(records.heldRows()));
+    state.counters["peak_MB"] = BenchSchool::memoryMb("VmHWM:");
     records.close();
     arrears.close();
+    records.setPageSize(TkelvraDMForm::kListPageRows);
+}
+
+// The floor of the query's records list: the period's payments stepped
+// bare, on a copy of the school.
+void BM_PaymentRecordsFloor(benchmark::State& state)
+{
+    static const QString path = [] {
+        const QString p = BenchSchool::workDir() + QStringLiteral("/floor_fees.qxd");
+        BenchSchool::copyTo(p);
+        return p;
+    }();
+    BareFloor bare(path, BenchSchool::key());
+    const Arrears::Period p = period(int(state.range(0)));
+    const QString from = p.from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString to = p.to.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    int rows = 0;
+    for (auto _ : state)
+        rows = bare.paymentPeriod(from, to);
+    state.counters["records"] = benchmark::Counter(double(rows));
+    benchmark::DoNotOptimize(bare.sink());
 }
 
 // Batch payment of 500 students in two courses; each run is rolled back so
@@ -149,9 +177,10 @@ BENCHMARK(BM_BatchPayment)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchCheckinList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArrearsRebuild)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentRecordsQuery)
-    ->ArgNames({"today/month/all", "number"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"today/month/all", "number", "paged"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaymentRecordsFloor)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -30,4 +30,8 @@ QString workDir();
 // Student numbers in a scattered order, the same on every run.
 const std::vector<QString>& lookups();
 
+// The program's resident memory from /proc/self/status, in MB: "VmHWM:"
+// the peak so far, "VmRSS:" now.
+double memoryMb(const char* key);
+
 } // namespace BenchSchool

@@ -4,6 +4,7 @@
 // over a year, and the other two screens' openings and charts. Each reports
 // the program's peak resident memory so far (peak_MB) and its resident
 // memory after the run (rss_MB).
+#include "barefloor.h"
 #include "benchschool.h"
 
 #include "app/appsetup.h"
@@ -23,17 +24,7 @@ namespace {
 // The day the demo school has reached.
 const QDate kToday(2025, 6, 30);
 
-// VmHWM or VmRSS of /proc/self/status, in MB.
-double memoryMb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using BenchSchool::memoryMb;
 
 void reportMemory(benchmark::State& state)
 {
@@ -68,17 +59,43 @@ QDate yearAgo() { return kToday.addYears(-1).addDays(1); }
 
 void settle() { QCoreApplication::processEvents(); }
 
+// Arg 1: the details list read a page at a time, as the program does; 0:
+// read whole, as it did. Paged first, so its peak is not the whole read's.
 void BM_AttendanceOpening(benchmark::State& state)
 {
     TxysktjForm* f = screens().attendance.get();
+    Dataset& details = kelvraDMForm->ADODS_xyskdj;
+    details.close();
+    details.setPageSize(state.range(0) ? TkelvraDMForm::kListPageRows : 0);
     f->show();
     for (auto _ : state) {
         f->prepare();
         settle();
     }
-    state.counters["checkins_listed"] = double(kelvraDMForm->ADODS_xyskdj.recordCount());
+    state.SetLabel(state.range(0) ? "paged" : "whole");
+    state.counters["checkins_listed"] = double(details.recordCount());
+    state.counters["checkins_held"] = double(details.heldRows());
     state.counters["checkins_all"] = double(screens().checkins);
     reportMemory(state);
+    details.setPageSize(TkelvraDMForm::kListPageRows);
+}
+
+// The floor of the opening's details list: this month's check-ins stepped
+// bare, on a copy of the school.
+void BM_AttendanceOpeningFloor(benchmark::State& state)
+{
+    static const QString path = [] {
+        const QString p = BenchSchool::workDir() + QStringLiteral("/floor_stats.qxd");
+        BenchSchool::copyTo(p);
+        return p;
+    }();
+    BareFloor bare(path, BenchSchool::key());
+    const QString from = QStringLiteral("2025-06-01 00:00:00"), to = QStringLiteral("2025-06-30 23:59:59");
+    int rows = 0;
+    for (auto _ : state)
+        rows = bare.checkinPeriod(from, to);
+    state.counters["checkins_listed"] = double(rows);
+    benchmark::DoNotOptimize(bare.sink());
 }
 
 void BM_AttendanceTotalsYear(benchmark::State& state)
@@ -181,7 +198,8 @@ void BM_CoursesChart(benchmark::State& state)
     reportMemory(state);
 }
 
-BENCHMARK(BM_AttendanceOpening)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttendanceOpening)->ArgName("paged")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AttendanceOpeningFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttendanceTotalsYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttendanceRecent30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AttendanceChartYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -202,6 +202,16 @@ ReportLabel* Report::label(const QString& name) const
 
 void Report::setPreviewHandler(PreviewHandler handler) { previewHook() = std::move(handler); }
 
+namespace {
+Report::ProgressHandler& progressHook()
+{
+    static Report::ProgressHandler handler;
+    return handler;
+}
+} // namespace
+
+void Report::setProgressHandler(ProgressHandler handler) { progressHook() = std::move(handler); }
+
 Report::PreviewHandler Report::previewHandler() { return previewHook(); }
 
 void Report::preview()
@@ -273,13 +283,20 @@ public:
         const ReportBand* detail = m_report.band(BandKind::Detail);
         if (detail && m_source) {
             const int rows = m_source->rowCount();
+            const Report::ProgressHandler& progress = progressHook();
+            if (progress)
+                progress(0, rows);
             for (int r = 0; r < rows; ++r) {
+                if (progress && r % 256 == 255)
+                    progress(r + 1, rows);
                 if (!fits(*detail))
                     newPage();
                 accumulate(r);
                 place(*detail, r);
                 m_bodyOnPage = true;
             }
+            if (progress)
+                progress(rows, rows);
         }
         if (const ReportBand* summary = m_report.band(BandKind::Summary)) {
             if (!fits(*summary))

@@ -305,6 +305,12 @@ public:
     static void setPreviewHandler(PreviewHandler handler);
     static PreviewHandler previewHandler();
 
+    // Told how far a render's walk over the rows is: (0, rows) before the
+    // first, now and then on the way, (rows, rows) when done. The widget layer
+    // shows a progress bar with it; a long list reads its rows as it goes.
+    using ProgressHandler = std::function<void(int done, int rows)>;
+    static void setProgressHandler(ProgressHandler handler);
+
 private:
     QString m_title;
     QPageSize m_pageSize;

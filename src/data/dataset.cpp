@@ -53,7 +53,7 @@ void Dataset::requireOpen(const char* what) const
 void Dataset::requireCurrent(const char* what) const
 {
     requireOpen(what);
-    if (m_view.isEmpty())
+    if (viewSize() == 0)
         throw DbError(QStringLiteral("%1：没有当前记录，不能%2。").arg(m_name, QString::fromUtf8(what)));
 }
 
@@ -63,6 +63,11 @@ int Dataset::requireField(const QString& name) const
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     throw DbError(QStringLiteral("%1：找不到字段 %2。").arg(m_name, name));
+}
+
+void Dataset::setPageSize(int rows)
+{
+    m_pageSize = qMax(0, rows);
 }
 
 void Dataset::setKeepsRows(bool on)
@@ -98,7 +103,7 @@ void Dataset::open()
     try {
         if (!takeKeptRows())
             load();
-        if (filterOn && !m_filterInEngine)
+        if (filterOn && !filtersInEngine())
             m_filter = filter::Filter::parse(m_filterText, filterColumns());
     } catch (const filter::FilterError&) {
         m_filtered = false;
@@ -107,6 +112,9 @@ void Dataset::open()
         // Still closed: no fields or rows of the failed read.
         m_readStamp.reset();
         m_rows.clear();
+        m_keys.clear();
+        m_cache.clear();
+        m_paging = false;
         m_fields.clear();
         m_table.clear();
         m_rowSql.clear();
@@ -127,6 +135,9 @@ void Dataset::close()
     m_readStamp.reset();
     m_rows.clear();
     m_view.clear();
+    m_keys.clear();
+    m_cache.clear();
+    m_paging = false;
     m_fields.clear();
     m_table.clear();
     m_rowSql.clear();
@@ -229,6 +240,9 @@ Dataset::Shape Dataset::shapeOf(sqlite3_stmt* probe) const
 void Dataset::load()
 {
     m_rows.clear();
+    m_keys.clear();
+    m_cache.clear();
+    m_paging = false;
     m_fields.clear();
     m_table.clear();
     m_rowSql.clear();
@@ -257,11 +271,16 @@ void Dataset::load()
     m_table = shape.table;
     m_rowSql = shape.rowSql;
     const int offset = m_table.isEmpty() ? 0 : 1;
+    // Pages are read back by rowid: only rows of one table.
+    m_paging = m_pageSize > 0 && offset && !m_batch && !m_keepsRows;
 
     Params params = m_params;
-    if (m_filterInEngine && m_filtered && !m_filterText.trimmed().isEmpty()) {
+    if (filtersInEngine() && m_filtered && !m_filterText.trimmed().isEmpty()) {
         m_filter = filter::Filter::parse(m_filterText, filterColumns());
-        if (const auto sql = m_filter.toSql(); sql && !sql->where.isEmpty()) {
+        const auto sql = m_filter.toSql();
+        if (!sql && m_paging)
+            throw DbError(QStringLiteral("%1：筛选条件不能交给数据库。").arg(m_name));
+        if (sql && !sql->where.isEmpty()) {
             // The filter's placeholders become named parameters of our own.
             const QString where = Database::nameParameters(sql->where, sql->binds, QStringLiteral("kelv_f"), params);
             readSql = QStringLiteral("select * from (%1) where %2").arg(readSql, where);
@@ -280,6 +299,19 @@ void Dataset::load()
             for (int i : std::as_const(undeclared))
                 m_fields[i].kind = Database::columnKind(stmt, i + offset);
             first = false;
+        }
+        if (m_paging) {
+            // The rowids only; the first page whole, as the grid shows it at once.
+            const qint64 rowid = sqlite3_column_int64(stmt, 0);
+            m_keys.append(rowid);
+            if (m_keys.size() > m_pageSize)
+                continue;
+            QVector<QVariant> row(n + 1);
+            row[0] = rowid;
+            for (int i = 0; i < n; ++i)
+                row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
+            m_cache.insert(rowid, std::move(row));
+            continue;
         }
         QVector<QVariant> row(n + offset);
         if (offset)
@@ -310,6 +342,14 @@ QVector<QVariant> Dataset::readRow(qint64 rowid)
 void Dataset::applyFilter()
 {
     m_view.clear();
+    if (m_paging) {
+        // The engine filtered the rowids.
+        m_cur = 0;
+        m_bof = true;
+        m_eof = m_keys.isEmpty();
+        notifyReset();
+        return;
+    }
     m_view.reserve(m_rows.size());
     const int offset = m_table.isEmpty() ? 0 : 1;
     const bool use = m_filtered && !m_filter.isEmpty();
@@ -354,6 +394,8 @@ void Dataset::reload()
         // No view into rows that are gone.
         m_rows.clear();
         m_view.clear();
+        m_keys.clear();
+        m_cache.clear();
         m_cur = 0;
         m_eof = m_bof = true;
         notifyReset();
@@ -372,7 +414,7 @@ void Dataset::setFilter(const QString& text)
     }
     m_filterText = text;
     if (m_open && m_filtered) {
-        if (m_filterInEngine)
+        if (filtersInEngine())
             reload();
         else
             applyFilter();
@@ -387,7 +429,7 @@ void Dataset::setFiltered(bool on)
     if (m_open) {
         if (on && m_filter.isEmpty() && !m_filterText.trimmed().isEmpty())
             setFilter(m_filterText);
-        if (m_filterInEngine)
+        if (filtersInEngine())
             reload();
         else
             applyFilter();
@@ -399,7 +441,7 @@ void Dataset::setFilterInEngine(bool on)
     if (on == m_filterInEngine)
         return;
     m_filterInEngine = on;
-    if (m_open && m_filtered && !m_filterText.trimmed().isEmpty())
+    if (m_open && !m_paging && m_filtered && !m_filterText.trimmed().isEmpty())
         reload();
 }
 
@@ -418,21 +460,21 @@ void Dataset::moveTo(int cur)
 void Dataset::first()
 {
     m_bof = true;
-    m_eof = m_view.isEmpty();
+    m_eof = viewSize() == 0;
     moveTo(0);
 }
 
 void Dataset::last()
 {
     m_eof = true;
-    m_bof = m_view.isEmpty();
-    moveTo(m_view.isEmpty() ? 0 : int(m_view.size()) - 1);
+    m_bof = viewSize() == 0;
+    moveTo(viewSize() == 0 ? 0 : viewSize() - 1);
 }
 
 void Dataset::next()
 {
-    m_bof = m_view.isEmpty();
-    if (m_cur + 1 < m_view.size()) {
+    m_bof = viewSize() == 0;
+    if (m_cur + 1 < viewSize()) {
         m_eof = false;
         moveTo(m_cur + 1);
     } else {
@@ -442,7 +484,7 @@ void Dataset::next()
 
 void Dataset::prior()
 {
-    m_eof = m_view.isEmpty();
+    m_eof = viewSize() == 0;
     if (m_cur > 0) {
         m_bof = false;
         moveTo(m_cur - 1);
@@ -453,15 +495,15 @@ void Dataset::prior()
 
 void Dataset::setCurrentRow(int row)
 {
-    if (row < 0 || row >= m_view.size())
+    if (row < 0 || row >= viewSize())
         return;
     m_eof = m_bof = false;
     moveTo(row);
 }
 
-const QVariant& Dataset::cell(int index, int field) const
+const QVariant& Dataset::cellIn(QVector<QVariant>& row, int field) const
 {
-    QVariant& v = m_rows[index][field + (m_table.isEmpty() ? 0 : 1)];
+    QVariant& v = row[field + (m_table.isEmpty() ? 0 : 1)];
     if (v.metaType().id() == QMetaType::QByteArray && m_fields[field].kind == FieldKind::DateTime) {
         // As Database::columnValue reads it: a text that is no date is Null.
         const QDateTime dt = Values::parseDateTime(QString::fromUtf8(v.toByteArray()));
@@ -470,11 +512,86 @@ const QVariant& Dataset::cell(int index, int field) const
     return v;
 }
 
+QVector<QVariant>& Dataset::rowAt(int viewIndex) const
+{
+    return m_paging ? pagedRow(viewIndex) : m_rows[m_view[viewIndex]];
+}
+
+QVector<QVariant>& Dataset::pagedRow(int viewIndex) const
+{
+    const qint64 rowid = m_keys[viewIndex];
+    auto it = m_cache.find(rowid);
+    if (it == m_cache.end()) {
+        fetchPage(viewIndex);
+        it = m_cache.find(rowid);
+    }
+    return it.value();
+}
+
+// The page around a position, the rows not held yet, with one statement.
+// A few pages are held: past that the held ones go (a walk of a large list
+// keeps only what it is on).
+void Dataset::fetchPage(int viewIndex) const
+{
+    const int start = viewIndex - viewIndex % m_pageSize;
+    const int end = qMin(int(m_keys.size()), start + m_pageSize);
+    if (m_cache.size() + (end - start) > 8 * qMax(m_pageSize, 64))
+        m_cache.clear();
+    QList<qint64> wanted;
+    for (int i = start; i < end; ++i)
+        if (!m_cache.contains(m_keys[i]))
+            wanted.append(m_keys[i]);
+    if (wanted.isEmpty())
+        return;
+    // Always as many placeholders as a page has, so the statement is
+    // prepared once; the spare ones repeat a wanted rowid.
+    static const QString one = QStringLiteral("=:") + kRowidParam;
+    QStringList holders;
+    Params params;
+    for (int i = 0; i < m_pageSize; ++i) {
+        const QString name = QStringLiteral("kelv_k%1").arg(i);
+        holders.append(QLatin1Char(':') + name);
+        params.insert(name, wanted.value(i, wanted.first()));
+    }
+    const QString sql = m_rowSql.left(m_rowSql.lastIndexOf(one))
+        + QStringLiteral(" in (%1)").arg(holders.join(QLatin1Char(',')));
+    m_db.enlist(const_cast<Dataset*>(this));
+    sqlite3_stmt* stmt = m_db.prepare(sql);
+    StatementScope scope(stmt);
+    m_db.bind(stmt, params);
+    const int n = int(m_fields.size());
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVector<QVariant> row(n + 1);
+        row[0] = qint64(sqlite3_column_int64(stmt, 0));
+        for (int i = 0; i < n; ++i)
+            row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
+        m_cache.insert(row[0].toLongLong(), std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        m_db.fail(sql);
+    // A row deleted since the rowids were read shows as empty.
+    for (qint64 rowid : std::as_const(wanted))
+        if (!m_cache.contains(rowid)) {
+            QVector<QVariant> row(n + 1);
+            row[0] = rowid;
+            m_cache.insert(rowid, std::move(row));
+        }
+}
+
 QVariant Dataset::valueAt(int row, int field) const
 {
-    if (row < 0 || row >= m_view.size() || field < 0 || field >= m_fields.size())
+    if (row < 0 || row >= viewSize() || field < 0 || field >= m_fields.size())
         return {};
-    return cell(m_view[row], field);
+    if (!m_paging)
+        return cellIn(m_rows[m_view[row]], field);
+    // A grid painting or a report asks: a failed read shows an empty cell
+    // rather than throwing through the event loop.
+    try {
+        return cellIn(pagedRow(row), field);
+    } catch (const DbError&) {
+        return {};
+    }
 }
 
 QVariant Dataset::value(int field) const
@@ -483,7 +600,9 @@ QVariant Dataset::value(int field) const
         throw DbError(QStringLiteral("%1：没有第%2个字段。").arg(m_name).arg(field + 1));
     if (m_state != State::Browse)
         return m_buffer[field];
-    return valueAt(currentRow(), field);
+    if (currentRow() < 0)
+        return {};
+    return cellIn(rowAt(currentRow()), field);
 }
 
 QVariant Dataset::value(const QString& field) const
@@ -502,9 +621,10 @@ void Dataset::edit()
     requireCurrent("修改");
     if (!isEditable())
         throw DbError(QStringLiteral("%1：这个数据集不能修改。").arg(m_name));
+    QVector<QVariant>& row = rowAt(m_cur);
     for (int i = 0; i < m_fields.size(); ++i)
-        cell(m_view[m_cur], i);
-    m_buffer = m_rows[m_view[m_cur]].mid(1);
+        cellIn(row, i);
+    m_buffer = row.mid(1);
     m_changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
 }
@@ -623,11 +743,14 @@ void Dataset::postEdit()
         return;
     }
     if (m_state == State::Edit) {
-        const int idx = m_view[m_cur];
-        const qint64 rowid = m_rows[idx][0].toLongLong();
+        const qint64 rowid = rowAt(m_cur)[0].toLongLong();
         if (m_changed.contains(true)) {
             writeUpdate(rowid, m_buffer, m_changed);
-            m_rows[idx] = readRow(rowid);
+            QVector<QVariant> fresh = readRow(rowid);
+            if (m_paging)
+                m_cache.insert(rowid, std::move(fresh));
+            else
+                m_rows[m_view[m_cur]] = std::move(fresh);
         }
         m_state = State::Browse;
         if (m_quiet)
@@ -637,10 +760,15 @@ void Dataset::postEdit()
         return;
     }
     const qint64 rowid = writeInsert(m_buffer, m_changed);
-    m_rows.append(readRow(rowid));
-    m_view.append(int(m_rows.size()) - 1);
+    if (m_paging) {
+        m_cache.insert(rowid, readRow(rowid));
+        m_keys.append(rowid);
+    } else {
+        m_rows.append(readRow(rowid));
+        m_view.append(int(m_rows.size()) - 1);
+    }
     m_state = State::Browse;
-    m_cur = int(m_view.size()) - 1;
+    m_cur = viewSize() - 1;
     m_eof = m_bof = false;
     notifyReset();
 }
@@ -709,6 +837,14 @@ void Dataset::cancel()
 
 void Dataset::removeRowAt(int viewIndex)
 {
+    if (m_paging) {
+        m_cache.remove(m_keys[viewIndex]);
+        m_keys.remove(viewIndex);
+        if (m_cur >= viewSize())
+            m_cur = qMax(0, viewSize() - 1);
+        m_eof = m_bof = m_keys.isEmpty();
+        return;
+    }
     const int idx = m_view[viewIndex];
     m_rows.remove(idx);
     m_view.remove(viewIndex);
@@ -726,7 +862,7 @@ void Dataset::deleteCurrent()
     if (!isEditable())
         throw DbError(QStringLiteral("%1：这个数据集不能删除记录。").arg(m_name));
     m_state = State::Browse;
-    const qint64 rowid = m_rows[m_view[m_cur]][0].toLongLong();
+    const qint64 rowid = rowAt(m_cur)[0].toLongLong();
     if (m_batch) {
         const auto it = std::find_if(m_pending.begin(), m_pending.end(), [rowid](const Pending& p) { return p.rowid == rowid; });
         const bool wasPendingInsert = it != m_pending.end() && it->op == Pending::Op::Insert;
@@ -754,6 +890,8 @@ void Dataset::emptyWorkTable()
     m_pending.clear();
     m_rows.clear();
     m_view.clear();
+    m_keys.clear();
+    m_cache.clear();
     m_cur = 0;
     m_eof = m_bof = true;
     m_state = State::Browse;
@@ -843,8 +981,8 @@ void Dataset::rolledBack()
         close();
         return;
     }
-    if (!m_view.isEmpty() && cur > 0) {
+    if (viewSize() > 0 && cur > 0) {
         m_bof = m_eof = false;
-        moveTo(qMin(cur, int(m_view.size()) - 1));
+        moveTo(qMin(cur, viewSize() - 1));
     }
 }

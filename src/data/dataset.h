@@ -53,8 +53,8 @@ public:
     void prior();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
-    bool isEmpty() const { return m_view.isEmpty(); }
-    int recordCount() const { return int(m_view.size()); }
+    bool isEmpty() const { return viewSize() == 0; }
+    int recordCount() const { return viewSize(); }
 
     // Fields of the current row; Null (or no current row) reads as 0 / empty.
     QVariant value(const QString& field) const;
@@ -117,6 +117,20 @@ public:
     // has written to the tables it reads since they were read).
     void setKeepsRows(bool on);
 
+    // For a list over a large table: open() reads only the rowids of the
+    // rows, in the select's order (and the first page of rows), and a row's
+    // fields are read a page at a time when they are asked for - by a grid
+    // as it scrolls, or by a walk - and only a few pages are held. The rows,
+    // their order and the count are those of the whole read; the filter is
+    // always handed to the engine. Takes effect at the next open; 0 (the
+    // default) reads every row whole. Only for a select of one table, without
+    // batch updates or kept rows (any other reads whole).
+    void setPageSize(int rows);
+    int pageSize() const { return m_pageSize; }
+    bool isPaged() const { return m_paging; }
+    // Rows whose fields are held at the moment (paged: a few pages).
+    int heldRows() const { return m_paging ? int(m_cache.size()) : int(m_rows.size()); }
+
     // Between these, grids are not told of each change; endUpdate() tells
     // them once. For refilling a work table row by row.
     void beginUpdate() { ++m_quiet; }
@@ -128,7 +142,7 @@ public:
     FieldKind fieldKind(int field) const override { return m_fields.value(field).kind; }
     int rowCount() const override { return recordCount(); }
     QVariant valueAt(int row, int field) const override;
-    int currentRow() const override { return m_view.isEmpty() ? -1 : m_cur; }
+    int currentRow() const override { return viewSize() == 0 ? -1 : m_cur; }
     void setCurrentRow(int row) override;
 
     // TransactionParticipant: reload from the file (pending batch changes
@@ -162,7 +176,13 @@ private:
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
     Shape shapeOf(sqlite3_stmt* probe) const;
-    const QVariant& cell(int index, int field) const;
+    const QVariant& cellIn(QVector<QVariant>& row, int field) const;
+    int viewSize() const { return m_paging ? int(m_keys.size()) : int(m_view.size()); }
+    bool filtersInEngine() const { return m_filterInEngine || m_paging; }
+    // The row at a visible position: rowid first, then the fields.
+    QVector<QVariant>& rowAt(int viewIndex) const;
+    QVector<QVariant>& pagedRow(int viewIndex) const;
+    void fetchPage(int viewIndex) const;
     void load();
     void reload();
     QList<filter::Column> filterColumns() const;
@@ -190,7 +210,7 @@ private:
     QString m_rowSql;                  // select of one row by rowid
     QHash<QString, Shape> m_shapes;
     // All rows; element 0 of each is the rowid when editable. Dates stay as
-    // read (a QByteArray) until cell() is asked for them.
+    // read (a QByteArray) until cellIn() is asked for them.
     mutable QVector<QVector<QVariant>> m_rows;
     QVector<int> m_view;               // visible rows (indices into m_rows)
     int m_cur = 0;
@@ -223,6 +243,12 @@ private:
     };
     bool takeKeptRows();
     bool m_keepsRows = false;
+
+    // Paged: the rowids in order, and the rows of the pages read, by rowid.
+    int m_pageSize = 0;
+    bool m_paging = false;
+    QVector<qint64> m_keys;
+    mutable QHash<qint64, QVector<QVariant>> m_cache;
     std::optional<Database::ReadStamp> m_readStamp;   // of the rows held
     std::optional<Kept> m_kept;
 };

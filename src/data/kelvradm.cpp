@@ -110,6 +110,11 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
     // The picker's list of every active student is opened on each search:
     // read again only when the students have changed.
     ADODS_cxxy.setKeepsRows(true);
+    // Lists over the large tables read their rows a page at a time as they
+    // are shown or walked: millions of check-ins are never held at once.
+    for (Dataset* d : {&ADODS_xyskdj, &ADODS_listskdj, &ADOQ_xyjfjl, &ADODS_xyjbxx, &ADODS_listxyxx, &ADODS_xykctj,
+                       &ADODS_listxykc})
+        d->setPageSize(kListPageRows);
 }
 
 TkelvraDMForm::~TkelvraDMForm() { closeConnection(); }

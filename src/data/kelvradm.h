@@ -10,6 +10,9 @@
 class TkelvraDMForm : public QObject {
     Q_OBJECT
 public:
+    // Rows per page of the lists over the large tables.
+    static constexpr int kListPageRows = 100;
+
     explicit TkelvraDMForm(QObject* parent = nullptr);
     ~TkelvraDMForm() override;
 

@@ -3,6 +3,7 @@
 #include "widgets/choosers.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messages.h"
+#include "widgets/walkprogress.h"
 #include "core/tablesource.h"
 
 #include <xlsxwriter.h>
@@ -25,7 +26,8 @@ QString csvCell(const QString& text)
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-QString writeCsv(const TableSource& source, const QList<int>& fields, const QString& path)
+QString writeCsv(const TableSource& source, const QList<int>& fields, const QString& path,
+                 const std::function<void(int)>& progress)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -36,6 +38,8 @@ QString writeCsv(const TableSource& source, const QList<int>& fields, const QStr
     QByteArray out("\xEF\xBB\xBF");
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (int row = 0; row < source.rowCount(); ++row) {
+        if (progress)
+            progress(row);
         line.clear();
         for (int field : fields)
             line << csvCell(Values::display(source.valueAt(row, field), source.fieldKind(field)));
@@ -47,7 +51,8 @@ QString writeCsv(const TableSource& source, const QList<int>& fields, const QStr
     return {};
 }
 
-QString writeXlsx(const TableSource& source, const QList<int>& fields, const QString& path)
+QString writeXlsx(const TableSource& source, const QList<int>& fields, const QString& path,
+                  const std::function<void(int)>& progress)
 {
     // libxlsxwriter writes in place: write beside the target, then replace it,
     // so a failure leaves an earlier file as it was.
@@ -76,6 +81,8 @@ QString writeXlsx(const TableSource& source, const QList<int>& fields, const QSt
                              kind == FieldKind::DateTime ? 19 : kind == FieldKind::LongText ? 40 : 12, nullptr);
     }
     for (int row = 0; row < source.rowCount(); ++row) {
+        if (progress)
+            progress(row);
         const auto r = lxw_row_t(row + 1);
         for (int c = 0; c < fields.size(); ++c) {
             const auto col = lxw_col_t(c);
@@ -119,11 +126,12 @@ QString writeXlsx(const TableSource& source, const QList<int>& fields, const QSt
 
 } // namespace
 
-QString write(const TableSource& source, const QList<int>& fields, const QString& path)
+QString write(const TableSource& source, const QList<int>& fields, const QString& path,
+              const std::function<void(int)>& progress)
 {
     if (QFileInfo(path).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0)
-        return writeCsv(source, fields, path);
-    return writeXlsx(source, fields, path);
+        return writeCsv(source, fields, path, progress);
+    return writeXlsx(source, fields, path, progress);
 }
 
 QList<int> shownFields(const DBGrid* grid)
@@ -147,7 +155,11 @@ void exportSource(QWidget* parent, const TableSource& source, const QList<int>& 
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".xlsx");
-    const QString error = write(source, fields, path);
+    QString error;
+    {
+        WalkProgress progress(parent, QStringLiteral("正在导出数据……"), source.rowCount());
+        error = write(source, fields, path, [&](int row) { progress.step(row); });
+    }
     if (error.isEmpty())
         Messages::warning(QStringLiteral("数据已导出到文件：") + path);
     else

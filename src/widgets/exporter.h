@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class DBGrid;
 class QWidget;
 class TableSource;
@@ -15,7 +17,10 @@ namespace Exporter {
 // The format follows the file's suffix (.csv, anything else is .xlsx). Text
 // stays text (0001 keeps its zeros), money is a number with two decimals,
 // dates are dates. Returns an empty text, or what went wrong.
-QString write(const TableSource& source, const QList<int>& fields, const QString& path);
+// progress, when given, hears of each row written (a long list reads its
+// rows page by page as it is written).
+QString write(const TableSource& source, const QList<int>& fields, const QString& path,
+              const std::function<void(int row)>& progress = {});
 
 // The fields a grid shows, in order.
 QList<int> shownFields(const DBGrid* grid);

@@ -6,6 +6,7 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QSet>
 #include <QSignalSpy>
 #include <functional>
 #include <gtest/gtest.h>
@@ -692,4 +693,184 @@ TEST(Dataset, BatchUpdatesWaitForOneWrite)
         EXPECT_EQ(stored(u"李老师"_s), u"0000"_s);
         czqx.cancelUpdates();
     }
+}
+
+namespace {
+// A few thousand check-ins, many of them in the same minute, so the order
+// has ties that a page must break as the whole read does.
+void addCheckins(Database& db, int n)
+{
+    db.transaction([&] {
+        for (int i = 0; i < n; ++i)
+            db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
+                    "values (:a,:b,:c,:d,:e)"_s,
+                    {{u"a"_s, QString(u"%1"_s).arg(i % 97, 6, 10, QChar(u'0'))},
+                     {u"b"_s, QString(u"张%1"_s).arg(i % 13)},
+                     {u"c"_s, QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(60 * ((i * 7919) % 400))},
+                     {u"d"_s, QString(u"K%1"_s).arg(i % 5)},
+                     {u"e"_s, i % 11 ? QVariant(QString(u"课%1"_s).arg(i % 5)) : QVariant()}});
+    });
+}
+
+// Every visible row, read by position as a grid or a report reads it.
+QList<QVariantList> rowsOf(const TableSource& s)
+{
+    QList<QVariantList> rows;
+    for (int r = 0; r < s.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < s.fieldCount(); ++c)
+            row.append(s.valueAt(r, c));
+        rows.append(row);
+    }
+    return rows;
+}
+
+const QString kCheckinList = u"select * from [学员上课登记] order by [登记时间] DESC"_s;
+} // namespace
+
+// A paged list shows what reading it whole shows, through filters (held
+// client-side or handed to the engine), writes in and past the pages read,
+// and a reopen, while holding only a few pages.
+TEST(PagedDataset, ShowsTheRowsOfTheWholeRead)
+{
+    TempDatabase t;
+    addCheckins(t.db, 3000);
+    struct Case {
+        const char* name;
+        QString filter;
+        bool inEngine;
+    };
+    const Case cases[] = {
+        {"no filter", {}, false},
+        {"client filter", u"[学员编号]<'000040' and [课程名称] like '课*'"_s, false},
+        {"engine filter", u"[登记时间]>='2026-01-01 10:00:00' or [学员姓名]='张3'"_s, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dataset paged(t.db, u"paged"_s, kCheckinList), whole(t.db, u"whole"_s, kCheckinList);
+        paged.setPageSize(7);
+        for (Dataset* d : {&paged, &whole}) {
+            d->setFilterInEngine(c.inEngine);
+            d->setFilter(c.filter);
+            d->setFiltered(!c.filter.isEmpty());
+            d->open();
+        }
+        ASSERT_TRUE(paged.isPaged());
+        ASSERT_GT(whole.recordCount(), 100);
+        EXPECT_EQ(paged.recordCount(), whole.recordCount());
+        EXPECT_LE(paged.heldRows(), 7);   // opened on its first page only
+        EXPECT_EQ(rowsOf(paged), rowsOf(whole));
+        EXPECT_LE(paged.heldRows(), 8 * 64);
+
+        // Writes in a page read and in one not read yet.
+        const int id = paged.fieldIndex(u"编号"_s);
+        const int last = paged.recordCount() - 1;
+        paged.close();
+        paged.open();
+        for (int row : {3, last - 2}) {
+            paged.setCurrentRow(row);
+            paged.edit();
+            paged.setValue(u"课程名称"_s, u"改%1"_s.arg(row));
+            paged.post();
+            EXPECT_EQ(paged.valueAt(row, paged.fieldIndex(u"课程名称"_s)), QVariant(u"改%1"_s.arg(row)));
+        }
+        for (int row : {5, last - 10}) {
+            const QVariant next = whole.valueAt(row + 1, id);
+            paged.setCurrentRow(row);
+            paged.deleteCurrent();
+            EXPECT_EQ(paged.valueAt(row, id), next);
+            whole.setCurrentRow(row);
+            whole.deleteCurrent();   // the row is gone already: only the list loses it
+        }
+        paged.append();
+        paged.setValue(u"学员编号"_s, u"000001"_s);
+        paged.setValue(u"学员姓名"_s, u"张3"_s);
+        paged.setValue(u"登记时间"_s, QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        paged.setValue(u"课程名称"_s, u"课新"_s);
+        paged.post();
+        EXPECT_EQ(paged.currentRow(), paged.recordCount() - 1);
+        EXPECT_EQ(paged.asString(u"课程名称"_s), u"课新"_s);
+        EXPECT_EQ(paged.recordCount(), whole.recordCount() + 1);
+
+        for (Dataset* d : {&paged, &whole}) {
+            d->close();
+            d->open();
+        }
+        EXPECT_EQ(paged.recordCount(), whole.recordCount());
+        EXPECT_EQ(rowsOf(paged), rowsOf(whole));
+        // Undo for the next case.
+        t.db.exec(u"delete from [学员上课登记] where [课程名称]='课新'"_s);
+    }
+}
+
+// A walk after a grid has read a few pages here and there sees every row
+// once, in order, and holds only a few pages however long the list is.
+TEST(PagedDataset, AWalkSeesEveryRowOnce)
+{
+    TempDatabase t;
+    addCheckins(t.db, 2500);
+    Dataset paged(t.db, u"paged"_s, kCheckinList), whole(t.db, u"whole"_s, kCheckinList);
+    paged.setPageSize(9);
+    paged.open();
+    whole.open();
+    const int id = paged.fieldIndex(u"编号"_s);
+    for (int row : {0, 40, 1201, 2499})
+        paged.valueAt(row, id);
+    paged.setCurrentRow(700);
+
+    QList<qint64> walked, expected;
+    int most = 0;
+    for (paged.first(); !paged.eof(); paged.next()) {
+        walked.append(paged.asInt(u"编号"_s));
+        most = qMax(most, paged.heldRows());
+    }
+    for (whole.first(); !whole.eof(); whole.next())
+        expected.append(whole.asInt(u"编号"_s));
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(QSet<qint64>(walked.begin(), walked.end()).size(), 2500);
+    EXPECT_LE(most, 8 * 64);
+
+    // Backwards too, and a row deleted by someone else since the rowids
+    // were read shows empty rather than failing.
+    QList<qint64> back;
+    for (paged.last(); !paged.bof(); paged.prior())
+        back.prepend(paged.asInt(u"编号"_s));
+    EXPECT_EQ(back, expected);
+    paged.close();
+    paged.open();
+    t.db.exec(u"delete from [学员上课登记] where [编号]=:n"_s, {{u"n"_s, expected[1000]}});
+    paged.setCurrentRow(1000);
+    EXPECT_TRUE(paged.isNull(u"学员编号"_s));
+    EXPECT_EQ(paged.valueAt(1001, id), QVariant(expected[1001]));
+}
+
+// A read that fails in a page past the first: a walk hears of it, a grid
+// painting gets an empty cell; a rollback reads the rows again.
+TEST(PagedDataset, AFailedPageReadThrowsToAWalkAndARollbackReloads)
+{
+    TempDatabase t;
+    addCheckins(t.db, 300);
+    Dataset paged(t.db, u"paged"_s, kCheckinList);
+    paged.setPageSize(10);
+    paged.open();
+    paged.setCurrentRow(150);
+    t.db.failNthStatement(1);
+    EXPECT_THROW(paged.asString(u"学员编号"_s), DbError);
+    t.db.failNthStatement(1);
+    EXPECT_FALSE(paged.valueAt(200, 1).isValid());
+    EXPECT_TRUE(paged.valueAt(200, 1).isValid());
+
+    struct Undo {};
+    try {
+        t.db.transaction([&] {
+            t.db.exec(u"update [学员上课登记] set [学员姓名]='改'"_s);
+            paged.setCurrentRow(250);
+            EXPECT_EQ(paged.asString(u"学员姓名"_s), u"改"_s);
+            throw Undo{};
+        });
+    } catch (const Undo&) {
+    }
+    EXPECT_EQ(paged.recordCount(), 300);
+    for (int row : {0, 250, 299})
+        EXPECT_NE(paged.valueAt(row, paged.fieldIndex(u"学员姓名"_s)), QVariant(u"改"_s));
 }

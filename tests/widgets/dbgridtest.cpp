@@ -1,14 +1,20 @@
 #include "widgets/dbgrid.h"
+#include "data/dataset.h"
+#include "widgets/exporter.h"
 #include "core/tablesource.h"
 
 #include <QHeaderView>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/memorytable.h"
 #include "support/readers.h"
+#include "support/tempdb.h"
 
 using namespace Qt::StringLiterals;
 
@@ -353,4 +359,71 @@ TEST(DBGrid, LargeSourceIsReadOnlyForTheRowsShown)
     EXPECT_EQ(grid.model()->index(19999, 2).data().toString(), u"199992"_s);
     EXPECT_LT(src.reads, 1000);
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), DBGrid::kRowHeight);
+}
+
+namespace {
+// A list over a table of a few thousand payments, read a page at a time.
+struct PagedList {
+    harness::TempDatabase t;
+    Dataset paged{t.db, u"paged"_s, u"select * from [学员交费记录] order by [交费日期] DESC"_s};
+    Dataset whole{t.db, u"whole"_s, u"select * from [学员交费记录] order by [交费日期] DESC"_s};
+    PagedList()
+    {
+        t.db.transaction([&] {
+            for (int i = 0; i < 2000; ++i)
+                t.db.exec(u"insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[实收金额]) "
+                          "values (:a,:b,:c,:d,:d)"_s,
+                          {{u"a"_s, QString(u"%1"_s).arg(i % 50, 6, 10, QChar(u'0'))},
+                           {u"b"_s, QString(u"李%1"_s).arg(i)},
+                           {u"c"_s, QDateTime(QDate(2026, 3, 1 + i % 28), QTime(9, 0))},
+                           {u"d"_s, QVariant::fromValue(Money::fromCents(100 * i))}});
+        });
+        paged.setPageSize(25);
+        paged.open();
+        whole.open();
+    }
+};
+} // namespace
+
+// The grid reads the pages it shows as it scrolls; what it shows, row by
+// row, and what an export of the list writes, are the whole list's rows.
+TEST(DBGrid, PagedListShowsAndExportsEveryRow)
+{
+    PagedList list;
+    DBGrid grid;
+    grid.setSource(&list.paged);
+    grid.resize(400, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    grid.grab();
+    EXPECT_EQ(grid.model()->rowCount(), 2000);
+    EXPECT_LE(list.paged.heldRows(), 50);
+    grid.scrollToBottom();
+    grid.grab();
+    EXPECT_LE(list.paged.heldRows(), 100);
+    DBGrid wholeGrid;
+    wholeGrid.setSource(&list.whole);
+    for (int r = 0; r < 2000; ++r)
+        for (int c = 0; c < list.whole.fieldCount(); ++c)
+            ASSERT_EQ(grid.model()->index(r, c).data(), wholeGrid.model()->index(r, c).data()) << r << "," << c;
+
+    QTemporaryDir dir;
+    const QList<int> fields = {1, 2, 3, 4, 5};
+    for (const char* suffix : {"csv", "xlsx"}) {
+        SCOPED_TRACE(suffix);
+        const QString a = dir.filePath(u"paged."_s + QLatin1String(suffix));
+        const QString b = dir.filePath(u"whole."_s + QLatin1String(suffix));
+        ASSERT_EQ(Exporter::write(list.paged, fields, a), QString());
+        ASSERT_EQ(Exporter::write(list.whole, fields, b), QString());
+        if (QLatin1String(suffix) == QLatin1String("csv")) {
+            QFile fa(a), fb(b);
+            ASSERT_TRUE(fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly));
+            const QByteArray written = fa.readAll();
+            EXPECT_EQ(written, fb.readAll());
+            EXPECT_EQ(written.count("\r\n"), 2001);
+        } else {
+            EXPECT_GT(QFileInfo(a).size(), 0);
+        }
+    }
+    EXPECT_LE(list.paged.heldRows(), 8 * 64);
 }

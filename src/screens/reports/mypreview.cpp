@@ -4,6 +4,7 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
+#include "widgets/walkprogress.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -258,6 +259,7 @@ void TVeskPreview::BitBtn1Click() { reject(); }
 
 void installReportPreview()
 {
+    WalkProgress::installForReports();
     Report::setPreviewHandler([](Report& report, const ReportDocument& document) {
         // Not modal: other windows stay usable and several previews may be
         // open, while the caller waits here until this one is closed.
