@@ -8,14 +8,18 @@
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
 #include "screens/students/photo.h"
+#include "screens/reports/mypreview.h"
 #include "support/readers.h"
+#include "support/realpreview.h"
 #include "support/school.h"
 #include "support/system.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -303,6 +307,55 @@ TEST_F(Entry, AFailedTickLeavesTheFiguresWithTheTickedRows)
         q.close();
         EXPECT_EQ(courses, c.courses);
     }
+}
+
+// The receipt's real preview over the real registration dialog, driven
+// through the windows: it takes the keys at once, and the student and the
+// payment are written once.
+TEST_F(Entry, TheReceiptPreviewTakesTheKeysAndTheStudentIsRegisteredOnce)
+{
+    using harness::PreviewWatch;
+    harness::RealDialogs real;
+    PreviewWatch watch;
+    bool previewed = false;
+    QTimer::singleShot(0, f, [&] {
+        const auto closeDialog = qScopeGuard([&] {
+            if (f->isVisible())
+                f->reject();
+        });
+        ASSERT_TRUE(f->isVisible());
+        f->Edit2->setText(u"王"_s);
+        tick(u"K02"_s);
+        f->CheckBox2->setChecked(true);
+        QTimer::singleShot(0, f, [&] {
+            const auto guard = qScopeGuard(&PreviewWatch::closeAll);
+            const QList<TVeskPreview*> open = PreviewWatch::open();
+            ASSERT_EQ(open.size(), 1);
+            TVeskPreview* preview = open[0];
+            previewed = true;
+            EXPECT_FALSE(f->BitBtn1->isEnabled());
+            for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+                SCOPED_TRACE(key);
+                PreviewWatch::keyToFocus(preview, key);
+                EXPECT_EQ(QGuiApplication::focusWindow(), preview->windowHandle());
+            }
+            EXPECT_FALSE(watch.wasBlocked(preview));
+            EXPECT_TRUE(watch.wasBlocked(f));
+            EXPECT_EQ(count(u"学员基本信息"_s), 1);
+            EXPECT_EQ(count(u"学员交费记录"_s), 1);
+            PreviewWatch::click(preview->BitBtn1);
+            EXPECT_FALSE(preview->isVisible());
+        });
+        PreviewWatch::click(f->BitBtn1);
+    });
+    mainForm->BitBtn2->click();
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(f->BitBtn1->isEnabled());
+    EXPECT_EQ(count(u"学员基本信息"_s), 1);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
+    EXPECT_EQ(count(u"学员课程"_s), 1);
+    EXPECT_EQ(sys.messages.count(), 0);
 }
 
 TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
