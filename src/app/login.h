@@ -15,7 +15,7 @@ public:
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
-    QLabel* Label3;   // the hint about the initial password, shown while it is still in use
+    QLabel* Label3; // the hint about the initial password, shown while it is still in use
 
     QString OperatorName;   // the logged-in operator
 

@@ -42,7 +42,9 @@ int showAndWait(QDialog* dialog)
     return d ? d->result() : int(QDialog::Rejected);
 }
 
-Booked::Booked(QDialog* dialog, QAbstractButton* save) : m_dialog(dialog), m_save(save)
+Booked::Booked(QDialog* dialog, QAbstractButton* save)
+    : m_dialog(dialog),
+      m_save(save)
 {
     m_save->setEnabled(false);
 }

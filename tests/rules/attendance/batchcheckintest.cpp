@@ -1,11 +1,11 @@
 #include "rules/attendance/batchcheckin.h"
-#include "rules/attendance/checkins.h"
 #include "data/kelvradm.h"
+#include "rules/attendance/checkins.h"
 #include "support/school.h"
 #include "support/system.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -43,8 +43,8 @@ TEST_F(TakingSessions, TheBatchJudgesEachTickedRowAgainWhenItRecords)
     struct Case {
         const char* what;
         std::function<void(qint64 enrolment)> meanwhile;
-        qint64 written; // of the two listed rows
-        qint64 checkins;                  // of 张三 afterwards
+        qint64 written;                  // of the two listed rows
+        qint64 checkins;                 // of 张三 afterwards
         std::optional<qint64> remaining; // of his enrolment, while there is one
     };
     // clang-format off
