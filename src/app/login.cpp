@@ -46,6 +46,7 @@ TLoginForm::TLoginForm(QWidget* parent)
                         this);
     Label3->setStyleSheet(QStringLiteral("color:#b00000;"));
     Label3->setAlignment(Qt::AlignCenter);
+    Label3->hide();
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("操作人员："), ComboBox1);
@@ -75,6 +76,8 @@ void TLoginForm::fillOperators()
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
     OperatorName = ComboBox1->currentText();
 }
+
+void TLoginForm::showPasswordHint() { Label3->setVisible(Operators::superuserHasInitialPassword()); }
 
 void TLoginForm::ComboBox1Select()
 {

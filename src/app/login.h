@@ -15,11 +15,15 @@ public:
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
-    QLabel* Label3;   // the hint about the initial password
+    QLabel* Label3; // the hint about the initial password, shown while it is still in use
 
     QString OperatorName;   // the logged-in operator
 
     void fillOperators();
+    // Shows the hint when the superuser's password is still the initial one,
+    // hides it otherwise. The hash check takes a moment: the start runs it
+    // once the window is on screen.
+    void showPasswordHint();
 
     void BitBtn1Click();
     void BitBtn2Click();

@@ -9,10 +9,12 @@
 #include "data/maintenance.h"
 #include "data/schema.h"
 #include "screens/admin/databackup.h"
+#include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "screens/reports/mypreview.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QFileInfo>
 
 namespace Startup {
@@ -77,6 +79,11 @@ bool start(const InstallSettings& settings)
 
     LoginForm->show();
     LoginForm->Edit1->setFocus();
+    // Once the window is painted; by then the operator may be logged in already.
+    QTimer::singleShot(0, LoginForm, [] {
+        if (LoginForm->isVisible())
+            Kit::guarded([] { LoginForm->showPasswordHint(); });
+    });
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/modal.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QPointer>
 
@@ -25,8 +26,12 @@ int showAndWait(QDialog* dialog)
     if (installed())
         return installed()(dialog);
     QPointer<QDialog> d(dialog);
+    // A modal screen blocks every window that is not its own.
+    QWidget* parent = d->parentWidget();
+    if (!parent && (parent = QApplication::activeModalWidget()))
+        d->setParent(parent, d->windowFlags());
     d->setModal(false);
-    d->setWindowModality(Qt::NonModal);
+    d->setWindowModality(parent && parent->window()->isModal() ? Qt::WindowModal : Qt::NonModal);
     QEventLoop loop;
     QObject::connect(d, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(d, &QObject::destroyed, &loop, &QEventLoop::quit);
@@ -35,6 +40,21 @@ int showAndWait(QDialog* dialog)
     d->activateWindow();
     loop.exec(QEventLoop::DialogExec);
     return d ? d->result() : int(QDialog::Rejected);
+}
+
+Booked::Booked(QDialog* dialog, QAbstractButton* save)
+    : m_dialog(dialog),
+      m_save(save)
+{
+    m_save->setEnabled(false);
+}
+
+Booked::~Booked()
+{
+    if (m_dialog)
+        m_dialog->accept();
+    if (m_save)
+        m_save->setEnabled(true);
 }
 
 void setHandler(Handler h) { installed() = std::move(h); }

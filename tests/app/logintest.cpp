@@ -8,6 +8,7 @@
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "data/passwords.h"
+#include "rules/admin/operators.h"
 #include "screens/admin/databackup.h"
 #include "support/system.h"
 
@@ -40,6 +41,40 @@ TEST_F(Login, WindowListsOperatorsAndShowsTheHint)
     EXPECT_EQ(LoginForm->OperatorName, u"超级用户"_s);
     EXPECT_EQ(LoginForm->Label3->text(), u"系统超级用户初始密码为\"0472\"，请更改此密码。"_s);
     EXPECT_EQ(LoginForm->Edit1->echoMode(), QLineEdit::Password);
+}
+
+// The hint shows only while the superuser's password is still the initial
+// one, and the hash is checked after the window is up, not before.
+TEST_F(Login, TheHintShowsWhileTheInitialPasswordIsInUse)
+{
+    EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LoginForm->Label3->isVisibleTo(LoginForm));
+
+    Operators::setPassword(u"超级用户"_s, u"新密码"_s);
+    LoginForm->showPasswordHint();
+    EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
+    // Another operator's password is not the superuser's.
+    sys.addOperator(u"王老师"_s, u"0472"_s);
+    LoginForm->showPasswordHint();
+    EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
+    Operators::setPassword(u"超级用户"_s, u"0472"_s);
+    LoginForm->showPasswordHint();
+    EXPECT_TRUE(LoginForm->Label3->isVisibleTo(LoginForm));
+}
+
+// A school whose install setting names another initial password.
+TEST(LoginHint, FollowsTheInstalledInitialPassword)
+{
+    SystemFixture sys;
+    sys.settings.initialPassword = u"9981"_s;
+    ASSERT_TRUE(sys.start());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(LoginForm->Label3->isVisibleTo(LoginForm));
+    EXPECT_EQ(LoginForm->Label3->text(), u"系统超级用户初始密码为\"9981\"，请更改此密码。"_s);
+    Operators::setPassword(u"超级用户"_s, u"0472"_s);
+    LoginForm->showPasswordHint();
+    EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
 }
 
 TEST_F(Login, WrongPasswordAndTrailingBlankAreRefused)

@@ -2,6 +2,8 @@
 
 #include "data/kelvradm.h"
 #include "data/passwords.h"
+#include "data/schema.h"
+#include "rules/admin/settings.h"
 
 namespace Operators {
 
@@ -33,6 +35,16 @@ void setPassword(const QString& name, const QString& password)
 {
     kelvraDMForm->ADOQ_change.execSql(QStringLiteral("update [操作人员] set [操作密码]=:mm where [操作人员]=:czry"),
                                       {{QStringLiteral("mm"), Passwords::hash(password)}, {QStringLiteral("czry"), name}});
+}
+
+// Read straight from the file: it may run between the steps of a screen that
+// has the general query open.
+bool superuserHasInitialPassword()
+{
+    const QVariant stored = kelvraDMForm->mainADOC.scalar(
+        QStringLiteral("select [操作密码] from [操作人员] where [操作人员]=:czry"),
+        {{QStringLiteral("czry"), Schema::superuserName()}});
+    return !stored.isNull() && Passwords::verify(stored.toString(), installSettings().initialPassword);
 }
 
 } // namespace Operators

@@ -15,5 +15,8 @@ enum class Check { NoSuchPerson, WrongPassword, Ok };
 Check verify(const QString& name, const QString& typed);
 // Stores the hash of the new password (already trimmed by the caller).
 void setPassword(const QString& name, const QString& password);
+// Whether the superuser's password is still the one a new file is made with
+// (an install setting).
+bool superuserHasInitialPassword();
 
 } // namespace Operators

@@ -16,6 +16,24 @@ QDate day(const Dataset& ds, const QString& field) { return ds.asDateTime(field)
 
 void writeAndShow(const std::function<void()>& write) { WorkList::rewrite(kelvraDMForm->ADODS_tmppldj, write); }
 
+// The tests the list was built with, on the enrolment and its student as the
+// file holds them now.
+bool mayAttend(qint64 key, const QDate& today)
+{
+    const std::optional<CheckinRules::Enrolment> e = CheckinRules::enrolment(key);
+    if (!e)
+        return false;
+    const QVariant status = kelvraDMForm->mainADOC.scalar(
+        QStringLiteral("select [学员状态] from [学员基本信息] where [学员编号]=:xybh limit 1"),
+        {{QStringLiteral("xybh"), e->studentNo}});
+    if (!status.isNull() && status.toString() != QStringLiteral("正常"))
+        return false;
+    if (CheckinRules::leaveToday(e->studentNo, today))
+        return false;
+    return CheckinRules::judge(CheckinRules::Place::Class, *e, CheckinRules::catalogueCourse(e->courseNo), today)
+           == CheckinRules::Verdict::Admitted;
+}
+
 // The catalogue rows of the course numbers met, each read once.
 class Courses {
 public:
@@ -109,7 +127,7 @@ void tickAll(bool on)
 
 bool toggleCurrent() { return WorkList::toggle(kelvraDMForm->ADODS_tmppldj, QStringLiteral("是否登记")); }
 
-int record()
+int record(const QDate& today)
 {
     Database& db = kelvraDMForm->mainADOC;
     int written = 0;
@@ -129,10 +147,15 @@ int record()
         q.close();
         Courses courses;
         // Counted or not is the matter of the enrolment's own course (two
-        // courses may share a name).
+        // courses may share a name). Each row is judged again as the file
+        // holds it now: the list may be older than a check-in at the desk,
+        // a refund or a leave entered since.
         for (const Ticked& t : std::as_const(ticked)) {
-            Checkins::write(t.number, t.name, t.courseNo, t.courseName, t.key, courses.of(t.courseNo).counted());
-            ++written;
+            if (!mayAttend(t.key, today))
+                continue;
+            if (Checkins::write(t.number, t.name, t.courseNo, t.courseName, t.key, courses.of(t.courseNo).counted(),
+                                CheckinRules::Place::Class))
+                ++written;
         }
         db.exec(QStringLiteral("delete from [临时批量登记]"));
     });

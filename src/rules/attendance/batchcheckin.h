@@ -20,7 +20,9 @@ void tickAll(bool on);
 bool toggleCurrent();
 // Checks in every ticked row now: one attendance row each and, when the
 // row's course counts sessions, one session off that enrolment as the file
-// holds it. Then the list is emptied. All or nothing; the rows written.
-int record();
+// holds it. Each row is judged again inside the write, as listClass judged
+// it: a row that may no longer attend is left out. Then the list is emptied.
+// All or nothing; the rows written.
+int record(const QDate& today);
 
 } // namespace BatchCheckin

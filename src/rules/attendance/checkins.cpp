@@ -16,10 +16,20 @@ Database& db() { return kelvraDMForm->mainADOC; }
 } // namespace
 
 // The session comes off the enrolment as the file holds it (not as some
-// screen last showed it).
-void write(const QString& studentNo, const QString& studentName, const QString& courseNo,
-           const QString& courseName, qint64 enrolmentKey, bool counted)
+// screen last showed it), and the update's own condition decides whether one
+// is left: a second desk that took it first leaves this one nothing to take.
+bool write(const QString& studentNo, const QString& studentName, const QString& courseNo,
+           const QString& courseName, qint64 enrolmentKey, bool counted, Place place)
 {
+    if (counted) {
+        // The door takes a session from any counter but 0, the other places
+        // only from a positive one (as judge() tests them).
+        const QString left = place == Place::FrontDoor ? QStringLiteral("[有效次数]<>0") : QStringLiteral("[有效次数]>0");
+        if (db().exec(QStringLiteral("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=:bh and ") + left,
+                      {{QStringLiteral("bh"), enrolmentKey}})
+            == 0)
+            return false;
+    }
     db().exec(QStringLiteral("insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
                              "values(:xybh,:xyxm,:djsj,:kcbh,:kcmc)"),
               {{QStringLiteral("xybh"), studentNo},
@@ -27,32 +37,35 @@ void write(const QString& studentNo, const QString& studentName, const QString& 
                {QStringLiteral("djsj"), Clock::now()},
                {QStringLiteral("kcbh"), courseNo},
                {QStringLiteral("kcmc"), courseName}});
-    if (counted)
-        db().exec(QStringLiteral("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=:bh"),
-                  {{QStringLiteral("bh"), enrolmentKey}});
+    return true;
 }
 
 DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& studentName, const QDate& today)
 {
     DeskResult r;
-    // Withdrawn by a refund while the panel still showed it.
-    const std::optional<Enrolment> e = enrolment(enrolmentKey);
-    if (!e) {
-        r.refusal = QStringLiteral("该学员未选择学习课程，请首先增加课程！");
-        return r;
-    }
-    const Course c = catalogueCourse(e->courseNo);
-    if (const Verdict v = judge(Place::Desk, *e, c, today); v != Verdict::Admitted) {
-        r.refusal = refusalText(v);
-        return r;
-    }
-    if (const auto leave = leaveToday(studentNo, today)) {
-        r.refusal = leaveRefusal(*leave);
-        return r;
-    }
-    db().transaction([&] { write(studentNo, studentName, e->courseNo, e->courseName, e->key, c.counted()); });
-    r.counted = c.counted();
-    r.remaining = c.counted() ? e->remaining - 1 : e->remaining;
+    db().transaction([&] {
+        // Withdrawn by a refund while the panel still showed it.
+        const std::optional<Enrolment> e = enrolment(enrolmentKey);
+        if (!e) {
+            r.refusal = QStringLiteral("该学员未选择学习课程，请首先增加课程！");
+            return;
+        }
+        const Course c = catalogueCourse(e->courseNo);
+        if (const Verdict v = judge(Place::Desk, *e, c, today); v != Verdict::Admitted) {
+            r.refusal = refusalText(v);
+            return;
+        }
+        if (const auto leave = leaveToday(studentNo, today)) {
+            r.refusal = leaveRefusal(*leave);
+            return;
+        }
+        if (!write(studentNo, studentName, e->courseNo, e->courseName, e->key, c.counted(), Place::Desk)) {
+            r.refusal = refusalText(Verdict::UsedUp);
+            return;
+        }
+        r.counted = c.counted();
+        r.remaining = c.counted() ? e->remaining - 1 : e->remaining;
+    });
     return r;
 }
 
@@ -78,39 +91,37 @@ DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, con
                        const QDate& today)
 {
     DoorResult r;
-    if (const auto leave = leaveToday(studentNo, today)) {
-        r.refusal = leaveRefusal(*leave);
-        return r;
-    }
-    struct Planned {
-        const TodayCourse* course;
-        qint64 key;
-        bool counted;
-    };
-    QList<Planned> plan;
-    bool enrolled = false;
-    for (const TodayCourse& t : ticked) {
-        const std::optional<Enrolment> best = bestEnrolment(studentNo, t.number);
-        if (!best)
-            continue;
-        enrolled = true;
-        const Course c = catalogueCourse(t.number);
-        if (judge(Place::FrontDoor, *best, c, today) == Verdict::Admitted)
-            plan.append({&t, best->key, c.counted()});
-    }
-    if (!enrolled) {
-        r.refusal = QStringLiteral("今天的课程中没有该学员上的课程！");
-        return r;
-    }
-    if (plan.isEmpty()) {
-        r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
-        return r;
-    }
     db().transaction([&] {
+        if (const auto leave = leaveToday(studentNo, today)) {
+            r.refusal = leaveRefusal(*leave);
+            return;
+        }
+        struct Planned {
+            const TodayCourse* course;
+            qint64 key;
+            bool counted;
+        };
+        QList<Planned> plan;
+        bool enrolled = false;
+        for (const TodayCourse& t : ticked) {
+            const std::optional<Enrolment> best = bestEnrolment(studentNo, t.number);
+            if (!best)
+                continue;
+            enrolled = true;
+            const Course c = catalogueCourse(t.number);
+            if (judge(Place::FrontDoor, *best, c, today) == Verdict::Admitted)
+                plan.append({&t, best->key, c.counted()});
+        }
+        if (!enrolled) {
+            r.refusal = QStringLiteral("今天的课程中没有该学员上的课程！");
+            return;
+        }
         for (const Planned& p : std::as_const(plan))
-            write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted);
+            if (write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted, Place::FrontDoor))
+                ++r.written;
+        if (r.written == 0)
+            r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
     });
-    r.written = int(plan.size());
     return r;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Check-ins as they are written: one enrolment at the desk, a student at the
 // front door over the courses ticked for today. Each judges with the shared
-// rules, then writes in one transaction (attendance rows and sessions taken
-// off together, or nothing).
+// rules and writes in one transaction (joined when the caller has one), so
+// what was judged is what the write finds: attendance rows and sessions taken
+// off together, or nothing.
 #include "rules/attendance/checkinrules.h"
 
 #include <QList>
@@ -14,9 +15,11 @@ namespace Checkins {
 
 // One attendance row, now, and for a counted course one session off the
 // enrolment 编号 enrolmentKey: the write every check-in makes, already judged.
-// Joins the caller's transaction.
-void write(const QString& studentNo, const QString& studentName, const QString& courseNo,
-           const QString& courseName, qint64 enrolmentKey, bool counted);
+// The session comes off only while the file still shows one left by the
+// place's rule; when it shows none, false and nothing is written. Joins the
+// caller's transaction.
+bool write(const QString& studentNo, const QString& studentName, const QString& courseNo,
+           const QString& courseName, qint64 enrolmentKey, bool counted, CheckinRules::Place place);
 
 // The desk: check in the enrolment with that 编号.
 struct DeskResult {

@@ -94,7 +94,7 @@ void TxypldjForm::SpeedButton1Click()
     }
     if (!Messages::confirm(QStringLiteral("确定批量上课登记吗？")))
         return;
-    BatchCheckin::record();
+    BatchCheckin::record(Clock::today());
     Messages::warning(QStringLiteral("批量上课登记保存成功！"));
 }
 

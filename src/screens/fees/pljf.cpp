@@ -6,6 +6,7 @@
 #include "rules/fees/batchpayment.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
+#include "widgets/modal.h"
 #include "widgets/moneyedit.h"
 
 #include <QGridLayout>
@@ -131,9 +132,11 @@ void TpljfForm::BitBtn1Click()
     }
     BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), tally().total,
                       CurrencyEdit1->value(), CurrencyEdit2->value(), Edit1->text(), LoginForm->OperatorName);
+    // Booked: 保存 is off under the message and the dialog closes whatever
+    // comes after, so it can't be booked twice.
+    const Modal::Booked booked(this, BitBtn1);
     kelvraDMForm->ADODS_tmpjfmd.first();
     Messages::warning(QStringLiteral("学员批量交费成功！"));
-    accept();
 }
 
 void TpljfForm::BitBtn2Click() { reject(); }

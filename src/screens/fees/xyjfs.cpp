@@ -10,12 +10,12 @@
 #include "screens/fees/sfreport.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
+#include "widgets/modal.h"
 #include "widgets/moneyedit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -269,9 +269,9 @@ void TxyjfsForm::BitBtn1Click()
                         Edit2->text(), operatorName);
     else
         Payments::write(Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text()), operatorName);
-    // The money is booked: the dialog closes whatever the receipt or the
-    // refresh run into, so saving again can't charge twice.
-    const auto close = qScopeGuard([this] { accept(); });
+    // The money is booked: 保存 is off under the receipt and the dialog
+    // closes whatever the receipt or the refresh run into.
+    const Modal::Booked booked(this, BitBtn1);
     if (sale && CheckBox1->isChecked())
         sfreportForm->printReceipt(name, sold.summaryLine(discount, received), operatorName);
     if (OpenMode == 3)

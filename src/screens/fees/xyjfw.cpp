@@ -6,12 +6,12 @@
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
 #include "widgets/formkit.h"
+#include "widgets/modal.h"
 #include "widgets/moneyedit.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -99,7 +99,7 @@ void TxyjfWForm::BitBtn1Click()
     Payments::write(Payments::repayment(number, Label8->text(), CurrencyEdit1->value(), Edit1->text()),
                     LoginForm->OperatorName);
     // Booked: the dialog closes even if the refresh fails, so it can't be booked twice.
-    const auto close = qScopeGuard([this] { accept(); });
+    const Modal::Booked booked(this, BitBtn1);
     studentPanel()->refreshPayments(number);
     studentPanel()->refreshMoney(number);
 }

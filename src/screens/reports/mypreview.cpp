@@ -261,8 +261,8 @@ void installReportPreview()
 {
     WalkProgress::installForReports();
     Report::setPreviewHandler([](Report& report, const ReportDocument& document) {
-        // Not modal: other windows stay usable and several previews may be
-        // open, while the caller waits here until this one is closed.
+        // The caller waits here until this one is closed; from the main
+        // window several previews may be open.
         auto window = std::make_unique<TVeskPreview>(report, document);
         Modal::showAndWait(window.get());
     });

@@ -55,5 +55,6 @@ private:
 };
 
 // Makes every Report::preview() open a TVeskPreview and wait until it closes
-// (Modal::showAndWait: the other windows stay usable meanwhile).
+// (Modal::showAndWait: over a modal screen it is that screen's own window,
+// otherwise the other windows stay usable meanwhile).
 void installReportPreview();

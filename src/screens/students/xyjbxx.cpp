@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/main.h"
+#include "app/permission.h"
 #include "data/kelvradm.h"
 #include "screens/fees/xyjfs.h"
 #include "core/clock.h"
@@ -234,6 +235,9 @@ void TxyjbxxForm::SpeedButton4Click()
 void TxyjbxxForm::SpeedButton3Click()
 {
     if (!hasCurrent())
+        return;
+    // The student goes with every payment: a right to read the roster is not enough.
+    if (!PermissionGate(u"修改学员"_s))
         return;
     if (!Messages::confirm(u"确定删除本记录吗？"_s, u"删除"_s))
         return;

@@ -20,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -475,9 +474,10 @@ void TxyxxlrForm::BitBtn1Click()
         reopenRoster();
         throw;
     }
-    // Saved: the dialog closes whatever the lists, the receipt or the panel
-    // run into, so saving again can't register or charge twice.
-    const auto close = qScopeGuard([this] { accept(); });
+    // Saved: 保存 is off under the receipt and the dialog closes whatever
+    // the lists, the receipt or the panel run into, so saving again can't
+    // register or charge twice.
+    const Modal::Booked booked(this, BitBtn1);
     reopenRoster();
     if (AddMode && CheckBox2->isChecked())
         sfreportForm->printReceipt(student.name.trimmed(), sold.summaryLine(discount, received), operatorName);

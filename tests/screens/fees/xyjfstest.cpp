@@ -10,12 +10,16 @@
 #include "screens/fees/xyjfw.h"
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
+#include "screens/reports/mypreview.h"
 #include "support/readers.h"
+#include "support/realpreview.h"
 #include "support/school.h"
 #include "support/system.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -245,6 +249,73 @@ TEST_F(Payment, TheReceiptIsPrintedAfterTheSale)
     EXPECT_EQ(page.named(u"QRDBText2"_s).at(1)->text, QString());
     EXPECT_EQ(page.named(u"QRDBText4"_s).at(0)->text, u"8"_s);
     EXPECT_EQ(page.named(u"QRDBText6"_s).at(1)->text, u"700.00"_s);
+}
+
+// The receipt's real preview over the real dialog, driven through the
+// windows: the preview takes the keys and the clicks at once, the dialog
+// beneath takes none, and the sale is booked once whatever is pressed.
+TEST_F(Payment, TheReceiptPreviewOverTheDialogTakesTheInputAndTheSaleIsBookedOnce)
+{
+    lookUp(u"000002"_s);
+    const int before = count(u"学员交费记录"_s);
+    harness::RealDialogs real;
+    harness::PreviewWatch watch;
+    using harness::PreviewWatch;
+    bool previewed = false;
+    QTimer::singleShot(0, f, [&] {
+        const auto closeDialog = qScopeGuard([&] {
+            if (f->isVisible())
+                f->reject();
+        });
+        ASSERT_TRUE(f->isVisible());
+        tick(u"K01"_s);
+        tick(u"K02"_s);
+        f->CheckBox1->setChecked(true);
+        QTimer::singleShot(0, f, [&] {
+            // Whatever fails, the previews close so that the handler returns.
+            const auto guard = qScopeGuard(&PreviewWatch::closeAll);
+            const QList<TVeskPreview*> open = PreviewWatch::open();
+            ASSERT_EQ(open.size(), 1);
+            TVeskPreview* preview = open[0];
+            previewed = true;
+            EXPECT_EQ(count(u"学员交费记录"_s), before + 1);
+            EXPECT_FALSE(f->BitBtn1->isEnabled());
+            // A second receipt the keys might open is closed at once.
+            QTimer preventHang;
+            QObject::connect(&preventHang, &QTimer::timeout, [&] {
+                for (TVeskPreview* p : PreviewWatch::open())
+                    if (p != preview)
+                        p->reject();
+            });
+            preventHang.start(0);
+            for (int key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Return}) {
+                SCOPED_TRACE(key);
+                PreviewWatch::keyToFocus(preview, key);
+                EXPECT_EQ(QGuiApplication::focusWindow(), preview->windowHandle());
+            }
+            // The dialog's own 保存, clicked through its window, does nothing either.
+            PreviewWatch::click(f->BitBtn1);
+            EXPECT_EQ(count(u"学员交费记录"_s), before + 1);
+            EXPECT_FALSE(watch.wasBlocked(preview));
+            EXPECT_TRUE(watch.wasBlocked(f));
+            // Paging works, and 关闭 closes it.
+            ASSERT_TRUE(preview->isVisible());
+            PreviewWatch::click(preview->ToolButton8);
+            EXPECT_EQ(preview->QRPreview1->pageNumber(), 1);
+            PreviewWatch::click(preview->BitBtn1);
+            EXPECT_FALSE(preview->isVisible());
+        });
+        PreviewWatch::click(f->BitBtn1);
+    });
+    mainForm->BitBtn5->click();
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(count(u"学员交费记录"_s), before + 1);
+    EXPECT_EQ(sys.db().scalar(u"select count(*) from [学员课程] where [学员编号]='000002'"_s).toInt(), 2);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_FALSE(f->isVisible());
+    // 保存 is back for the next payment.
+    EXPECT_TRUE(f->BitBtn1->isEnabled());
+    EXPECT_EQ(sys.messages.count(), 0);
 }
 
 TEST_F(Payment, RepaymentTabRecordsTheRepaidAmountWithoutReceipt)

@@ -177,6 +177,64 @@ TEST_F(Refund, NothingTickedAndTwoEnrolmentsOfOneCourse)
     EXPECT_EQ(lastRecord(), u"-1000.00 / 0.00 / -1000.00 / 0.00"_s);
 }
 
+// A tick the file refused changes nothing: the labels, the proposed refund,
+// the refund record and the courses withdrawn follow the ticked rows,
+// whatever clicks came before and after it.
+TEST_F(Refund, AFailedTickLeavesTheFiguresWithTheTickedRows)
+{
+    struct Click {
+        int row; // 0 钢琴 1000, 1 美术 500
+        bool fails;
+    };
+    struct Case {
+        const char* what;
+        QList<Click> clicks;
+        bool pianoKept, artKept;
+        qint64 total; // withdrawn fees, in yuan
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a failed tick, then the same tick", {{0, false}, {1, true}, {1, false}}, false, false, 1500},
+        {"a failed first tick, then another", {{0, true}, {1, false}}, true, false, 500},
+        {"a failed untick", {{0, false}, {1, false}, {0, true}}, false, false, 1500},
+        {"a failed tick, then an untick", {{0, false}, {1, true}, {0, false}}, true, true, 0},
+        {"failed twice, then ticked", {{1, true}, {1, true}, {1, false}}, true, false, 500},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().exec(u"delete from [学员课程]"_s);
+        db().exec(u"delete from [学员交费记录]"_s);
+        const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+        const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+        lookUp(u"0001"_s);
+        sys.messages.clear();
+        refundAtPanel([&] {
+            int failures = 0;
+            for (const Click& k : c.clicks) {
+                if (k.fails) {
+                    db().failNthStatement(1);
+                    ++failures;
+                }
+                tick(k.row);
+                EXPECT_FALSE(db().failurePending());
+            }
+            ASSERT_EQ(sys.messages.count(), failures);
+            const int withdrawn = int(!c.pianoKept) + int(!c.artKept);
+            EXPECT_EQ(f()->Label4->text(), u"共选课程%1门"_s.arg(withdrawn));
+            EXPECT_EQ(f()->Label5->text(), u"费用合计%1元"_s.arg(c.total));
+            EXPECT_EQ(f()->CurrencyEdit1->value(), Money::fromYuan(c.total));
+            EXPECT_EQ(f()->Label17->text(), u"差额：0元"_s);
+            f()->BitBtn1->click();
+            EXPECT_FALSE(f()->isVisible());
+        });
+        EXPECT_EQ(enrolled(k1), c.pianoKept);
+        EXPECT_EQ(enrolled(k2), c.artKept);
+        const QString t = Money::fromYuan(c.total).toString();
+        EXPECT_EQ(lastRecord(), u"-%1 / 0.00 / -%1 / 0.00"_s.arg(t).replace(u"-0.00"_s, u"0.00"_s));
+    }
+}
+
 TEST_F(Refund, PayingBackTheFullFeeOfADiscountedCourseRefundsTheDiscount)
 {
     // Kept as the refund proposes it: fee 1000, discount 100, paid 900.

@@ -475,17 +475,37 @@ TEST_F(RosterScreen, OpensRegistrationAndPaymentForTheCurrentStudent)
         EXPECT_NE(m.icon, MsgIcon::Error) << m.text.toStdString();
 }
 
-TEST_F(RosterScreen, RegistrationAndPaymentRunTheirOwnGates)
+TEST_F(RosterScreen, RegistrationPaymentAndDeletionRunTheirOwnGates)
 {
     sys.addOperator(u"王老师"_s, u"abc"_s, {{u"学员基本信息"_s, true}});
     sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s);   // no daily reminder at this login
     sys.login(u"王老师"_s, u"abc"_s);
     withRoster([&] {
-        const QList<std::pair<QToolButton*, QString>> gated = {
-            {f->SpeedButton1, u"添加学员"_s}, {f->SpeedButton2, u"修改学员"_s}, {f->SpeedButton4, u"学员交费"_s}};
+        select(u"0005"_s);
+        // 删除学员 takes the student's payments with it: it needs the right to edit students.
+        const QList<std::pair<QToolButton*, QString>> gated = {{f->SpeedButton1, u"添加学员"_s},
+                                                               {f->SpeedButton2, u"修改学员"_s},
+                                                               {f->SpeedButton4, u"学员交费"_s},
+                                                               {f->SpeedButton3, u"修改学员"_s}};
         for (const auto& [button, function] : gated) {
+            SCOPED_TRACE(button->objectName());
+            sys.messages.clear();
             button->click();
+            ASSERT_EQ(sys.messages.count(), 1);
             EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行"_s + function + u"操作！"_s);
         }
     });
+    for (const char* t : {"学员基本信息", "学员课程", "事件提醒", "学员学习情况"})
+        EXPECT_EQ(rowsOf(QString::fromUtf8(t), u"0005"_s), 1) << t;
+
+    // With the right the same operator deletes the student.
+    sys.db().exec(u"insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+                  "values ('王老师','','修改学员',1)"_s);
+    withRoster([&] {
+        select(u"0005"_s);
+        sys.messages.answer(QMessageBox::Ok);
+        f->SpeedButton3->click();
+        EXPECT_EQ(sys.messages.lastText(), u"确定删除本记录吗？"_s);
+    });
+    EXPECT_EQ(rowsOf(u"学员基本信息"_s, u"0005"_s), 0);
 }

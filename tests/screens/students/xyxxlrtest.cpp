@@ -8,14 +8,18 @@
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
 #include "screens/students/photo.h"
+#include "screens/reports/mypreview.h"
 #include "support/readers.h"
+#include "support/realpreview.h"
 #include "support/school.h"
 #include "support/system.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -243,6 +247,115 @@ TEST_F(Entry, NoCourseTickedStillRecordsOnePayment)
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [应付金额]+[优惠金额]+[实收金额]+[欠费金额] from [学员交费记录]"_s)),
               Money());
     EXPECT_TRUE(stored(u"0001"_s, u"学员生日"_s).isNull());
+}
+
+// A tick the file refused changes nothing: the labels, the proposed amount,
+// the payment record and the enrolments follow the ticked rows, whatever
+// clicks came before and after it.
+TEST_F(Entry, AFailedTickLeavesTheFiguresWithTheTickedRows)
+{
+    struct Click {
+        const char* course;
+        bool fails;
+    };
+    struct Case {
+        const char* what;
+        QList<Click> clicks;
+        QStringList courses; // enrolled afterwards, by number
+        qint64 total;        // 应付金额, in yuan
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a failed tick, then the same tick", {{"K01", false}, {"K02", true}, {"K02", false}}, {u"K01"_s, u"K02"_s}, 1200},
+        {"a failed first tick, then another", {{"K01", true}, {"K02", false}}, {u"K02"_s}, 400},
+        {"a failed untick", {{"K01", false}, {"K02", false}, {"K01", true}}, {u"K01"_s, u"K02"_s}, 1200},
+        {"a failed tick, then an untick", {{"K01", false}, {"K02", true}, {"K01", false}}, {}, 0},
+        {"failed twice, then ticked", {{"K02", true}, {"K02", true}, {"K02", false}, {"K01", false}}, {u"K01"_s, u"K02"_s}, 1200},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sys.messages.clear();
+        f->prepareAddFromPanel();
+        const QString number = f->Edit1->text();
+        f->Edit2->setText(u"王"_s);
+        int failures = 0;
+        for (const Click& k : c.clicks) {
+            if (k.fails) {
+                sys.db().failNthStatement(1);
+                ++failures;
+            }
+            tick(QString::fromLatin1(k.course));
+            EXPECT_FALSE(sys.db().failurePending());
+        }
+        ASSERT_EQ(sys.messages.count(), failures);
+        const QString total = QString::number(c.total);
+        EXPECT_EQ(f->Label14->text(), u"共选课程%1门"_s.arg(c.courses.size()));
+        EXPECT_EQ(f->Label15->text(), u"费用合计%1元"_s.arg(total));
+        EXPECT_EQ(f->CurrencyEdit2->value(), yuan(c.total));
+        EXPECT_EQ(f->Label18->text(), u"欠款：0元"_s);
+        f->BitBtn1->click();
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+        EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [应付金额] from [学员交费记录] where [学员编号]=:no"_s,
+                                                  {{u"no"_s, number}})),
+                  yuan(c.total));
+        QStringList courses;
+        Dataset& q = kelvraDMForm->ADOQ_change;
+        q.openSql(u"select [课程编号] from [学员课程] where [学员编号]=:no order by [课程编号]"_s, {{u"no"_s, number}});
+        for (q.first(); !q.eof(); q.next())
+            courses << q.asString(u"课程编号"_s);
+        q.close();
+        EXPECT_EQ(courses, c.courses);
+    }
+}
+
+// The receipt's real preview over the real registration dialog, driven
+// through the windows: it takes the keys at once, and the student and the
+// payment are written once.
+TEST_F(Entry, TheReceiptPreviewTakesTheKeysAndTheStudentIsRegisteredOnce)
+{
+    using harness::PreviewWatch;
+    harness::RealDialogs real;
+    PreviewWatch watch;
+    bool previewed = false;
+    QTimer::singleShot(0, f, [&] {
+        const auto closeDialog = qScopeGuard([&] {
+            if (f->isVisible())
+                f->reject();
+        });
+        ASSERT_TRUE(f->isVisible());
+        f->Edit2->setText(u"王"_s);
+        tick(u"K02"_s);
+        f->CheckBox2->setChecked(true);
+        QTimer::singleShot(0, f, [&] {
+            const auto guard = qScopeGuard(&PreviewWatch::closeAll);
+            const QList<TVeskPreview*> open = PreviewWatch::open();
+            ASSERT_EQ(open.size(), 1);
+            TVeskPreview* preview = open[0];
+            previewed = true;
+            EXPECT_FALSE(f->BitBtn1->isEnabled());
+            for (int key : {Qt::Key_Return, Qt::Key_Space}) {
+                SCOPED_TRACE(key);
+                PreviewWatch::keyToFocus(preview, key);
+                EXPECT_EQ(QGuiApplication::focusWindow(), preview->windowHandle());
+            }
+            EXPECT_FALSE(watch.wasBlocked(preview));
+            EXPECT_TRUE(watch.wasBlocked(f));
+            EXPECT_EQ(count(u"学员基本信息"_s), 1);
+            EXPECT_EQ(count(u"学员交费记录"_s), 1);
+            PreviewWatch::click(preview->BitBtn1);
+            EXPECT_FALSE(preview->isVisible());
+        });
+        PreviewWatch::click(f->BitBtn1);
+    });
+    mainForm->BitBtn2->click();
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(f->BitBtn1->isEnabled());
+    EXPECT_EQ(count(u"学员基本信息"_s), 1);
+    EXPECT_EQ(count(u"学员交费记录"_s), 1);
+    EXPECT_EQ(count(u"学员课程"_s), 1);
+    EXPECT_EQ(sys.messages.count(), 0);
 }
 
 TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
