@@ -1,9 +1,9 @@
 #include "widgets/exporter.h"
 
+#include "core/tablesource.h"
 #include "widgets/choosers.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messages.h"
-#include "core/tablesource.h"
 
 #include <xlsxwriter.h>
 

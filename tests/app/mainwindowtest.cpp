@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QTest>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 

@@ -158,20 +158,20 @@ TEST_F(StudentPanel, NumberWithoutItsPaddingOrANameOnEnter)
     addStudent(u"12"_s, u"短号"_s, u"正常"_s);
     struct Case {
         const char* typed;
-        int digits;             // 编号位数 (0: numbering off)
-        const char* shown;      // the panel's student after Enter
-        int pickerRows;         // -1: the picker stays hidden
-        bool unknown = false;   // 学员编号不存在！
+        int digits;           // 编号位数 (0: numbering off)
+        const char* shown;    // the panel's student after Enter
+        int pickerRows;       // -1: the picker stays hidden
+        bool unknown = false; // 学员编号不存在！
     };
     const Case cases[] = {
         {"000002", 6, "000002", -1},
-        {"2", 6, "000002", -1},          // padded to the numbering width
-        {" 3 ", 6, "000003", -1},        // graduated: found by number all the same
-        {"12", 6, "12", -1},             // the exact number comes first
-        {"0000", 6, "12", 3},            // 000000 is nobody: every active number holding 0000
-        {"张", 6, "12", 2},              // a name: 张三 and O'Neil张
-        {"2", 0, "12", 2},               // no numbering width: the picker, 000002 and 12
-        {"99", 6, "12", -1, true},       // nobody anywhere
+        {"2", 6, "000002", -1},    // padded to the numbering width
+        {" 3 ", 6, "000003", -1},  // graduated: found by number all the same
+        {"12", 6, "12", -1},       // the exact number comes first
+        {"0000", 6, "12", 3},      // 000000 is nobody: every active number holding 0000
+        {"张", 6, "12", 2},        // a name: 张三 and O'Neil张
+        {"2", 0, "12", 2},         // no numbering width: the picker, 000002 and 12
+        {"99", 6, "12", -1, true}, // nobody anywhere
         {"无此人", 6, "12", -1, true},
     };
     for (const Case& c : cases) {

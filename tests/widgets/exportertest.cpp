@@ -97,13 +97,13 @@ TEST(Exporter, WritesTheFileTypeChosenInTheDialog)
     const QString csv = u"CSV 文件 (*.csv)"_s;
     struct Case {
         QString typed, filter, written;
-        QByteArray starts;   // the CSV byte-order mark or the workbook's zip
+        QByteArray starts; // the CSV byte-order mark or the workbook's zip
     };
     const QList<Case> cases = {
         {u"甲"_s, csv, u"甲.csv"_s, "\xEF\xBB\xBF"},
         {u"乙"_s, xlsx, u"乙.xlsx"_s, "PK"},
-        {u"丙"_s, QString(), u"丙.xlsx"_s, "PK"},   // the dialog starts on the workbook
-        {u"丁.csv"_s, xlsx, u"丁.csv"_s, "\xEF\xBB\xBF"},   // a typed type wins
+        {u"丙"_s, QString(), u"丙.xlsx"_s, "PK"},         // the dialog starts on the workbook
+        {u"丁.csv"_s, xlsx, u"丁.csv"_s, "\xEF\xBB\xBF"}, // a typed type wins
         {u"戊.XLSX"_s, csv, u"戊.XLSX"_s, "PK"},
         {u"名单.2026"_s, csv, u"名单.2026.csv"_s, "\xEF\xBB\xBF"},
     };

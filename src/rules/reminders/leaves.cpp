@@ -1,8 +1,8 @@
 #include "rules/reminders/leaves.h"
 
+#include "core/clock.h"
 #include "data/filtertext.h"
 #include "data/kelvradm.h"
-#include "core/clock.h"
 #include "rules/students/studentrules.h"
 
 namespace Leaves {

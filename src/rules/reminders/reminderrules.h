@@ -25,7 +25,10 @@ QString yearlyTime(int month, int day, const QString& time);
 // texts) can ever fall due. 每月: a day 01–31 (a month without that day
 // skips it). 每年: a month 01–12 and a day that month has in some year
 // (02-29 in leap years).
-enum class DayFault { None, NoSuchDay, NoSuchMonth, NotInMonth };
+enum class DayFault { None,
+                      NoSuchDay,
+                      NoSuchMonth,
+                      NotInMonth };
 DayFault monthlyDayFault(const QString& day);
 DayFault yearlyDayFault(const QString& month, const QString& day);
 

@@ -2,8 +2,8 @@
 
 #include "data/database.h"
 #include "data/dataset.h"
-#include "data/filtertext.h"
 #include "data/filter.h"
+#include "data/filtertext.h"
 #include "rules/students/studentrules.h"
 
 namespace StatsRules {

@@ -155,14 +155,14 @@ TEST_F(ArrearsRebuild, RecordsListNarrowsOnNumberOrName)
         QStringList numbers;   // in the list's order: newest first
     };
     const QList<Case> cases = {
-        {"01", {u"0001"_s, u"0101"_s}},   // not 0002
-        {"李", {u"0002"_s}},               // the name on the record
+        {"01", {u"0001"_s, u"0101"_s}}, // not 0002
+        {"李", {u"0002"_s}},            // the name on the record
         {"赵", {}},
         {"'", {u"1'[x]%_"_s}},
         {"[x]", {u"1'[x]%_"_s}},
         {"%", {u"1'[x]%_"_s}},
         {"_", {u"1'[x]%_"_s}},
-        {"1*9", {u"1ab9"_s}},             // a typed star is the wildcard
+        {"1*9", {u"1ab9"_s}}, // a typed star is the wildcard
         {"", {u"0003"_s, u"0001"_s, u"0101"_s, u"1'[x]%_"_s, u"1ab9"_s, u"0002"_s}},
     };
     const Arrears::Period period = Arrears::day(today);

@@ -112,7 +112,7 @@ TEST(ReminderDays, OnlyADayThatComesIsAccepted)
         DayFault fault;
     };
     for (const Yearly& c : {Yearly{"03", "01", DayFault::None}, Yearly{"12", "31", DayFault::None},
-                            Yearly{"02", "29", DayFault::None},   // leap years
+                            Yearly{"02", "29", DayFault::None}, // leap years
                             Yearly{"2", "28", DayFault::None}, Yearly{"02", "30", DayFault::NotInMonth},
                             Yearly{"02", "31", DayFault::NotInMonth}, Yearly{"04", "31", DayFault::NotInMonth},
                             Yearly{"13", "01", DayFault::NoSuchMonth}, Yearly{"00", "01", DayFault::NoSuchMonth},

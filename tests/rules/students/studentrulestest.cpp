@@ -32,12 +32,22 @@ TEST(StudentRules, NumberTypedWithoutItsPadding)
     struct Case {
         const char* typed;
         int digits;
-        const char* padded;   // empty: not a number to pad
+        const char* padded; // empty: not a number to pad
     };
     const Case cases[] = {
-        {"1", 4, "0001"},     {"12", 4, "0012"},  {" 7 ", 6, "000007"}, {"0012", 4, ""},  // already that wide
-        {"12345", 4, ""},     {"1", 0, ""},       {"1", 1, ""},         {"", 4, ""},      {"1a", 4, ""},
-        {"张三", 4, ""},      {"1 2", 4, ""},     {"-1", 4, ""},        {"１", 4, ""},    // a full-width digit
+        {"1", 4, "0001"},
+        {"12", 4, "0012"},
+        {" 7 ", 6, "000007"},
+        {"0012", 4, ""}, // already that wide
+        {"12345", 4, ""},
+        {"1", 0, ""}, // no numbering width
+        {"1", 1, ""},
+        {"", 4, ""},
+        {"1a", 4, ""},
+        {"张三", 4, ""},
+        {"1 2", 4, ""},
+        {"-1", 4, ""},
+        {"１", 4, ""}, // a full-width digit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

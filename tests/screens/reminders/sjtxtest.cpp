@@ -245,7 +245,7 @@ TEST_F(ReminderScreen, SaveRefusesAnEmptyTextAndAnIncompleteTime)
 TEST_F(ReminderScreen, SaveRefusesADayThatNeverComes)
 {
     struct Case {
-        int type;   // 2 每月, 3 每年
+        int type; // 2 每月, 3 每年
         const char *month, *day;
         QString message;
         QLineEdit* TzjtxForm::*focus;

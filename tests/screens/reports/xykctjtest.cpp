@@ -61,8 +61,7 @@ protected:
     {
         sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[课时],[有效次数],[备注]) "
                       "values (:xybh,:xyxm,:no,:name,:t,20,:n,'')"_s,
-                      {{u"xybh"_s, student}, {u"xyxm"_s, studentName(student)}, {u"no"_s, no}, {u"name"_s, name},
-                       {u"t"_s, at}, {u"n"_s, sessions}});
+                      {{u"xybh"_s, student}, {u"xyxm"_s, studentName(student)}, {u"no"_s, no}, {u"name"_s, name}, {u"t"_s, at}, {u"n"_s, sessions}});
     }
     void open(const std::function<void()>& body)
     {
@@ -124,7 +123,7 @@ TEST_F(CourseStatistics, StudentBoxMatchesTheNumberOrTheName)
         f->DateEdit2->setDate(QDate(2025, 12, 31));
         struct Case {
             const char* typed;
-            QStringList numbers;   // newest enrolment first
+            QStringList numbers; // newest enrolment first
         };
         const QList<Case> cases = {
             {"01", {u"000101"_s, u"000001"_s, u"000001"_s}},

@@ -51,8 +51,7 @@ protected:
     {
         sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别],[报名途径],[学员状态]) "
                       "values (:no,:name,:rx,:sex,:qd,:st)"_s,
-                      {{u"no"_s, no}, {u"name"_s, names.value(no, no)}, {u"rx"_s, entered}, {u"sex"_s, sex},
-                       {u"qd"_s, channel}, {u"st"_s, status}});
+                      {{u"no"_s, no}, {u"name"_s, names.value(no, no)}, {u"rx"_s, entered}, {u"sex"_s, sex}, {u"qd"_s, channel}, {u"st"_s, status}});
     }
     void open(const std::function<void()>& body)
     {

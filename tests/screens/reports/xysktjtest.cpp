@@ -149,8 +149,7 @@ TEST_F(Attendance, StudentBoxesMatchTheNumberOrTheName)
             QStringList details, totals, counts;
         };
         const QList<Case> cases = {
-            {"01", {u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}, {u"000001"_s, u"000101"_s},
-             {u"3"_s, u"2"_s}},
+            {"01", {u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}, {u"000001"_s, u"000101"_s}, {u"3"_s, u"2"_s}},
             {"李", {u"000002"_s, u"000002"_s}, {u"000002"_s}, {u"3"_s}},
             {"赵", {}, {}, {}},
         };

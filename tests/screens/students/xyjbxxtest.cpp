@@ -267,7 +267,7 @@ TEST_F(RosterScreen, CardChangeUnderASearchKeepsTheChangedStudentCurrent)
         struct Case {
             const char* search;
             QString from, to;
-            QStringList shown;   // after the change
+            QStringList shown; // after the change
         };
         const QList<Case> cases = {
             // 0105 holds no "00": the search goes, every student shows.
