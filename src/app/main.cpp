@@ -35,6 +35,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QSplitter>
@@ -388,10 +389,11 @@ void TmainForm::N26Click() { Modal::run(xtjsForm); }
 void TmainForm::N7Click()
 {
     const QString manual = installSettings().manualPath();
-    if (QFileInfo::exists(manual))
-        Desktop::openDocument(manual);
-    else
+    if (!QFileInfo::exists(manual))
         Messages::error(QStringLiteral("操作手册不存在！"));
+    else if (!Desktop::openDocument(manual))
+        // No browser took it: say where the file is, so it can be opened by hand.
+        Messages::error(QStringLiteral("无法打开操作手册 %1，请用浏览器打开这个文件。").arg(QDir::toNativeSeparators(manual)));
 }
 
 void TmainForm::ToolButton6Click()

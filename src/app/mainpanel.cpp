@@ -3,22 +3,23 @@
 
 #include "app/forms.h"
 #include "app/permission.h"
-#include "screens/attendance/xyskdj.h"
 #include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
+#include "rules/students/registration.h"
+#include "rules/students/studentrules.h"
+#include "screens/attendance/xyskdj.h"
 #include "screens/fees/xyjfs.h"
 #include "screens/fees/xyjfw.h"
 #include "screens/fees/xytf.h"
+#include "screens/reminders/xyqjs.h"
+#include "screens/reminders/zjtx.h"
+#include "screens/students/photo.h"
+#include "screens/students/xyxxlr.h"
+#include "screens/students/xyxxqkreport.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
-#include "screens/reminders/zjtx.h"
-#include "screens/reminders/xyqjs.h"
-#include "screens/students/photo.h"
-#include "rules/students/studentrules.h"
-#include "screens/students/xyxxlr.h"
-#include "screens/students/xyxxqkreport.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -302,13 +303,27 @@ void TmainForm::fillActivity(const QString& number)
 
 void TmainForm::Edit1KeyPress()
 {
-    const QString number = Edit1->text().trimmed();
-    if (number.isEmpty())
+    const QString typed = Edit1->text().trimmed();
+    if (typed.isEmpty())
         return;
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
+    QString number = typed;
     reopenFor(s, number);
     if (s.isEmpty()) {
-        Messages::warning(QStringLiteral("学员编号不存在！"));
+        // "1" for 0001: the number without the zeros the numbering adds.
+        const QString padded = StudentRules::paddedNumber(typed, Registration::numbering().digits);
+        if (!padded.isEmpty()) {
+            number = padded;
+            reopenFor(s, number);
+        }
+    }
+    if (s.isEmpty()) {
+        // A name or a part of a number: the picker offers whom it matches.
+        Panel12->open(typed);
+        if (!Panel12->hasRow()) {
+            Panel12->close();
+            Messages::warning(QStringLiteral("学员编号不存在！"));
+        }
         return;
     }
     fillFromStudentRow();

@@ -37,4 +37,9 @@ QString allOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(
 
 QString anyOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(" or ")); }
 
+QString grouped(const QString& piece)
+{
+    return piece.isEmpty() ? piece : QLatin1Char('(') + piece + QLatin1Char(')');
+}
+
 } // namespace FilterText

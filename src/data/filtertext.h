@@ -20,5 +20,7 @@ QString atMost(const QString& column, const QString& text);
 // Pieces joined by " and " / " or "; empty pieces are left out.
 QString allOf(const QStringList& pieces);
 QString anyOf(const QStringList& pieces);
+// (piece), so that an "or" inside stays whole within an "and"; empty stays empty.
+QString grouped(const QString& piece);
 
 } // namespace FilterText

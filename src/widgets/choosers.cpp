@@ -17,29 +17,33 @@ namespace Choosers {
 QString openFile(QWidget* parent, const QString& caption, const QString& filter, const QString& start)
 {
     if (handler())
-        return handler()(Kind::OpenFile, caption);
+        return handler()(Kind::OpenFile, caption).path;
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
-                 const QString& suggested)
+                 const QString& suggested, QString* chosenFilter)
 {
-    if (handler())
-        return handler()(Kind::SaveFile, caption);
-    return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+    if (handler()) {
+        const Answer a = handler()(Kind::SaveFile, caption);
+        if (chosenFilter)
+            *chosenFilter = a.filter.isEmpty() ? filter.section(QStringLiteral(";;"), 0, 0) : a.filter;
+        return a.path;
+    }
+    return QFileDialog::getSaveFileName(parent, caption, suggested, filter, chosenFilter);
 }
 
 QString folder(QWidget* parent, const QString& caption, const QString& start)
 {
     if (handler())
-        return handler()(Kind::Folder, caption);
+        return handler()(Kind::Folder, caption).path;
     return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
 QString picture(QWidget* parent, const QString& caption)
 {
     if (handler())
-        return handler()(Kind::Picture, caption);
+        return handler()(Kind::Picture, caption).path;
     // Every picture type the loader reads, starting in the documents folder.
     QStringList patterns;
     for (const QByteArray& f : QImageReader::supportedImageFormats())

@@ -1,5 +1,6 @@
 #include "widgets/exporter.h"
 
+#include "core/tablesource.h"
 #include "widgets/choosers.h"
 #include "widgets/dbgrid.h"
 #include "widgets/messages.h"
@@ -26,6 +27,17 @@ QString csvCell(const QString& text)
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
+// A text a spreadsheet would take for a formula ("=1+2", "+86…", "-x",
+// "@SUM(…)") keeps its leading apostrophe, which shows it as text.
+QString csvText(const QString& text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
+
 QString writeCsv(const TableSource& source, const QList<int>& fields, const QString& path,
                  const std::function<void(int)>& progress)
 {
@@ -34,15 +46,18 @@ QString writeCsv(const TableSource& source, const QList<int>& fields, const QStr
         return f.errorString();
     QStringList line;
     for (int field : fields)
-        line << csvCell(source.fieldName(field));
+        line << csvCell(csvText(source.fieldName(field)));
     QByteArray out("\xEF\xBB\xBF");
     out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     for (int row = 0; row < source.rowCount(); ++row) {
         if (progress)
             progress(row);
         line.clear();
-        for (int field : fields)
-            line << csvCell(Values::display(source.valueAt(row, field), source.fieldKind(field)));
+        for (int field : fields) {
+            const FieldKind kind = source.fieldKind(field);
+            const QString shown = Values::display(source.valueAt(row, field), kind);
+            line << csvCell(isText(kind) ? csvText(shown) : shown);
+        }
         out += line.join(QLatin1Char(',')).toUtf8() + "\r\n";
     }
     f.write(out);
@@ -146,15 +161,26 @@ QList<int> shownFields(const DBGrid* grid)
     return out;
 }
 
+QString pathForType(const QString& path, const QString& chosenFilter)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    // A name typed with a type of its own keeps it.
+    for (const char* own : {"xlsx", "csv"})
+        if (suffix.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return path;
+    const bool csv = chosenFilter.contains(QStringLiteral("*.csv"), Qt::CaseInsensitive);
+    return path + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+}
+
 void exportSource(QWidget* parent, const TableSource& source, const QList<int>& fields, const QString& suggestedName)
 {
+    QString chosenFilter;
     QString path = Choosers::saveFile(parent, QStringLiteral("导出"),
                                       QStringLiteral("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)"),
-                                      suggestedName + QStringLiteral(".xlsx"));
+                                      suggestedName + QStringLiteral(".xlsx"), &chosenFilter);
     if (path.isEmpty())
         return;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += QStringLiteral(".xlsx");
+    path = pathForType(path, chosenFilter);
     QString error;
     {
         WalkProgress progress(parent, QStringLiteral("正在导出数据……"), source.rowCount());

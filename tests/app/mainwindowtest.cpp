@@ -8,10 +8,11 @@
 #include "widgets/desktop.h"
 #include "support/system.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QTest>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -153,6 +154,23 @@ TEST_F(MainWindow, ManualOpensWhenPresent)
     EXPECT_EQ(sys.messages.count(), 0);
     EXPECT_EQ(opened, QStringList{installSettings().manualPath()});
     Desktop::setHandler({});
+}
+
+TEST_F(MainWindow, ManualThatNoBrowserOpensNamesTheFile)
+{
+    QFile f(installSettings().manualPath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html></html>");
+    f.close();
+    QStringList tried;
+    Desktop::setHandler([&](const QString& p) { tried << p; return false; });
+    mainForm->N7->trigger();
+    Desktop::setHandler({});
+    EXPECT_EQ(tried, QStringList{installSettings().manualPath()});
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_EQ(sys.messages.lastText(), u"无法打开操作手册 %1，请用浏览器打开这个文件。"_s.arg(
+                                           QDir::toNativeSeparators(installSettings().manualPath())));
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
 }
 
 TEST_F(MainWindow, LeavingAsksOnceAndCancelKeepsEverything)

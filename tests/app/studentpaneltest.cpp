@@ -153,6 +153,56 @@ TEST_F(StudentPanel, UnknownNumberKeepsThePanelAndEmptyDoesNothing)
     EXPECT_EQ(sys.messages.count(), 1);
 }
 
+TEST_F(StudentPanel, NumberWithoutItsPaddingOrANameOnEnter)
+{
+    addStudent(u"12"_s, u"短号"_s, u"正常"_s);
+    struct Case {
+        const char* typed;
+        int digits;           // 编号位数 (0: numbering off)
+        const char* shown;    // the panel's student after Enter
+        int pickerRows;       // -1: the picker stays hidden
+        bool unknown = false; // 学员编号不存在！
+    };
+    const Case cases[] = {
+        {"000002", 6, "000002", -1},
+        {"2", 6, "000002", -1},    // padded to the numbering width
+        {" 3 ", 6, "000003", -1},  // graduated: found by number all the same
+        {"12", 6, "12", -1},       // the exact number comes first
+        {"0000", 6, "12", 3},      // 000000 is nobody: every active number holding 0000
+        {"张", 6, "12", 2},        // a name: 张三 and O'Neil张
+        {"2", 0, "12", 2},         // no numbering width: the picker, 000002 and 12
+        {"99", 6, "12", -1, true}, // nobody anywhere
+        {"无此人", 6, "12", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sys.db().exec(u"update [其它设置] set [自动编号]=:on,[编号位数]=:n"_s,
+                      {{u"on"_s, c.digits > 0}, {u"n"_s, c.digits}});
+        sys.messages.clear();
+        mainForm->Edit1->clear();
+        SystemFixture::type(mainForm->Edit1, QString::fromUtf8(c.typed));
+        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+        EXPECT_EQ(mainForm->Label13->text(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(mainForm->Panel12->isVisible(), c.pickerRows >= 0);
+        if (c.pickerRows >= 0) {
+            EXPECT_EQ(mainForm->DBGrid7->model()->rowCount(), c.pickerRows);
+        }
+        EXPECT_EQ(sys.messages.count(), c.unknown ? 1 : 0);
+        if (c.unknown) {
+            EXPECT_EQ(sys.messages.lastText(), u"学员编号不存在！"_s);
+        }
+        mainForm->BitBtn18->click();
+    }
+    // Picking from the narrowed list shows that student.
+    mainForm->Edit1->clear();
+    SystemFixture::type(mainForm->Edit1, u"李"_s);
+    QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+    ASSERT_TRUE(mainForm->Panel12->isVisible());
+    mainForm->BitBtn17->click();
+    EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
+    EXPECT_FALSE(mainForm->Panel12->isVisible());
+}
+
 TEST_F(StudentPanel, GraduatedStudentFoundByNumberButNotInThePicker)
 {
     lookUp(u"000003"_s);

@@ -71,7 +71,8 @@ qint64 addLeave(Database& db, const QString& student, const QDate& start, const 
                 const QString& remark)
 {
     db.exec(u"insert into [学员请假] ([学员编号],[学员姓名],[联系电话],[证件号码],[请假日期],[开始日期],[结束日期],[操作员],[备注]) "
-            "values (:xybh,'张三','','',:q,:a,:b,'超级用户',:bz)"_s,
+            "values (:xybh,coalesce((select [学员姓名] from [学员基本信息] where [学员编号]=:xybh),''),'','',"
+            ":q,:a,:b,'超级用户',:bz)"_s,
             {{u"xybh"_s, student}, {u"q"_s, entered}, {u"a"_s, start}, {u"b"_s, end}, {u"bz"_s, remark}});
     return db.lastInsertId();
 }

@@ -66,6 +66,66 @@ TEST(Exporter, WorkbookIsWrittenAndAFailureKeepsTheEarlierFile)
     EXPECT_NE(Exporter::write(t, {1}, dir.filePath(u"no/such/folder/roster.csv"_s)), QString());
 }
 
+TEST(Exporter, CsvTextThatLooksLikeAFormulaStaysText)
+{
+    MemoryTable t({{u"学员姓名"_s, FieldKind::Text}, {u"备注"_s, FieldKind::LongText}, {u"欠费金额"_s, FieldKind::Money}},
+                  {{u"=1+2"_s, u"@SUM(A1:A9)"_s, QVariant::fromValue(Money::fromCents(-30000))},
+                   {u"+8613900000000"_s, u"-2+3"_s, QVariant::fromValue(Money::fromCents(100))},
+                   {u"=HYPERLINK(\"http://x\",\"y\")"_s, u"a=b"_s, QVariant()},
+                   {u"张三"_s, u" =1"_s, QVariant()}});
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"formulas.csv"_s);
+    ASSERT_EQ(Exporter::write(t, {0, 1, 2}, path), QString());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // Money stays a number, a negative one too; only text is marked.
+    EXPECT_EQ(QString::fromUtf8(f.readAll().mid(3)),
+              u"学员姓名,备注,欠费金额\r\n"
+              u"'=1+2,'@SUM(A1:A9),-300.00\r\n"
+              u"'+8613900000000,'-2+3,1.00\r\n"
+              u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",a=b,\r\n"
+              u"张三, =1,\r\n"_s);
+}
+
+TEST(Exporter, WritesTheFileTypeChosenInTheDialog)
+{
+    MemoryTable t = roster();
+    DBGrid grid;
+    grid.setSource(&t);
+    QTemporaryDir dir;
+    const QString xlsx = u"Excel 工作簿 (*.xlsx)"_s;
+    const QString csv = u"CSV 文件 (*.csv)"_s;
+    struct Case {
+        QString typed, filter, written;
+        QByteArray starts; // the CSV byte-order mark or the workbook's zip
+    };
+    const QList<Case> cases = {
+        {u"甲"_s, csv, u"甲.csv"_s, "\xEF\xBB\xBF"},
+        {u"乙"_s, xlsx, u"乙.xlsx"_s, "PK"},
+        {u"丙"_s, QString(), u"丙.xlsx"_s, "PK"},         // the dialog starts on the workbook
+        {u"丁.csv"_s, xlsx, u"丁.csv"_s, "\xEF\xBB\xBF"}, // a typed type wins
+        {u"戊.XLSX"_s, csv, u"戊.XLSX"_s, "PK"},
+        {u"名单.2026"_s, csv, u"名单.2026.csv"_s, "\xEF\xBB\xBF"},
+    };
+    harness::MessageRecorder messages;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        messages.clear();
+        Choosers::setHandler([&](Choosers::Kind kind, const QString&) -> Choosers::Answer {
+            EXPECT_EQ(kind, Choosers::Kind::SaveFile);
+            return {dir.filePath(c.typed), c.filter};
+        });
+        Exporter::exportGrid(nullptr, &grid, u"学员名单"_s);
+        Choosers::setHandler({});
+        const QString written = dir.filePath(c.written);
+        EXPECT_EQ(messages.lastText(), u"数据已导出到文件："_s + written);
+        QFile f(written);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(c.starts.size()), c.starts);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), cases.size());
+}
+
 TEST(Exporter, ExportGridAsksForTheFileAndReports)
 {
     MemoryTable t = roster();

@@ -1,6 +1,7 @@
 #include "rules/fees/arrears.h"
 
 #include "core/values.h"
+#include "data/filtertext.h"
 #include "data/kelvradm.h"
 #include "rules/students/studentrules.h"
 
@@ -9,11 +10,6 @@ namespace Arrears {
 namespace {
 QDateTime startOf(const QDate& d) { return QDateTime(d, QTime(0, 0, 0)); }
 QDateTime endOf(const QDate& d) { return QDateTime(d, QTime(23, 59, 59)); }
-
-QString numberContains(const QString& typed)
-{
-    return QStringLiteral("[学员编号] like '*%1*'").arg(StudentRules::quoteFilterText(typed.trimmed()));
-}
 } // namespace
 
 Params Period::params() const { return {{QStringLiteral("time1"), from}, {QStringLiteral("time2"), to}}; }
@@ -48,13 +44,15 @@ void rebuild(const Period& period)
 
 QString recordsFilter(const QString& typed)
 {
-    return typed.trimmed().isEmpty() ? QString() : numberContains(typed);
+    return typed.trimmed().isEmpty() ? QString() : StudentRules::numberOrNameFilter(typed);
 }
 
 QString arrearsFilter(const QString& typed)
 {
     const QString nonZero = QStringLiteral("[欠款金额]<>0");
-    return typed.trimmed().isEmpty() ? nonZero : nonZero + QStringLiteral(" and ") + numberContains(typed);
+    if (typed.trimmed().isEmpty())
+        return nonZero;
+    return FilterText::allOf({nonZero, FilterText::grouped(StudentRules::numberOrNameFilter(typed))});
 }
 
 } // namespace Arrears

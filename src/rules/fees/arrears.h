@@ -31,7 +31,7 @@ Period between(const QDate& first, const QDate& last);
 void rebuild(const Period& period);
 
 // Filter texts for the two lists. The typed text is matched as a substring of
-// the student number; it reaches the filter only inside a quoted literal.
+// the student number or name; it reaches the filter only inside a quoted literal.
 QString recordsFilter(const QString& typed); // empty: no filter
 QString arrearsFilter(const QString& typed); // always the non-zero balance test
 

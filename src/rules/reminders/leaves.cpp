@@ -1,7 +1,8 @@
 #include "rules/reminders/leaves.h"
 
-#include "data/kelvradm.h"
 #include "core/clock.h"
+#include "data/filtertext.h"
+#include "data/kelvradm.h"
 #include "rules/students/studentrules.h"
 
 namespace Leaves {
@@ -37,14 +38,13 @@ void save(const Student& s, const Period& p, qint64 leaveNo, const QString& oper
             params);
 }
 
-QString recordsFilter(const QDate& from, const QDate& to, const QString& numberText)
+QString recordsFilter(const QDate& from, const QDate& to, const QString& studentText)
 {
     const QString f = QStringLiteral("yyyy-MM-dd");
-    QString text = QStringLiteral("[请假日期]>='%1' and [请假日期]<='%2'").arg(from.toString(f), to.toString(f));
-    const QString n = numberText.trimmed();
-    if (!n.isEmpty())
-        text += QStringLiteral(" and [学员编号] like '*%1*'").arg(StudentRules::quoteFilterText(n));
-    return text;
+    const QString text = QStringLiteral("[请假日期]>='%1' and [请假日期]<='%2'").arg(from.toString(f), to.toString(f));
+    if (studentText.trimmed().isEmpty())
+        return text;
+    return FilterText::allOf({text, FilterText::grouped(StudentRules::numberOrNameFilter(studentText))});
 }
 
 } // namespace Leaves

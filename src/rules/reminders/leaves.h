@@ -27,7 +27,7 @@ QString dayCount(const QDate& start, const QDate& end);
 void save(const Student& student, const Period& period, qint64 leaveNo, const QString& operatorName);
 
 // The records screen's filter: 请假日期 from..to (both days included) and,
-// when numberText is not blank, a 学员编号 containing it.
-QString recordsFilter(const QDate& from, const QDate& to, const QString& numberText);
+// when studentText is not blank, a 学员编号 or 学员姓名 containing it.
+QString recordsFilter(const QDate& from, const QDate& to, const QString& studentText);
 
 } // namespace Leaves

@@ -62,6 +62,14 @@ int insertBirthdayReminders(Database& db, const QDate& today, int days)
                    birthdayParams(today, days));
 }
 
+// A box's number, 0 for an empty box or anything but digits.
+int boxNumber(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
 } // namespace
 
 QString label(const QString& type)
@@ -81,6 +89,23 @@ QString monthlyTime(int day, const QString& time) { return two(day) + QLatin1Cha
 QString yearlyTime(int month, int day, const QString& time)
 {
     return two(month) + QLatin1Char('-') + two(day) + QLatin1Char(' ') + time;
+}
+
+DayFault monthlyDayFault(const QString& day)
+{
+    const int d = boxNumber(day);
+    return d >= 1 && d <= 31 ? DayFault::None : DayFault::NoSuchDay;
+}
+
+DayFault yearlyDayFault(const QString& month, const QString& day)
+{
+    const int m = boxNumber(month);
+    if (m < 1 || m > 12)
+        return DayFault::NoSuchMonth;
+    if (monthlyDayFault(day) != DayFault::None)
+        return DayFault::NoSuchDay;
+    // 2000 was a leap year: 02-29 falls due in every leap year.
+    return boxNumber(day) <= QDate(2000, m, 1).daysInMonth() ? DayFault::None : DayFault::NotInMonth;
 }
 
 TimeParts parts(const QString& type, const QString& text)

@@ -21,6 +21,17 @@ QString onceTime(const QDate& date, const QString& time);
 QString monthlyTime(int day, const QString& time);
 QString yearlyTime(int month, int day, const QString& time);
 
+// Whether the day typed for a 每月 or 每年 reminder (the day and month boxes'
+// texts) can ever fall due. 每月: a day 01–31 (a month without that day
+// skips it). 每年: a month 01–12 and a day that month has in some year
+// (02-29 in leap years).
+enum class DayFault { None,
+                      NoSuchDay,
+                      NoSuchMonth,
+                      NotInMonth };
+DayFault monthlyDayFault(const QString& day);
+DayFault yearlyDayFault(const QString& month, const QString& day);
+
 // The parts of a stored time text, read by position; a part the text is too
 // short for is empty.
 struct TimeParts {

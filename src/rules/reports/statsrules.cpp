@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/filter.h"
+#include "data/filtertext.h"
 #include "rules/students/studentrules.h"
 
 namespace StatsRules {
@@ -11,12 +12,12 @@ namespace {
 
 QString day(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
 
-QString numberLike(const QString& number)
+// " and (number or name contains it)" for a non-blank text.
+QString studentLike(const QString& text)
 {
-    const QString t = number.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return {};
-    return QStringLiteral(" and [学员编号] like '*%1*'").arg(StudentRules::quoteFilterText(t));
+    return QStringLiteral(" and ") + FilterText::grouped(StudentRules::numberOrNameFilter(text));
 }
 
 // The columns the filter texts name, with their kinds.
@@ -84,26 +85,26 @@ int countInto(Database& db, const QString& key, const QString& table, const Wher
 
 } // namespace
 
-QString checkinFilter(const Period& period, const QString& number)
+QString checkinFilter(const Period& period, const QString& student)
 {
     return QStringLiteral("[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'")
                .arg(day(period.from), day(period.to))
-           + numberLike(number);
+           + studentLike(student);
 }
 
-QString enrolmentFilter(const Period& period, const QString& course, const QString& number)
+QString enrolmentFilter(const Period& period, const QString& course, const QString& student)
 {
     QString f = QStringLiteral("[报名时间]>='%1 00:00:00' and [报名时间]<='%2 23:59:59'")
                     .arg(day(period.from), day(period.to));
     if (!course.trimmed().isEmpty())
         f += QStringLiteral(" and [课程名称]='%1'").arg(StudentRules::quoteFilterText(course.trimmed()));
-    return f + numberLike(number);
+    return f + studentLike(student);
 }
 
-QString entryFilter(const Period& period, const QString& number)
+QString entryFilter(const Period& period, const QString& student)
 {
     return QStringLiteral("[入学时间]>='%1' and [入学时间]<='%2'").arg(day(period.from), day(period.to))
-           + numberLike(number);
+           + studentLike(student);
 }
 
 QStringList courseNames(Database& db)
@@ -116,9 +117,9 @@ QStringList courseNames(Database& db)
     return names;
 }
 
-int rebuildTotals(Database& db, const Period& period, const QString& number)
+int rebuildTotals(Database& db, const Period& period, const QString& student)
 {
-    const Where w = offTimeIndex(where(checkinFilter(period, number)));
+    const Where w = offTimeIndex(where(checkinFilter(period, student)));
     return refill(db, QStringLiteral("学员上课汇总"),
                   QStringLiteral("insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) "
                                  "select t.[学员编号], d.[学员姓名], t.n from "

@@ -19,21 +19,22 @@ struct Period {
     QDate to;
 };
 
-// Filter texts of the lists. `number` narrows to student numbers containing
-// it (trimmed; blank: no narrowing), `course` to one course name.
+// Filter texts of the lists. `student` narrows to the students whose number
+// or name contains it (trimmed; blank: no narrowing), `course` to one course
+// name.
 //   [登记时间]>='D1 00:00:00' and [登记时间]<='D2 23:59:59'
-QString checkinFilter(const Period& period, const QString& number = {});
+QString checkinFilter(const Period& period, const QString& student = {});
 //   [报名时间]>='D1 00:00:00' and [报名时间]<='D2 23:59:59'
-QString enrolmentFilter(const Period& period, const QString& course = {}, const QString& number = {});
+QString enrolmentFilter(const Period& period, const QString& course = {}, const QString& student = {});
 //   [入学时间]>='D1' and [入学时间]<='D2' (a date without time of day)
-QString entryFilter(const Period& period, const QString& number = {});
+QString entryFilter(const Period& period, const QString& student = {});
 
 // Every catalogue course's name, stopped ones too, in the order read.
 QStringList courseNames(Database& db);
 
 // 学员上课汇总: per student with a check-in in the period, the number of
 // them and the name on the first one in table order (the lowest 编号).
-int rebuildTotals(Database& db, const Period& period, const QString& number = {});
+int rebuildTotals(Database& db, const Period& period, const QString& student = {});
 
 // 学员最近上课: the students (number or name containing `text`) whose last
 // check-in is on the day `days` days before today or earlier.

@@ -25,6 +25,17 @@ QString numberOrNameFilter(const QString& text)
                               FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
 
+QString paddedNumber(const QString& typed, int digits)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty() || t.size() >= digits)
+        return {};
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return {};
+    return t.rightJustified(digits, QLatin1Char('0'));
+}
+
 QString activeFilter() { return FilterText::equals(QStringLiteral("学员状态"), QStringLiteral("正常")); }
 
 QString contactPhone(const QString& mobile, const QString& fixed)

@@ -11,6 +11,10 @@ namespace StudentRules {
 QString quoteFilterText(const QString& text);
 // "[学员编号] like '*T*' or [学员姓名] like '*T*'" for the trimmed text T.
 QString numberOrNameFilter(const QString& text);
+// A number typed without its padding ("1", "12") as the numbers of that
+// width are written ("0001", "0012" for 4); empty when the text is not all
+// digits or is not shorter than the width.
+QString paddedNumber(const QString& typed, int digits);
 // "[学员状态]='正常'": the lists that show active students only.
 QString activeFilter();
 // 移动电话 and 固定电话 joined by the full-width semicolon.

@@ -173,8 +173,38 @@ void TzjtxForm::prepareModify(const QString& number, const QString& name, const 
     ReminderNo = reminderNo;
 }
 
+bool TzjtxForm::dayCanFallDue()
+{
+    using ReminderRules::DayFault;
+    DayFault fault = DayFault::None;
+    if (ComboBox1->currentIndex() == 2)
+        fault = ReminderRules::monthlyDayFault(Edit1->text());
+    else if (ComboBox1->currentIndex() == 3)
+        fault = ReminderRules::yearlyDayFault(Edit2->text(), Edit3->text());
+    // A reminder on a day that never comes would never be shown.
+    switch (fault) {
+    case DayFault::None:
+        return true;
+    case DayFault::NoSuchDay:
+        Messages::error(u"提醒日期不正确，请输入01到31之间的日期！"_s);
+        (ComboBox1->currentIndex() == 2 ? Edit1 : Edit3)->setFocus();
+        return false;
+    case DayFault::NoSuchMonth:
+        Messages::error(u"提醒日期不正确，请输入01到12之间的月份！"_s);
+        Edit2->setFocus();
+        return false;
+    case DayFault::NotInMonth:
+        Messages::error(u"提醒日期不正确，%1月没有%2日！"_s.arg(two(Edit2->text().toInt()), two(Edit3->text().toInt())));
+        Edit3->setFocus();
+        return false;
+    }
+    return false;
+}
+
 QString TzjtxForm::composedTime()
 {
+    if (!dayCanFallDue())
+        return {};
     QLineEdit* time = nullptr;
     switch (ComboBox1->currentIndex()) {
     case 0: time = MaskEdit1; break;

@@ -44,7 +44,9 @@ public slots:
 
 private:
     void setDefaults(const QString& number, const QString& name, const QString& phone, int openMode);
-    // The time text of the chosen type; empty when a time box is incomplete
-    // (the message has been shown).
+    // The time text of the chosen type; empty when the day can never fall
+    // due or a time box is incomplete (the message has been shown).
     QString composedTime();
+    // False, with the message shown, for a 每月 or 每年 day that never comes.
+    bool dayCanFallDue();
 };

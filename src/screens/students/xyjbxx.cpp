@@ -156,19 +156,28 @@ void TxyjbxxForm::showCourses(const QString& number, const QString& name)
     courses().reopen({{u"xybh"_s, number}});
 }
 
-void TxyjbxxForm::reloadList(const QString& number, int row)
+bool TxyjbxxForm::moveTo(const QString& number)
+{
+    Dataset& ds = list();
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        if (Values::asString(ds.valueAt(r, ds.fieldIndex(kNumber))) == number) {
+            ds.setCurrentRow(r);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TxyjbxxForm::reloadList(const QString& number, int row)
 {
     Dataset& ds = list();
     ds.close();
     ds.open();
-    for (int r = 0; r < ds.rowCount(); ++r) {
-        if (Values::asString(ds.valueAt(r, ds.fieldIndex(kNumber))) == number) {
-            ds.setCurrentRow(r);
-            return;
-        }
-    }
+    if (moveTo(number))
+        return true;
     if (ds.rowCount() > 0)
         ds.setCurrentRow(qMin(row, ds.rowCount() - 1));
+    return false;
 }
 
 void TxyjbxxForm::BitBtn1Click()
@@ -282,16 +291,23 @@ void TxyjbxxForm::N2Click()
 {
     if (!hasCurrent())
         return;
-    const Dataset& ds = list();
+    Dataset& ds = list();
     const QString old = ds.asString(kNumber);
-    xyhkForm->prepare(old, ds.asString(kName), ds.asString(u"证件号码"_s), ds.asString(u"学员状态"_s),
+    const QString name = ds.asString(kName);
+    xyhkForm->prepare(old, name, ds.asString(u"证件号码"_s), ds.asString(u"学员状态"_s),
                       Values::dateText(ds.asDateTime(u"入学时间"_s).date()));
     if (Modal::run(xyhkForm) != QDialog::Accepted)
         return;
     const QString fresh = xyhkForm->NewNumber;
-    reloadList(fresh, ds.currentRow());
+    // The changed student stays the current row: delete or cancel next must
+    // act on them. A search the new number falls outside of is dropped.
+    if (!reloadList(fresh, ds.currentRow()) && ds.filtered()) {
+        Edit1->clear();
+        ds.setFiltered(false);
+        moveTo(fresh);
+    }
     if (courses().isOpen() && courses().params().value(u"xybh"_s).toString() == old)
-        showCourses(fresh, list().asString(kName));
+        showCourses(fresh, name);
     // The panel follows the student to the new number.
     if (mainForm->currentStudent() == old) {
         mainForm->Edit1->setText(fresh);

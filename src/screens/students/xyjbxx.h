@@ -56,6 +56,8 @@ private:
     void showCourses(const QString& number, const QString& name);
     void clearCourses();
     // Reloads the list from the file, keeping the filter, and moves to the
-    // student with that number, or else to the row at that position.
-    void reloadList(const QString& number, int row);
+    // student with that number (true), or else to the row at that position.
+    bool reloadList(const QString& number, int row);
+    // Moves to the student with that number when the list shows them.
+    bool moveTo(const QString& number);
 };

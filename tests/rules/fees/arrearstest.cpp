@@ -65,12 +65,13 @@ TEST(ArrearsPeriod, DayMonthAndCustom)
     }
 }
 
-TEST(ArrearsFilter, TypedTextIsAQuotedSubstringOfTheNumber)
+TEST(ArrearsFilter, TypedTextIsAQuotedSubstringOfNumberOrName)
 {
     EXPECT_EQ(Arrears::recordsFilter(u"  "_s), QString());
     EXPECT_EQ(Arrears::arrearsFilter(QString()), u"[欠款金额]<>0"_s);
-    EXPECT_EQ(Arrears::recordsFilter(u" 01 "_s), u"[学员编号] like '*01*'"_s);
-    EXPECT_EQ(Arrears::arrearsFilter(u"a'b"_s), u"[欠款金额]<>0 and [学员编号] like '*a''b*'"_s);
+    EXPECT_EQ(Arrears::recordsFilter(u" 01 "_s), u"[学员编号] like '*01*' or [学员姓名] like '*01*'"_s);
+    EXPECT_EQ(Arrears::arrearsFilter(u"a'b"_s),
+              u"[欠款金额]<>0 and ([学员编号] like '*a''b*' or [学员姓名] like '*a''b*')"_s);
 }
 
 class ArrearsRebuild : public ::testing::Test {
@@ -138,7 +139,7 @@ TEST_F(ArrearsRebuild, EveryStudentGetsThePeriodsSums)
               u"王五1390571"_s);
 }
 
-TEST_F(ArrearsRebuild, RecordsListNarrowsOnTheNumberOnly)
+TEST_F(ArrearsRebuild, RecordsListNarrowsOnNumberOrName)
 {
     student(u"0101"_s, u"学员01"_s, u"正常"_s);
     student(u"1'[x]%_"_s, u"怪号"_s, u"正常"_s);
@@ -154,12 +155,14 @@ TEST_F(ArrearsRebuild, RecordsListNarrowsOnTheNumberOnly)
         QStringList numbers;   // in the list's order: newest first
     };
     const QList<Case> cases = {
-        {"01", {u"0001"_s, u"0101"_s}},   // not 学员01's name, not 0002
+        {"01", {u"0001"_s, u"0101"_s}}, // not 0002
+        {"李", {u"0002"_s}},            // the name on the record
+        {"赵", {}},
         {"'", {u"1'[x]%_"_s}},
         {"[x]", {u"1'[x]%_"_s}},
         {"%", {u"1'[x]%_"_s}},
         {"_", {u"1'[x]%_"_s}},
-        {"1*9", {u"1ab9"_s}},             // a typed star is the wildcard
+        {"1*9", {u"1ab9"_s}}, // a typed star is the wildcard
         {"", {u"0003"_s, u"0001"_s, u"0101"_s, u"1'[x]%_"_s, u"1ab9"_s, u"0002"_s}},
     };
     const Arrears::Period period = Arrears::day(today);

@@ -94,6 +94,36 @@ TEST_F(Reminders, TimeTextsAreWrittenAndReadByPosition)
     EXPECT_EQ(ReminderRules::label(u"每周"_s), QString());
 }
 
+TEST(ReminderDays, OnlyADayThatComesIsAccepted)
+{
+    using ReminderRules::DayFault;
+    struct Monthly {
+        const char* day;
+        DayFault fault;
+    };
+    for (const Monthly& c : {Monthly{"01", DayFault::None}, Monthly{"5", DayFault::None}, Monthly{"31", DayFault::None},
+                             Monthly{"", DayFault::NoSuchDay}, Monthly{"00", DayFault::NoSuchDay},
+                             Monthly{"32", DayFault::NoSuchDay}, Monthly{"45", DayFault::NoSuchDay}}) {
+        SCOPED_TRACE(c.day);
+        EXPECT_EQ(ReminderRules::monthlyDayFault(QString::fromUtf8(c.day)), c.fault);
+    }
+    struct Yearly {
+        const char *month, *day;
+        DayFault fault;
+    };
+    for (const Yearly& c : {Yearly{"03", "01", DayFault::None}, Yearly{"12", "31", DayFault::None},
+                            Yearly{"02", "29", DayFault::None}, // leap years
+                            Yearly{"2", "28", DayFault::None}, Yearly{"02", "30", DayFault::NotInMonth},
+                            Yearly{"02", "31", DayFault::NotInMonth}, Yearly{"04", "31", DayFault::NotInMonth},
+                            Yearly{"13", "01", DayFault::NoSuchMonth}, Yearly{"00", "01", DayFault::NoSuchMonth},
+                            Yearly{"", "01", DayFault::NoSuchMonth}, Yearly{"01", "", DayFault::NoSuchDay},
+                            Yearly{"01", "00", DayFault::NoSuchDay}, Yearly{"01", "45", DayFault::NoSuchDay},
+                            Yearly{"13", "45", DayFault::NoSuchMonth}}) {
+        SCOPED_TRACE(std::string(c.month) + "-" + c.day);
+        EXPECT_EQ(ReminderRules::yearlyDayFault(QString::fromUtf8(c.month), QString::fromUtf8(c.day)), c.fault);
+    }
+}
+
 TEST_F(Reminders, SaveInsertsAndRewritesTheSameRow)
 {
     reminder(u"每天"_s, u"08:00:00"_s);

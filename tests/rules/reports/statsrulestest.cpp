@@ -40,7 +40,7 @@ QString checkinFilterText(const Period& p, const QString& number)
     QString f = u"[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'"_s.arg(
         p.from.toString(u"yyyy-MM-dd"_s), p.to.toString(u"yyyy-MM-dd"_s));
     if (!number.trimmed().isEmpty())
-        f += u" and [学员编号] like '*%1*'"_s.arg(quoted(number.trimmed()));
+        f += u" and ([学员编号] like '*%1*' or [学员姓名] like '*%1*')"_s.arg(quoted(number.trimmed()));
     return f;
 }
 
@@ -277,12 +277,15 @@ TEST(StatsRules, FilterTextsAsTheListsWriteThem)
     const QList<Case> cases = {
         {StatsRules::checkinFilter(june), u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59'"_s},
         {StatsRules::checkinFilter(june, u" 01 "_s),
-         u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59' and [学员编号] like '*01*'"_s},
+         u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59' "
+         "and ([学员编号] like '*01*' or [学员姓名] like '*01*')"_s},
         {StatsRules::checkinFilter(june, u"   "_s), u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59'"_s},
         {StatsRules::enrolmentFilter(june, u"钢琴"_s, u"O'1"_s),
          u"[报名时间]>='2025-06-01 00:00:00' and [报名时间]<='2025-06-30 23:59:59' and [课程名称]='钢琴' "
-         "and [学员编号] like '*O''1*'"_s},
+         "and ([学员编号] like '*O''1*' or [学员姓名] like '*O''1*')"_s},
         {StatsRules::entryFilter(june), u"[入学时间]>='2025-06-01' and [入学时间]<='2025-06-30'"_s},
+        {StatsRules::entryFilter(june, u"张"_s),
+         u"[入学时间]>='2025-06-01' and [入学时间]<='2025-06-30' and ([学员编号] like '*张*' or [学员姓名] like '*张*')"_s},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want);

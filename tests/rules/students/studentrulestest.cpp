@@ -27,6 +27,34 @@ TEST(StudentRules, FilterTextAndPhone)
     EXPECT_EQ(StudentRules::contactPhone({}, {}), u"；"_s);
 }
 
+TEST(StudentRules, NumberTypedWithoutItsPadding)
+{
+    struct Case {
+        const char* typed;
+        int digits;
+        const char* padded; // empty: not a number to pad
+    };
+    const Case cases[] = {
+        {"1", 4, "0001"},
+        {"12", 4, "0012"},
+        {" 7 ", 6, "000007"},
+        {"0012", 4, ""}, // already that wide
+        {"12345", 4, ""},
+        {"1", 0, ""}, // no numbering width
+        {"1", 1, ""},
+        {"", 4, ""},
+        {"1a", 4, ""},
+        {"张三", 4, ""},
+        {"1 2", 4, ""},
+        {"-1", 4, ""},
+        {"１", 4, ""}, // a full-width digit
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(StudentRules::paddedNumber(QString::fromUtf8(c.typed), c.digits), QString::fromUtf8(c.padded));
+    }
+}
+
 class StudentRulesOnData : public ::testing::Test {
 protected:
     harness::SystemFixture sys;

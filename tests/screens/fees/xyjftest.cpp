@@ -128,7 +128,7 @@ TEST_F(PaymentRecordsScreen, TodaysRecordsAndTheBalancesTheyLeave)
     });
 }
 
-TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumber)
+TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumberOrName)
 {
     usualDay();
     withScreen([&](TxyjfForm* f) {
@@ -140,14 +140,12 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumber)
             QStringList records, arrears;
         };
         const QList<Case> cases = {
-            {"this month", f->RadioButton2, {}, {}, "",
-             {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}, {u"0002"_s, u"0101"_s, u"0202"_s}},
-            {"01 matches numbers, not names", f->RadioButton1, {}, {}, " 01 ",
-             {u"0101"_s, u"0001"_s}, {u"0101"_s}},
-            {"custom, all of it", f->RadioButton3, today.addMonths(-2), today, "",
-             {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s, u"0101"_s}, {u"0002"_s, u"0202"_s}},
-            {"custom, last month only", f->RadioButton3, today.addMonths(-1), today.addMonths(-1), "",
-             {u"0101"_s}, {u"0101"_s}},
+            {"this month", f->RadioButton2, {}, {}, "", {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}, {u"0002"_s, u"0101"_s, u"0202"_s}},
+            {"01: a number part, and 学员01 by name", f->RadioButton1, {}, {}, " 01 ", {u"0202"_s, u"0101"_s, u"0001"_s}, {u"0101"_s, u"0202"_s}},
+            {"a name part", f->RadioButton1, {}, {}, "李", {u"0002"_s}, {u"0002"_s}},
+            {"no match", f->RadioButton1, {}, {}, "赵", {}, {}},
+            {"custom, all of it", f->RadioButton3, today.addMonths(-2), today, "", {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s, u"0101"_s}, {u"0002"_s, u"0202"_s}},
+            {"custom, last month only", f->RadioButton3, today.addMonths(-1), today.addMonths(-1), "", {u"0101"_s}, {u"0101"_s}},
             {"end before start", f->RadioButton3, today, today.addDays(-40), "", {}, {}},
         };
         for (const Case& c : cases) {
@@ -157,7 +155,8 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumber)
                 f->DateEdit1->setDate(c.from);
                 f->DateEdit2->setDate(c.to);
             }
-            f->Edit1->setText(QString::fromUtf8(c.typed));
+            f->Edit1->clear();
+            sys.type(f->Edit1, QString::fromUtf8(c.typed));
             f->PageControl1->setCurrentIndex(1);
             f->BitBtn1->click();
             EXPECT_EQ(sys.messages.count(), 0);

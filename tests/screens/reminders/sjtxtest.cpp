@@ -242,6 +242,57 @@ TEST_F(ReminderScreen, SaveRefusesAnEmptyTextAndAnIncompleteTime)
     EXPECT_TRUE(stored(u"0004"_s).isEmpty());
 }
 
+TEST_F(ReminderScreen, SaveRefusesADayThatNeverComes)
+{
+    struct Case {
+        int type; // 2 每月, 3 每年
+        const char *month, *day;
+        QString message;
+        QLineEdit* TzjtxForm::*focus;
+    };
+    const QList<Case> cases = {
+        {2, "", "", u"提醒日期不正确，请输入01到31之间的日期！"_s, &TzjtxForm::Edit1},
+        {2, "", "45", u"提醒日期不正确，请输入01到31之间的日期！"_s, &TzjtxForm::Edit1},
+        {3, "02", "31", u"提醒日期不正确，02月没有31日！"_s, &TzjtxForm::Edit3},
+        {3, "13", "01", u"提醒日期不正确，请输入01到12之间的月份！"_s, &TzjtxForm::Edit2},
+        {3, "04", "", u"提醒日期不正确，请输入01到31之间的日期！"_s, &TzjtxForm::Edit3},
+    };
+    withScreen([&] {
+        select(2);
+        dialog([&] {
+            harness::showActive(z);
+            z->Memo1->setPlainText(u"回访"_s);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.message.toStdString() + " " + c.month + "-" + c.day);
+                z->ComboBox1->setCurrentIndex(c.type);
+                QLineEdit* const typed[] = {c.type == 2 ? z->Edit1 : z->Edit3, z->Edit2};
+                for (QLineEdit* e : typed)
+                    e->clear();
+                QTest::keyClicks(typed[0], QString::fromUtf8(c.day));
+                if (c.type == 3)
+                    QTest::keyClicks(z->Edit2, QString::fromUtf8(c.month));
+                sys.messages.clear();
+                z->BitBtn1->click();
+                ASSERT_EQ(sys.messages.count(), 1);
+                EXPECT_EQ(sys.messages.lastText(), c.message);
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(z->focusWidget(), z->*c.focus);
+            }
+            // 02-29 comes in leap years.
+            z->Edit2->clear();
+            QTest::keyClicks(z->Edit2, u"02"_s);
+            z->Edit3->clear();
+            QTest::keyClicks(z->Edit3, u"29"_s);
+            sys.messages.clear();
+            z->BitBtn1->click();
+            EXPECT_EQ(sys.messages.count(), 0);
+        });
+        f->BitBtn4->click();
+    });
+    ASSERT_EQ(stored(u"0004"_s).size(), 1);
+    EXPECT_TRUE(stored(u"0004"_s).at(0).section(u'|', 5, 5).startsWith(u"02-29 "_s));
+}
+
 TEST_F(ReminderScreen, ModifyKeepsTheKeyAndRewritesEveryColumn)
 {
     const QStringList before = stored(u"0001"_s);

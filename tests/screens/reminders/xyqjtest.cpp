@@ -73,7 +73,8 @@ TEST(LeaveRules, DayCountAndRecordsFilter)
     EXPECT_EQ(Leaves::recordsFilter(QDate(2026, 3, 1), kToday, u"  "_s),
               u"[请假日期]>='2026-03-01' and [请假日期]<='2026-03-10'"_s);
     EXPECT_EQ(Leaves::recordsFilter(kToday, kToday, u" 0'1 "_s),
-              u"[请假日期]>='2026-03-10' and [请假日期]<='2026-03-10' and [学员编号] like '*0''1*'"_s);
+              u"[请假日期]>='2026-03-10' and [请假日期]<='2026-03-10' "
+              "and ([学员编号] like '*0''1*' or [学员姓名] like '*0''1*')"_s);
 }
 
 TEST_F(Leave, PanelAddsForTheCurrentStudentAndRefusesWithoutOne)
@@ -218,6 +219,8 @@ TEST_F(Leave, RecordsQueryChangeAndDelete)
 {
     school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 2), QDate(2026, 2, 4), QDate(2026, 2, 1), u"a"_s);
     const qint64 b = school::addLeave(sys.db(), u"0002"_s, QDate(2026, 2, 12), QDate(2026, 2, 14), QDate(2026, 2, 10), u"b"_s);
+    // The name as it was when the leave was entered.
+    sys.db().exec(u"update [学员请假] set [学员姓名]='李小四' where [编号]=:b"_s, {{u"b"_s, b}});
     school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 22), QDate(2026, 2, 24), QDate(2026, 2, 20), u"c"_s);
     school::addLeave(sys.db(), u"0002"_s, QDate(2026, 3, 2), QDate(2026, 3, 4), QDate(2026, 3, 1), u"d"_s);
 
@@ -238,11 +241,15 @@ TEST_F(Leave, RecordsQueryChangeAndDelete)
         for (const Case& c : {Case{QDate(2026, 2, 10), QDate(2026, 2, 20), "", "c,b"},
                               Case{QDate(2026, 2, 1), QDate(2026, 3, 1), "0001", "c,a"},
                               Case{QDate(2026, 2, 1), QDate(2026, 3, 1), "2", "d,b"},
+                              Case{QDate(2026, 2, 1), QDate(2026, 3, 1), "李", "d,b"},
+                              Case{QDate(2026, 2, 1), QDate(2026, 2, 21), "张三", "c,a"},
+                              Case{QDate(2026, 2, 1), QDate(2026, 3, 1), "王", ""},
                               Case{QDate(2026, 2, 2), QDate(2026, 2, 9), "", ""}}) {
-            SCOPED_TRACE(c.rows);
+            SCOPED_TRACE(c.number);
             xyqjForm->DateEdit1->setDate(c.from);
             xyqjForm->DateEdit2->setDate(c.to);
-            xyqjForm->Edit1->setText(QString::fromUtf8(c.number));
+            xyqjForm->Edit1->clear();
+            sys.type(xyqjForm->Edit1, QString::fromUtf8(c.number));
             xyqjForm->BitBtn1->click();
             EXPECT_EQ(shown(), QString::fromUtf8(c.rows));
         }
@@ -263,7 +270,7 @@ TEST_F(Leave, RecordsQueryChangeAndDelete)
     modal.then([&](QDialog* d) { // change b
         EXPECT_EQ(xyqjsForm->Edit1->text(), u"0002"_s);
         EXPECT_FALSE(xyqjsForm->Edit1->isEnabled());
-        EXPECT_EQ(xyqjsForm->Label7->text(), u"张三"_s); // as the row has it
+        EXPECT_EQ(xyqjsForm->Label7->text(), u"李小四"_s); // as the row has it
         EXPECT_EQ(xyqjsForm->Label8->text(), u"2天"_s);
         xyqjsForm->Edit2->setText(u"b2"_s);
         xyqjsForm->BitBtn1->click();

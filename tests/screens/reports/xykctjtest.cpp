@@ -51,11 +51,17 @@ protected:
                       "values (:no,:name,:n,20,:st,0)"_s,
                       {{u"no"_s, no}, {u"name"_s, name}, {u"n"_s, sessions}, {u"st"_s, state}});
     }
+    static QString studentName(const QString& student)
+    {
+        static const QMap<QString, QString> names = {
+            {u"000001"_s, u"张三"_s}, {u"000002"_s, u"李四"_s}, {u"000003"_s, u"赵六"_s}, {u"000101"_s, u"王五"_s}};
+        return names.value(student, student);
+    }
     void enrol(const QString& student, const QString& no, const QString& name, const QDateTime& at, int sessions)
     {
         sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[课时],[有效次数],[备注]) "
-                      "values (:xybh,:xybh,:no,:name,:t,20,:n,'')"_s,
-                      {{u"xybh"_s, student}, {u"no"_s, no}, {u"name"_s, name}, {u"t"_s, at}, {u"n"_s, sessions}});
+                      "values (:xybh,:xyxm,:no,:name,:t,20,:n,'')"_s,
+                      {{u"xybh"_s, student}, {u"xyxm"_s, studentName(student)}, {u"no"_s, no}, {u"name"_s, name}, {u"t"_s, at}, {u"n"_s, sessions}});
     }
     void open(const std::function<void()>& body)
     {
@@ -107,6 +113,32 @@ TEST_F(CourseStatistics, OpensOnThisMonthsEnrolmentsNewestFirst)
         EXPECT_EQ(xykctjreportForm->QRLabel5->text(), u"2025-06-20 10:00:00"_s);
     });
     EXPECT_FALSE(kelvraDMForm->ADODS_xykctj.isOpen());
+}
+
+TEST_F(CourseStatistics, StudentBoxMatchesTheNumberOrTheName)
+{
+    sys.login();
+    open([&] {
+        f->DateEdit1->setDate(QDate(2025, 1, 1));
+        f->DateEdit2->setDate(QDate(2025, 12, 31));
+        struct Case {
+            const char* typed;
+            QStringList numbers; // newest enrolment first
+        };
+        const QList<Case> cases = {
+            {"01", {u"000101"_s, u"000001"_s, u"000001"_s}},
+            {"赵", {u"000003"_s}},
+            {"周", {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            f->Edit1->clear();
+            sys.type(f->Edit1, QString::fromUtf8(c.typed));
+            f->BitBtn1->click();
+            EXPECT_EQ(column(f->DBGrid1, 1), c.numbers);
+        }
+        EXPECT_EQ(sys.messages.count(), 0);
+    });
 }
 
 TEST_F(CourseStatistics, ChartsEnrolmentsPerCourseAsBarsOrPie)

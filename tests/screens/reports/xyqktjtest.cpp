@@ -45,12 +45,13 @@ protected:
     }
     void TearDown() override { Clock::setFixed({}); }
 
+    const QMap<QString, QString> names = {{u"000001"_s, u"张三"_s}, {u"000010"_s, u"李四"_s}, {u"000012"_s, u"李明"_s}};
     void student(const QString& no, const QDate& entered, const QString& sex, const QString& channel,
                  const QString& status)
     {
         sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别],[报名途径],[学员状态]) "
-                      "values (:no,:no,:rx,:sex,:qd,:st)"_s,
-                      {{u"no"_s, no}, {u"rx"_s, entered}, {u"sex"_s, sex}, {u"qd"_s, channel}, {u"st"_s, status}});
+                      "values (:no,:name,:rx,:sex,:qd,:st)"_s,
+                      {{u"no"_s, no}, {u"name"_s, names.value(no, no)}, {u"rx"_s, entered}, {u"sex"_s, sex}, {u"qd"_s, channel}, {u"st"_s, status}});
     }
     void open(const std::function<void()>& body)
     {
@@ -65,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(StudentStatistics, OpensOnThisMonthsEnrolmentsAndNarrowsByNumber)
+TEST_F(StudentStatistics, OpensOnThisMonthsEnrolmentsAndNarrows)
 {
     open([&] {
         EXPECT_EQ(f->PageControl1->currentIndex(), 0);
@@ -89,6 +90,31 @@ TEST_F(StudentStatistics, OpensOnThisMonthsEnrolmentsAndNarrowsByNumber)
     });
     EXPECT_FALSE(kelvraDMForm->ADODS_xyjbxx.isOpen());
     EXPECT_FALSE(kelvraDMForm->ADODS_xyjbxx.filtered());
+}
+
+TEST_F(StudentStatistics, StudentBoxMatchesTheNumberOrTheName)
+{
+    open([&] {
+        f->DateEdit1->setDate(QDate(2024, 1, 1));
+        f->DateEdit2->setDate(QDate(2025, 12, 31));
+        struct Case {
+            const char* typed;
+            QStringList numbers;
+        };
+        const QList<Case> cases = {
+            {"01", {u"000001"_s, u"000010"_s, u"000011"_s, u"000012"_s}},
+            {"李", {u"000010"_s, u"000012"_s}},
+            {"王", {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            f->Edit1->clear();
+            sys.type(f->Edit1, QString::fromUtf8(c.typed));
+            f->BitBtn1->click();
+            EXPECT_EQ(column(f->DBGrid1, 0), c.numbers);
+        }
+        EXPECT_EQ(sys.messages.count(), 0);
+    });
 }
 
 TEST_F(StudentStatistics, ChartsEnrolmentsByMonthYearSexAndChannel)

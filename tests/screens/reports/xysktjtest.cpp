@@ -112,7 +112,7 @@ TEST_F(Attendance, OpensOnThisMonthsCheckInsAndTotals)
     EXPECT_FALSE(kelvraDMForm->ADODS_xyskhz.isOpen());
 }
 
-TEST_F(Attendance, QueriesNarrowByPeriodAndStudentNumber)
+TEST_F(Attendance, QueriesNarrowByPeriodAndStudent)
 {
     open([&] {
         f->DateEdit1->setDate(QDate(2024, 1, 1));
@@ -134,6 +134,37 @@ TEST_F(Attendance, QueriesNarrowByPeriodAndStudentNumber)
         f->Edit2->clear();
         f->BitBtn2->click();
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 0);
+        EXPECT_EQ(sys.messages.count(), 0);
+    });
+}
+
+TEST_F(Attendance, StudentBoxesMatchTheNumberOrTheName)
+{
+    open([&] {
+        f->DateEdit1->setDate(QDate(2024, 1, 1));
+        f->DateEdit3->setDate(QDate(2024, 1, 1));
+        f->DateEdit4->setDate(QDate(2025, 12, 31));
+        struct Case {
+            const char* typed;
+            QStringList details, totals, counts;
+        };
+        const QList<Case> cases = {
+            {"01", {u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}, {u"000001"_s, u"000101"_s}, {u"3"_s, u"2"_s}},
+            {"李", {u"000002"_s, u"000002"_s}, {u"000002"_s}, {u"3"_s}},
+            {"赵", {}, {}, {}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            for (QLineEdit* e : {f->Edit1, f->Edit2}) {
+                e->clear();
+                sys.type(e, QString::fromUtf8(c.typed));
+            }
+            f->BitBtn1->click();
+            f->BitBtn2->click();
+            EXPECT_EQ(column(f->DBGrid1, 1), c.details);
+            EXPECT_EQ(column(f->DBGrid2, 0), c.totals);
+            EXPECT_EQ(column(f->DBGrid2, 2), c.counts);
+        }
         EXPECT_EQ(sys.messages.count(), 0);
     });
 }

@@ -259,6 +259,59 @@ TEST_F(RosterScreen, CardChangeMovesTheStudentAndThePanelFollows)
     EXPECT_EQ(mainForm->DBGrid4->model()->rowCount(), 1);
 }
 
+TEST_F(RosterScreen, CardChangeUnderASearchKeepsTheChangedStudentCurrent)
+{
+    harness::ModalScript modal;
+    modal.then([&](QDialog* roster) {
+        harness::showActive(roster);
+        struct Case {
+            const char* search;
+            QString from, to;
+            QStringList shown; // after the change
+        };
+        const QList<Case> cases = {
+            // 0105 holds no "00": the search goes, every student shows.
+            {"00", u"0005"_s, u"0105"_s, {u"0001"_s, u"0010"_s, u"0101"_s, u"0105"_s, u"2001"_s, u"3000"_s}},
+            // 0106 still holds "01": the search stays.
+            {"01", u"0105"_s, u"0106"_s, {u"0001"_s, u"0010"_s, u"0101"_s, u"0106"_s, u"2001"_s}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.search);
+            f->Edit1->clear();
+            QTest::keyClicks(f->Edit1, QString::fromUtf8(c.search));
+            QTest::keyClick(f->Edit1, Qt::Key_Return);
+            const int row = int(shown().indexOf(c.from));
+            EXPECT_GE(row, 0);
+            const QModelIndex cell = f->DBGrid1->model()->index(row, 1);
+            QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, f->DBGrid1->visualRect(cell).center());
+            EXPECT_EQ(f->GroupBox1->title(), u"李四(%1)学员所报课程"_s.arg(c.from));
+            modal.then([&](QDialog* d) {
+                xyhkForm->Edit1->setText(c.to);
+                xyhkForm->BitBtn1->click();
+                return d->result();
+            });
+            f->N2->trigger();
+            EXPECT_EQ(shown(), c.shown);
+            EXPECT_EQ(f->Edit1->text(), c.shown.size() == 6 ? QString() : QString::fromUtf8(c.search));
+            EXPECT_EQ(kelvraDMForm->ADODS_xyjbxx.asString(u"学员编号"_s), c.to);
+            EXPECT_EQ(f->DBGrid1->currentIndex().row(), int(c.shown.indexOf(c.to)));
+            EXPECT_EQ(f->GroupBox1->title(), u"李四(%1)学员所报课程"_s.arg(c.to));
+            // Cancellation, opened next, is about that student.
+            modal.then([&](QDialog* d) {
+                EXPECT_EQ(xyzxForm->Label5->text(), u"李四"_s);
+                xyzxForm->BitBtn2->click();
+                return d->result();
+            });
+            f->N1->trigger();
+        }
+        f->SpeedButton7->click();
+        return roster->result();
+    });
+    mainForm->N9->trigger();
+    EXPECT_EQ(modal.shown(), 5);
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
 TEST_F(RosterScreen, DeleteAsksFirstAndThenRemovesEveryRow)
 {
     mainForm->Edit1->setText(u"0005"_s);
