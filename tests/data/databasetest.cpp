@@ -200,6 +200,7 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
         QString value;
         int rows;
     };
+    // clang-format off
     const Case cases[] = {
         {u"="_s, u"2026-12-01"_s, 1},           {u"<"_s, u"2026-12-01"_s, 1},
         {u"<="_s, u"2026-12-01"_s, 2},          {u">="_s, u"2026-12-01"_s, 4},
@@ -208,6 +209,7 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
         {u"<="_s, u"2026-12-01 23:59:59"_s, 4}, {u">="_s, u"2026-12-01 23:59:59"_s, 2},
         {u"="_s, u"2026-12-1"_s, 1},            {u">="_s, u"2026/12/01 12:00"_s, 3},
     };
+    // clang-format on
     // The same comparison written the ways statements write it.
     const QString forms[] = {
         u"select count(*) from [学员交费记录] where [交费日期]%1:d"_s,

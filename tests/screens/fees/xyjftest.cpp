@@ -139,6 +139,7 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumber)
             const char* typed;
             QStringList records, arrears;
         };
+        // clang-format off
         const QList<Case> cases = {
             {"this month", f->RadioButton2, {}, {}, "",
              {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}, {u"0002"_s, u"0101"_s, u"0202"_s}},
@@ -150,6 +151,7 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumber)
              {u"0101"_s}, {u"0101"_s}},
             {"end before start", f->RadioButton3, today, today.addDays(-40), "", {}, {}},
         };
+        // clang-format on
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             c.radio->click();
