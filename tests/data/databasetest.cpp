@@ -345,6 +345,7 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
         std::function<void()> act;
         QString after;
     };
+    // clang-format off
     const Case cases[] = {
         {u"a nested part that fails is undone alone"_s, [&] {
              db.transaction([&] {
@@ -400,6 +401,7 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
              db.open(t.path, QString::fromLatin1(harness::kTestKey));
          }, u"next,alone"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db.exec(u"delete from [学员学习情况]"_s);
