@@ -486,6 +486,7 @@ TEST(Database, EngineErrorsReadInWords)
     };
     Database db;
     const QString key = QString::fromLatin1(harness::kTestKey);
+    // clang-format off
     const Case cases[] = {
         {u"a truncated file at start"_s, [&] { db.open(truncated, key); }, {truncated, u"备份"_s}, {}},
         {u"a damaged page during work"_s, [&] {
@@ -497,6 +498,7 @@ TEST(Database, EngineErrorsReadInWords)
              db.exec(u"delete from [没有这个表] where [学员编号]=:x"_s, {{u"x"_s, 1}});
          }, {u"no such table: 没有这个表"_s}, u"delete from [没有这个表] where [学员编号]=:x"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {
