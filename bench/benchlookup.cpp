@@ -207,6 +207,7 @@ void registerAll(RatioReporter& report)
     TkelvraDMForm& dm = *kelvraDMForm;
     TmainForm& m = *mainForm;
     Registry r{report};
+    // clang-format off
     const std::string small = "<= 1.5x";
     r.pair("student", small, each([&](const QString& n) { dm.ADOQ_xybhxx.reopen({{kXybh, n}}); }),
            each([](const QString& n) { bare->student(n); }));
@@ -246,6 +247,7 @@ void registerAll(RatioReporter& report)
            benchmark::kMillisecond);
     r.against("picker-key-painted", "picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, true); },
               benchmark::kMillisecond);
+    // clang-format on
 }
 
 bool startProgram()

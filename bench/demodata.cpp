@@ -132,8 +132,10 @@ std::vector<Course> catalogue(const QDate& today, const QDate& firstDay)
     };
     std::vector<Course> list;
     for (const Row& r : rows) {
+        // clang-format off
         Course c{utf8(r.no), utf8(r.name), {}, {}, r.sessions, r.fee, r.hours, false, utf8(r.note), r.kid, r.adult,
                  firstDay, today.addDays(-1), today.addDays(-1)};
+        // clang-format on
         list.push_back(c);
     }
     // English runs within a validity window that covers the whole history.

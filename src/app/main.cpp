@@ -107,6 +107,7 @@ QString s(const char16_t* t) { return QString::fromUtf16(t); }
 const QList<Entry>& entries()
 {
     using M = TmainForm;
+    // clang-format off
     static const QList<Entry> list = {
         {&M::N9, "N9", s(u"学员基本信息"), s(u"学员基本信息"), &M::N9Click, QStyle::SP_FileDialogDetailedView},
         {&M::N10, "N10", s(u"学员交费管理"), s(u"学员交费管理"), &M::N10Click, QStyle::SP_DialogSaveButton},
@@ -136,6 +137,7 @@ const QList<Entry>& entries()
         {&M::ToolButton7, "ToolButton7", s(u"用户信息"), {}, &M::ToolButton7Click, QStyle::SP_FileDialogDetailedView},
         {&M::ToolButton9, "ToolButton9", s(u"重新登陆"), {}, &M::ToolButton9Click, QStyle::SP_BrowserReload},
     };
+    // clang-format on
     return list;
 }
 
@@ -208,12 +210,14 @@ void TmainForm::buildToolBar()
     ToolBar1->setMovable(false);
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     ToolBar1->setIconSize(QSize(32, 32));
+    // clang-format off
     const QList<QPair<QAction*, const char*>> tools = {
         {ToolButton1, "ToolButton1"}, {ToolButton2, "ToolButton2"}, {ToolButton3, "ToolButton3"},
         {ToolButton5, "ToolButton5"}, {ToolButton4, "ToolButton4"}, {nullptr, nullptr},
         {ToolButton6, "ToolButton6"}, {ToolButton7, "ToolButton7"}, {ToolButton9, "ToolButton9"},
         {ToolButton10, "ToolButton10"},
     };
+    // clang-format on
     for (const auto& [a, name] : tools) {
         if (!a) {
             ToolBar1->addSeparator();

@@ -2,6 +2,7 @@
 
 TkelvraDMForm* kelvraDMForm = nullptr;
 
+// clang-format off
 TkelvraDMForm::TkelvraDMForm(QObject* parent)
     : QObject(parent),
       ADOQ_change{mainADOC, QStringLiteral("ADOQ_change"), {}, this},
@@ -102,6 +103,7 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
                       QStringLiteral("select * from [学员课程] where [课程名称]=:kcmc"), this},
       ADOQ_tmppldjxx{mainADOC, QStringLiteral("ADOQ_tmppldjxx"),
                      QStringLiteral("select * from [临时批量登记] where [学员编号]=:xybh"), this}
+// clang-format on
 {
     setObjectName(QStringLiteral("kelvraDMForm"));
     // The rights grid sends its changes in one batch (on switching operator

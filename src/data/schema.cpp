@@ -40,6 +40,7 @@ const char* const kIndexes[] = {
 
 const QList<Table>& tables()
 {
+    // clang-format off
     static const QList<Table> all = {
         // master tables
         {"学员基本信息", {{"学员编号", T}, {"学员姓名", T}, {"入学时间", D}, {"移动电话", T}, {"固定电话", T},
@@ -91,12 +92,14 @@ const QList<Table>& tables()
         {"学员最近上课", {{"学员编号", T}, {"学员姓名", T}, {"最后一次上课", D}, {"移动电话", T},
                          {"固定电话", T}, {"联系地址", T}}},
     };
+    // clang-format on
     return all;
 }
 
 const QList<QPair<QString, QString>>& functions()
 {
     static const QList<QPair<QString, QString>> all = [] {
+        // clang-format off
         const QList<QPair<const char*, QList<const char*>>> groups = {
             {"学员管理", {"学员基本信息", "学员交费管理", "学员事件提醒", "学员请假管理"}},
             {"统计报表", {"学员交费统计", "学员情况统计", "学员课程统计", "学员上课统计"}},
@@ -106,6 +109,7 @@ const QList<QPair<QString, QString>>& functions()
             {"学员操作", {"添加学员", "修改学员", "增加课程", "上课登记", "学员交费", "学员退费", "增加提醒",
                           "修改提醒", "删除提醒", "增加请假", "修改请假", "删除请假"}},
         };
+        // clang-format on
         QList<QPair<QString, QString>> list;
         for (const auto& g : groups)
             for (const char* f : g.second)

@@ -18,6 +18,7 @@ struct Tok {
 
 const QSet<QString>& keywords()
 {
+    // clang-format off
     static const QSet<QString> k = {
         QStringLiteral("select"),  QStringLiteral("from"),     QStringLiteral("where"),    QStringLiteral("and"),
         QStringLiteral("or"),      QStringLiteral("not"),      QStringLiteral("on"),       QStringLiteral("join"),
@@ -39,6 +40,7 @@ const QSet<QString>& keywords()
         QStringLiteral("isnull"),  QStringLiteral("notnull"),  QStringLiteral("vacuum"),   QStringLiteral("attach"),
         QStringLiteral("detach"),
     };
+    // clang-format on
     return k;
 }
 

@@ -8,10 +8,12 @@ using namespace Qt::StringLiterals;
 TEST(Money, FormatsBothForms)
 {
     struct Case { std::int64_t cents; const char* fixed; const char* shortForm; };
+    // clang-format off
     const Case cases[] = {
         {150000, "1500.00", "1500"}, {3750, "37.50", "37.5"}, {-10000, "-100.00", "-100"},
         {0, "0.00", "0"}, {5, "0.05", "0.05"}, {-5, "-0.05", "-0.05"}, {123456, "1234.56", "1234.56"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixed);
         const Money m = Money::fromCents(c.cents);

@@ -200,6 +200,7 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
         QString value;
         int rows;
     };
+    // clang-format off
     const Case cases[] = {
         {u"="_s, u"2026-12-01"_s, 1},           {u"<"_s, u"2026-12-01"_s, 1},
         {u"<="_s, u"2026-12-01"_s, 2},          {u">="_s, u"2026-12-01"_s, 4},
@@ -208,6 +209,7 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
         {u"<="_s, u"2026-12-01 23:59:59"_s, 4}, {u">="_s, u"2026-12-01 23:59:59"_s, 2},
         {u"="_s, u"2026-12-1"_s, 1},            {u">="_s, u"2026/12/01 12:00"_s, 3},
     };
+    // clang-format on
     // The same comparison written the ways statements write it.
     const QString forms[] = {
         u"select count(*) from [学员交费记录] where [交费日期]%1:d"_s,
@@ -343,6 +345,7 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
         std::function<void()> act;
         QString after;
     };
+    // clang-format off
     const Case cases[] = {
         {u"a nested part that fails is undone alone"_s, [&] {
              db.transaction([&] {
@@ -398,6 +401,7 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
              db.open(t.path, QString::fromLatin1(harness::kTestKey));
          }, u"next,alone"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db.exec(u"delete from [学员学习情况]"_s);
@@ -482,6 +486,7 @@ TEST(Database, EngineErrorsReadInWords)
     };
     Database db;
     const QString key = QString::fromLatin1(harness::kTestKey);
+    // clang-format off
     const Case cases[] = {
         {u"a truncated file at start"_s, [&] { db.open(truncated, key); }, {truncated, u"备份"_s}, {}},
         {u"a damaged page during work"_s, [&] {
@@ -493,6 +498,7 @@ TEST(Database, EngineErrorsReadInWords)
              db.exec(u"delete from [没有这个表] where [学员编号]=:x"_s, {{u"x"_s, 1}});
          }, {u"no such table: 没有这个表"_s}, u"delete from [没有这个表] where [学员编号]=:x"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         try {

@@ -146,10 +146,12 @@ TEST(Dataset, AFailedPostLeavesNoEditPending)
         std::function<void()> begin;
         int rows; // shown afterwards
     };
+    // clang-format off
     const Case cases[] = {
         {"an edit", [&] { ds.first(); ds.edit(); ds.setValue(u"课程名称"_s, u"新"_s); }, 1},
         {"an append", [&] { ds.append(); ds.setValue(0, 2); ds.setValue(1, u"新"_s); }, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.begin();
@@ -556,6 +558,7 @@ TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
         QString how;
         std::function<void()> run;
     };
+    // clang-format off
     const Case cases[] = {
         {u"the handler throws"_s, [&] { EXPECT_ANY_THROW(db.transaction([&] { refill(); throw DbError(u"停"_s); })); }},
         {u"a statement fails"_s, [&] {
@@ -589,6 +592,7 @@ TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
              db.setBusyTimeout(Database::kBusyTimeoutMs);
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         c.run();
@@ -638,6 +642,7 @@ TEST(Dataset, BatchUpdatesWaitForOneWrite)
         QString file;    // 张老师's rights after act
         QString memory;  // what the grid's dataset shows
     };
+    // clang-format off
     const Case cases[] = {
         {u"three edits written at once"_s, [&] {
              toggle(0); toggle(2); toggle(3);
@@ -679,6 +684,7 @@ TEST(Dataset, BatchUpdatesWaitForOneWrite)
              czqx.applyUpdates();
          }, u"0001"_s, u"0001"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         db.exec(u"delete from [工作人员操作权限]"_s);

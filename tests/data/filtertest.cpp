@@ -378,6 +378,7 @@ TEST(Filter, EmptyFilterMatchesEverything)
 
 TEST(Filter, MalformedTextsAndMisfitLiteralsAreRefused)
 {
+    // clang-format off
     const char8_t* bad[] = {
         u8"", u8"   ",
         u8"[学员姓名]='abc", u8"[学员姓名]='it''s", u8"[学员姓名='abc'", u8"[学员姓名]",
@@ -395,6 +396,7 @@ TEST(Filter, MalformedTextsAndMisfitLiteralsAreRefused)
         u8"[交费日期]='2005-13-01'", u8"[交费日期]=20051231", u8"[交费日期]='yesterday'",
         u8"[交费日期]='2005-12-31 25:00:00'", u8"[选中课程]='yes'", u8"[选中课程]=2",
     };
+    // clang-format on
     for (const char8_t* text : bad) {
         const QString t = s8(text);
         try {
@@ -465,6 +467,7 @@ TEST(Filter, SqlSelectsTheRowsTheClientMatches)
     for (const Row& r : rows)
         table.insert(r);
 
+    // clang-format off
     const char8_t* filters[] = {
         u8"[学员编号] like '*张*' or [学员姓名] like '*张*'",
         u8"[学员姓名] like 'tom'", u8"[学员姓名] like 'ä'", u8"[学员姓名] like '*%*'",
@@ -482,6 +485,7 @@ TEST(Filter, SqlSelectsTheRowsTheClientMatches)
         u8"([学员姓名] like 't*' and [次数]>0) or [选中课程]=true",
         u8"not ([学员姓名]='Tom' or [次数]>=10) and [学费]<>0",
     };
+    // clang-format on
     for (const char8_t* text : filters) {
         const QString t = s8(text);
         SCOPED_TRACE(t.toStdString());

@@ -23,10 +23,12 @@ namespace {
 using Field = harness::MemoryField;
 using FakeSource = harness::MemoryTable;
 
+// clang-format off
 const QList<Field> kFields = {
     {u"编号"_s, FieldKind::Integer}, {u"姓名"_s, FieldKind::Text},     {u"学费"_s, FieldKind::Money},
     {u"日期"_s, FieldKind::DateTime}, {u"已交"_s, FieldKind::Bool},    {u"备注"_s, FieldKind::LongText},
 };
+// clang-format on
 enum Col { Id, Name, Fee, Date, Paid, Note };
 
 QList<QVariantList> sampleRows()
@@ -83,6 +85,7 @@ TEST(DBGrid, ColumnsFollowFieldsAndValuesShowByKind)
         EXPECT_EQ(s.grid.model()->headerData(c, Qt::Horizontal).toString(), kFields[c].name);
 
     struct Case { int row, col; QString shown; };
+    // clang-format off
     const Case cases[] = {
         {0, Id, u"1"_s},           {0, Name, u"张三"_s},
         {0, Fee, u"1500.00"_s},    {1, Fee, u"37.50"_s},
@@ -90,6 +93,7 @@ TEST(DBGrid, ColumnsFollowFieldsAndValuesShowByKind)
         {0, Paid, u"是"_s},        {1, Paid, u"否"_s},
         {1, Note, u""_s},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(s.text(c.row, c.col), c.shown) << c.row << "," << c.col;
     for (int c = Name; c < kFields.size(); ++c)

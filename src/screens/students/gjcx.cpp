@@ -108,13 +108,17 @@ TgjcxForm::TgjcxForm(QWidget* parent)
     root->addWidget(panel);
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
+    // clang-format off
     const QList<std::pair<QLineEdit*, QCheckBox*>> edits = {
         {Edit1, CheckBox1}, {Edit2, CheckBox2}, {Edit3, CheckBox3}, {Edit4, CheckBox4},
         {Edit5, CheckBox9}, {Edit6, CheckBox11}, {Edit7, CheckBox12}};
+    // clang-format on
     for (const auto& [edit, check] : edits)
         connect(edit, &QLineEdit::textChanged, this, [this, check](const QString& t) { inputChanged(check, t); });
+    // clang-format off
     const QList<std::pair<QComboBox*, QCheckBox*>> lists = {
         {ComboBox1, CheckBox6}, {ComboBox2, CheckBox7}, {ComboBox3, CheckBox10}};
+    // clang-format on
     for (const auto& [list, check] : lists)
         connect(list, &QComboBox::currentTextChanged, this, [this, check](const QString& t) { inputChanged(check, t); });
     for (QDateEdit* d : {DateEdit1, DateEdit2})
@@ -123,10 +127,12 @@ TgjcxForm::TgjcxForm(QWidget* parent)
         connect(d, &QDateEdit::dateChanged, this, [this] { datesChanged(CheckBox8, DateEdit3, DateEdit4); });
 
     // Enter moves to the next control, as in every entry dialog.
+    // clang-format off
     EnterMovesFocus::install({CheckBox1, Edit1, CheckBox2, Edit2, CheckBox3, Edit3, CheckBox4, Edit4, CheckBox5,
                               DateEdit1, DateEdit2, CheckBox6, ComboBox1, CheckBox7, ComboBox2, CheckBox8, DateEdit3,
                               DateEdit4, CheckBox9, Edit5, CheckBox10, ComboBox3, CheckBox11, Edit6, CheckBox12,
                               Edit7});
+    // clang-format on
     Kit::onClick(BitBtn1, this, &TgjcxForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &QDialog::reject);
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7});
@@ -160,12 +166,14 @@ void TgjcxForm::BitBtn1Click()
     using Criterion = RosterRules::Criterion;
     using Test = Criterion::Test;
     QList<Criterion> ticked;
+    // clang-format off
     const QList<std::tuple<QCheckBox*, QString, QString>> texts = {
         {CheckBox1, u"学员编号"_s, Edit1->text()},        {CheckBox2, u"学员姓名"_s, Edit2->text()},
         {CheckBox3, u"移动电话"_s, Edit3->text()},        {CheckBox4, u"固定电话"_s, Edit4->text()},
         {CheckBox9, u"证件号码"_s, Edit5->text()},        {CheckBox11, u"联系地址"_s, Edit6->text()},
         {CheckBox12, u"备注信息"_s, Edit7->text()},
     };
+    // clang-format on
     for (const auto& [box, column, text] : texts)
         if (box->isChecked())
             ticked.append({column, Test::Contains, text.trimmed()});

@@ -8,11 +8,13 @@ struct Column {
     const char16_t* field;
     double px;
 };
+// clang-format off
 constexpr Column kColumns[] = {
     {u"学员编号", u"学员编号", 80}, {u"学员姓名", u"学员姓名", 80}, {u"入学时间", u"入学时间", 80},
     {u"移动电话", u"移动电话", 80}, {u"固定电话", u"固定电话", 80}, {u"学员状态", u"学员状态", 60},
     {u"证件号码", u"证件号码", 120}, {u"联系地址", u"联系地址", 130},
 };
+// clang-format on
 constexpr double kPadding = 1;
 } // namespace
 

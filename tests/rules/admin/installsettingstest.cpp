@@ -60,6 +60,7 @@ TEST(InstallSettings, CommandLineOverEnvironmentOverDefault)
                                         {u"KELV_DB_KEY"_s, u"envkey"_s},
                                         {u"KELV_INITIAL_PASSWORD"_s, u"envpw"_s},
                                         {u"KELV_INI"_s, u"/env/kelv.INI"_s}};
+    // clang-format off
     const Case cases[] = {
         {"defaults", {}, {}, dataDefault, u"pb35nd94sgke"_s, u"0472"_s, iniDefault},
         {"environment", {}, env, u"/env/data"_s, u"envkey"_s, u"envpw"_s, u"/env/kelv.INI"_s},
@@ -79,6 +80,7 @@ TEST(InstallSettings, CommandLineOverEnvironmentOverDefault)
         {"a longer name is another option", {u"--db-keys=x"_s, u"--ini-file"_s, u"/x"_s}, env, u"/env/data"_s,
          u"envkey"_s, u"envpw"_s, u"/env/kelv.INI"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Environment scoped(c.env);

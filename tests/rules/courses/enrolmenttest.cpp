@@ -58,9 +58,11 @@ TEST(Tally, TextsInTheShortestForm)
         qint64 cents;
         QString count, total;
     };
+    // clang-format off
     for (const Case& c : {Case{0, 0, u"共选课程0门"_s, u"费用合计0元"_s}, Case{2, 150000, u"共选课程2门"_s, u"费用合计1500元"_s},
                           Case{1, 3750, u"共选课程1门"_s, u"费用合计37.5元"_s}, Case{1, -10000, u"共选课程1门"_s, u"费用合计-100元"_s},
                           Case{3, 5, u"共选课程3门"_s, u"费用合计0.05元"_s}}) {
+    // clang-format on
         const Tally t{c.n, Money::fromCents(c.cents)};
         EXPECT_EQ(t.countText(), c.count);
         EXPECT_EQ(t.totalText(), c.total);

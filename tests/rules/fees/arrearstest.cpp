@@ -116,6 +116,7 @@ TEST_F(ArrearsRebuild, EveryStudentGetsThePeriodsSums)
         QMap<QString, Sums> rows;
     };
     const Sums zero{0, 0, 0, 0};
+    // clang-format off
     const QList<Case> cases = {
         {"today", Arrears::day(today),
          {{u"0001"_s, {1000, 1000, 0, 0}}, {u"0002"_s, {1000, 600, 0, 400}}, {u"0003"_s, {0, 300, 0, -300}},
@@ -128,6 +129,7 @@ TEST_F(ArrearsRebuild, EveryStudentGetsThePeriodsSums)
         {"end before start", Arrears::between(today, today.addDays(-40)),
          {{u"0001"_s, zero}, {u"0002"_s, zero}, {u"0003"_s, zero}, {u"0004"_s, zero}}},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Arrears::rebuild(c.period);

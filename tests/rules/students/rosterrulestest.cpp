@@ -105,6 +105,7 @@ TEST(AdvancedFilter, JoinsThePiecesInOrderAndQuotesTheText)
         QList<Criterion> criteria;
         QString expected;
     };
+    // clang-format off
     const QList<Case> cases = {
         {"nothing ticked", {}, {}},
         {"the example",
@@ -118,6 +119,7 @@ TEST(AdvancedFilter, JoinsThePiecesInOrderAndQuotesTheText)
         {"a quote", {{u"学员姓名"_s, T::Contains, u"O'Neil"_s}, {u"报名途径"_s, T::Equals, u"'"_s}},
          u"[学员姓名] like '*O''Neil*' and [报名途径]=''''"_s},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(RosterRules::advancedFilter(c.criteria), c.expected);

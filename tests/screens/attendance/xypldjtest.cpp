@@ -46,9 +46,11 @@ protected:
         school::addCourse(*db, pianoFree);
         school::addCourse(*db, school::Course(u"K03"_s, u"书法"_s, 10));
         school::addCourse(*db, school::Course(u"K04"_s, u"围棋"_s, 10, {}, {}, u"停用"_s));
+        // clang-format off
         const QList<std::pair<const char16_t*, const char16_t*>> people = {
             {u"0001", u"正常"}, {u"0002", u"正常"}, {u"0003", u"正常"}, {u"0004", u"正常"}, {u"0005", u"已毕业"},
             {u"0006", u"正常"}, {u"0007", u"正常"}, {u"0008", u"正常"}};
+        // clang-format on
         for (const auto& [no, status] : people)
             school::addStudent(*db, {QString::fromUtf16(no), u"学员"_s + QString::fromUtf16(no), QString::fromUtf16(status)});
 

@@ -152,6 +152,7 @@ TEST_F(DeskCheckin, EachRefusalWritesNothing)
         const char* message; // empty: admitted
         qint64 remainingAfter;
     };
+    // clang-format off
     const QList<Case> cases = {
         {"start day", {u"K01"_s, u"钢琴"_s, 0, kToday, kToday.addDays(9)}, true, 0, "", 0},
         {"end day", {u"K02"_s, u"美术"_s, 0, kToday.addDays(-9), kToday}, true, 0, "", 0},
@@ -163,6 +164,7 @@ TEST_F(DeskCheckin, EachRefusalWritesNothing)
         {"uncounted, negative counter", {u"K08"_s, u"声乐"_s, 0}, true, -4, "", -4},
         {"not in the catalogue", {u"K09"_s, u"吉他"_s, 10}, false, 0, "", 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.inCatalogue)

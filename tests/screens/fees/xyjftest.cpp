@@ -139,6 +139,7 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumberOrName)
             const char* typed;
             QStringList records, arrears;
         };
+        // clang-format off
         const QList<Case> cases = {
             {"this month", f->RadioButton2, {}, {}, "", {u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}, {u"0002"_s, u"0101"_s, u"0202"_s}},
             {"01: a number part, and 学员01 by name", f->RadioButton1, {}, {}, " 01 ", {u"0202"_s, u"0101"_s, u"0001"_s}, {u"0101"_s, u"0202"_s}},
@@ -148,6 +149,7 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumberOrName)
             {"custom, last month only", f->RadioButton3, today.addMonths(-1), today.addMonths(-1), "", {u"0101"_s}, {u"0101"_s}},
             {"end before start", f->RadioButton3, today, today.addDays(-40), "", {}, {}},
         };
+        // clang-format on
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             c.radio->click();

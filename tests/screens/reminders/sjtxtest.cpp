@@ -172,6 +172,7 @@ TEST_F(ReminderScreen, AddsEachTypeInItsStoredForm)
         std::function<void()> fill;
         QString time;
     };
+    // clang-format off
     const QList<Case> cases = {
         {0, [&] { z->DateEdit1->setDate(QDate(2025, 7, 1)); z->MaskEdit1->setText(u"08:30:00"_s); },
          u"2025-07-01 08:30:00"_s},
@@ -179,6 +180,7 @@ TEST_F(ReminderScreen, AddsEachTypeInItsStoredForm)
         {2, [&] { z->Edit1->setText(u"5"_s); z->MaskEdit3->setText(u"09:00:00"_s); }, u"05 09:00:00"_s},
         {3, [&] { z->Edit2->setText(u"3"_s); z->Edit3->setText(u"1"_s); }, u"03-01 14:05:09"_s},
     };
+    // clang-format on
     withScreen([&] {
         select(2);   // 0004
         for (const Case& c : cases) {
