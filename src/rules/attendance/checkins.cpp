@@ -2,6 +2,7 @@
 
 #include "data/kelvradm.h"
 #include "core/clock.h"
+#include "core/values.h"
 
 #include <QScopeGuard>
 
@@ -74,10 +75,31 @@ QString todayText(const QList<TodayCourse>& courses)
     return t;
 }
 
-DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
-                       const QDate& today)
+namespace {
+
+// The student's last check-in when it is less than kDoubleSwipeSeconds old.
+// One from a later moment than now (the clock put back) is not a swipe.
+std::optional<QDateTime> swipedJustNow(const QString& studentNo)
+{
+    const QDateTime last = Values::asDateTime(db().scalar(
+        QStringLiteral("select max([登记时间]) from [学员上课登记] where [学员编号]=:xybh"),
+        {{QStringLiteral("xybh"), studentNo}}));
+    if (!last.isValid())
+        return std::nullopt;
+    const qint64 age = last.secsTo(Clock::now());
+    if (age < 0 || age >= kDoubleSwipeSeconds)
+        return std::nullopt;
+    return last;
+}
+
+DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentName,
+                               const QList<TodayCourse>& ticked, const QDate& today)
 {
     DoorResult r;
+    if (const auto last = swipedJustNow(studentNo)) {
+        r.refusal = QStringLiteral("该学员刚刚已登记（%1）").arg(last->toString(QStringLiteral("hh:mm:ss")));
+        return r;
+    }
     if (const auto leave = leaveToday(studentNo, today)) {
         r.refusal = leaveRefusal(*leave);
         return r;
@@ -106,11 +128,21 @@ DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, con
         r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
         return r;
     }
-    db().transaction([&] {
-        for (const Planned& p : std::as_const(plan))
-            write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted);
-    });
+    for (const Planned& p : std::as_const(plan))
+        write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted);
     r.written = int(plan.size());
+    return r;
+}
+
+} // namespace
+
+DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
+                       const QDate& today)
+{
+    // The double swipe is judged where the rows are written, so two reads
+    // of one card can not both write.
+    DoorResult r;
+    db().transaction([&] { r = judgeAndWriteAtDoor(studentNo, studentName, ticked, today); });
     return r;
 }
 
