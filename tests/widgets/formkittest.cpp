@@ -5,8 +5,8 @@
 #include "widgets/moneyedit.h"
 #include "support/harness.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
