@@ -137,4 +137,26 @@ QString dateText(const QDate& d)
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
+QDate typedDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.size() == 8 && t.at(4).isDigit()) {
+        const int y = digits(t, 0, 4), m = digits(t, 4, 2), d = digits(t, 6, 2);
+        return y < 0 || m < 0 || d < 0 ? QDate() : QDate(y, m, d);
+    }
+    if (t.size() < 8 || t.size() > 10)
+        return {};
+    const QChar sep = t.at(4);
+    if (sep != QLatin1Char('-') && sep != QLatin1Char('/') && sep != QLatin1Char('.'))
+        return {};
+    const int second = int(t.indexOf(sep, 5));
+    // Month and day of one or two digits each.
+    if (second < 6 || second > 7 || t.size() - second - 1 < 1 || t.size() - second - 1 > 2)
+        return {};
+    const int y = digits(t, 0, 4), m = digits(t, 5, second - 5), d = digits(t, second + 1, int(t.size()) - second - 1);
+    if (y < 0 || m < 0 || d < 0)
+        return {};
+    return QDate(y, m, d);
+}
+
 } // namespace Values

@@ -34,5 +34,9 @@ QString display(const QVariant& v, FieldKind kind);
 // A day as it is shown: "yyyy-MM-dd", empty for a null or invalid date (a
 // moment shows its day through date()).
 QString dateText(const QDate& d);
+// A day as the operator types it: "yyyy-mm-dd", "yyyy-m-d", "yyyy/m/d",
+// "yyyy.m.d" (one separator throughout) or "yyyymmdd", blanks around
+// ignored. Invalid for any other text and for a day that does not exist.
+QDate typedDate(const QString& text);
 
 } // namespace Values

@@ -1,5 +1,7 @@
 #include "widgets/entermoves.h"
 
+#include "widgets/dateedit.h"
+
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -17,9 +19,14 @@ bool EnterMovesFocus::eventFilter(QObject* watched, QEvent* event)
         auto* k = static_cast<QKeyEvent*>(event);
         if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier) {
             if (auto* w = qobject_cast<QWidget*>(watched)) {
+                // A date that is no date keeps the box.
+                if (auto* date = qobject_cast<DateEdit*>(w); date && !date->acceptTyped())
+                    return true;
+                // A box's own parts (a date box's text field) are not the next control.
                 QWidget* next = w->nextInFocusChain();
                 while (next && next != w
-                       && (!(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled() || !next->isVisibleTo(w->window())))
+                       && (w->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus) || !next->isEnabled()
+                           || !next->isVisibleTo(w->window())))
                     next = next->nextInFocusChain();
                 if (next && next != w)
                     next->setFocus(Qt::TabFocusReason);

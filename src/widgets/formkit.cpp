@@ -1,6 +1,7 @@
 #include "widgets/formkit.h"
 #include "data/database.h"
 
+#include "widgets/dateedit.h"
 #include "widgets/messages.h"
 #include "widgets/moneyedit.h"
 
@@ -143,8 +144,7 @@ QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxLength)
 
 QDateEdit* dateEdit(QWidget* parent, const char* name)
 {
-    auto* d = named(new QDateEdit(parent), name);
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    auto* d = named(new DateEdit(parent), name);
     d->setCalendarPopup(true);
     d->setMinimumWidth(100);
     return d;

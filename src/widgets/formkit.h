@@ -86,7 +86,8 @@ QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength = 0);
 QLineEdit* passwordEdit(QWidget* parent, const char* name, int maxLength = 0);
 // A box that takes digits only (student numbers, counts, days).
 QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxLength = 0);
-// A date box shown and typed as yyyy-MM-dd, with a drop-down calendar.
+// A date box shown as yyyy-MM-dd, with a drop-down calendar; a date is typed
+// whole (DateEdit).
 QDateEdit* dateEdit(QWidget* parent, const char* name);
 // An amount box: two decimals shown, only money typed.
 MoneyEdit* moneyEdit(QWidget* parent, const char* name);

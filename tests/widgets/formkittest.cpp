@@ -1,8 +1,11 @@
 #include "data/database.h"
+#include "core/values.h"
+#include "widgets/entermoves.h"
 #include "widgets/formkit.h"
 #include "widgets/moneyedit.h"
 #include "support/harness.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -245,4 +248,75 @@ TEST(FormKit, CaptionGridFlowsPairsAndMovesAPairThatDoesNotFitToTheNextLine)
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(g->columnStretch(c), c % 2) << "column " << c;
     delete g;
+}
+
+// A date box takes the date typed, whole, in each form an operator types
+// one, and leaves by Tab or Enter to the next box; other text is refused
+// with a message, the box keeping its date and the focus.
+TEST(FormKit, ADateBoxHoldsTheDateTypedAndEnterMovesOn)
+{
+    QDialog d;
+    QDateEdit* date = Kit::dateEdit(&d, "DateEdit1");
+    QLineEdit* next = Kit::lineEdit(&d, "Edit1");
+    Kit::layOutEntries(&d, {{u"入学时间："_s, date}, {u"备注："_s, next}}, {});
+    EnterMovesFocus::install({date, next});
+    ASSERT_TRUE(harness::showActive(&d));
+    const QDate held(2026, 3, 10);
+    struct Case {
+        const char* typed;
+        QDate date; // invalid: refused
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"2026-09-01", QDate(2026, 9, 1)},
+        {"2026-9-1", QDate(2026, 9, 1)},
+        {"2026/9/1", QDate(2026, 9, 1)},
+        {"2026.9.1", QDate(2026, 9, 1)},
+        {"20260901", QDate(2026, 9, 1)},
+        {"2026-12-31", QDate(2026, 12, 31)},
+        {"2026-02-30", {}},
+        {"2026-9", {}},
+        {"abc", {}},
+        {" ", {}}, // emptied: this date is not optional
+    };
+    // clang-format on
+    for (const Qt::Key leave : {Qt::Key_Tab, Qt::Key_Return}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (leave == Qt::Key_Tab ? " Tab" : " Enter"));
+            harness::MessageRecorder messages;
+            date->setDate(held);
+            date->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(date, QString::fromLatin1(c.typed));
+            QTest::keyClick(date, leave);
+            if (c.date.isValid()) {
+                EXPECT_EQ(date->date(), c.date);
+                EXPECT_EQ(date->text(), Values::dateText(c.date));
+                EXPECT_EQ(QApplication::focusWidget(), next);
+                EXPECT_EQ(messages.count(), 0);
+            } else {
+                EXPECT_EQ(date->date(), held);
+                EXPECT_EQ(date->text(), u"2026-03-10"_s);
+                EXPECT_EQ(QApplication::focusWidget(), date);
+                ASSERT_EQ(messages.count(), 1);
+                EXPECT_EQ(messages.last().text, u"日期格式不对，请按 yyyy-mm-dd 输入，例如 2026-09-01。"_s);
+                EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+            }
+        }
+    }
+
+    // An optional date (shown blank at its minimum) is emptied from the
+    // keyboard; a typed one replaces the blank.
+    date->setMinimumDate(QDate(1900, 1, 1));
+    date->setSpecialValueText(u" "_s);
+    harness::MessageRecorder messages;
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_EQ(date->date(), date->minimumDate());
+    EXPECT_EQ(QApplication::focusWidget(), next);
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(date, u"2026/9/1"_s);
+    QTest::keyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(date->date(), QDate(2026, 9, 1));
+    EXPECT_EQ(messages.count(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "data/kelvradm.h"
 #include "core/clock.h"
+#include "core/values.h"
 
 #include <QScopeGuard>
 
@@ -87,41 +88,72 @@ QString todayText(const QList<TodayCourse>& courses)
     return t;
 }
 
+namespace {
+
+// The student's last check-in when it is less than kDoubleSwipeSeconds old.
+// One from a later moment than now (the clock put back) is not a swipe.
+std::optional<QDateTime> swipedJustNow(const QString& studentNo)
+{
+    const QDateTime last = Values::asDateTime(db().scalar(
+        QStringLiteral("select max([登记时间]) from [学员上课登记] where [学员编号]=:xybh"),
+        {{QStringLiteral("xybh"), studentNo}}));
+    if (!last.isValid())
+        return std::nullopt;
+    const qint64 age = last.secsTo(Clock::now());
+    if (age < 0 || age >= kDoubleSwipeSeconds)
+        return std::nullopt;
+    return last;
+}
+
+DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentName,
+                               const QList<TodayCourse>& ticked, const QDate& today)
+{
+    DoorResult r;
+    if (const auto last = swipedJustNow(studentNo)) {
+        r.refusal = QStringLiteral("该学员刚刚已登记（%1）").arg(last->toString(QStringLiteral("hh:mm:ss")));
+        return r;
+    }
+    if (const auto leave = leaveToday(studentNo, today)) {
+        r.refusal = leaveRefusal(*leave);
+        return r;
+    }
+    struct Planned {
+        const TodayCourse* course;
+        qint64 key;
+        bool counted;
+    };
+    QList<Planned> plan;
+    bool enrolled = false;
+    for (const TodayCourse& t : ticked) {
+        const std::optional<Enrolment> best = bestEnrolment(studentNo, t.number);
+        if (!best)
+            continue;
+        enrolled = true;
+        const Course c = catalogueCourse(t.number);
+        if (judge(Place::FrontDoor, *best, c, today) == Verdict::Admitted)
+            plan.append({&t, best->key, c.counted()});
+    }
+    if (!enrolled) {
+        r.refusal = QStringLiteral("今天的课程中没有该学员上的课程！");
+        return r;
+    }
+    for (const Planned& p : std::as_const(plan))
+        if (write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted, Place::FrontDoor))
+            ++r.written;
+    if (r.written == 0)
+        r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
+    return r;
+}
+
+} // namespace
+
 DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
                        const QDate& today)
 {
+    // The double swipe is judged where the rows are written, so two reads
+    // of one card can not both write.
     DoorResult r;
-    db().transaction([&] {
-        if (const auto leave = leaveToday(studentNo, today)) {
-            r.refusal = leaveRefusal(*leave);
-            return;
-        }
-        struct Planned {
-            const TodayCourse* course;
-            qint64 key;
-            bool counted;
-        };
-        QList<Planned> plan;
-        bool enrolled = false;
-        for (const TodayCourse& t : ticked) {
-            const std::optional<Enrolment> best = bestEnrolment(studentNo, t.number);
-            if (!best)
-                continue;
-            enrolled = true;
-            const Course c = catalogueCourse(t.number);
-            if (judge(Place::FrontDoor, *best, c, today) == Verdict::Admitted)
-                plan.append({&t, best->key, c.counted()});
-        }
-        if (!enrolled) {
-            r.refusal = QStringLiteral("今天的课程中没有该学员上的课程！");
-            return;
-        }
-        for (const Planned& p : std::as_const(plan))
-            if (write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted, Place::FrontDoor))
-                ++r.written;
-        if (r.written == 0)
-            r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
-    });
+    db().transaction([&] { r = judgeAndWriteAtDoor(studentNo, studentName, ticked, today); });
     return r;
 }
 

@@ -17,6 +17,11 @@ QString Tally::owingText(Money discount, Money received) const
     return QStringLiteral("欠款：%1元").arg(owing(discount, received).toShortString());
 }
 
+QString Tally::discountRefusal(Money discount) const
+{
+    return discount > total ? QStringLiteral("优惠金额不能大于费用合计！") : QString();
+}
+
 QString Tally::summaryLine(Money discount, Money received) const
 {
     const QString gap = QStringLiteral("  ");
@@ -54,6 +59,14 @@ Tally tally(const Dataset& pickList)
         t.total += Values::asMoney(pickList.valueAt(r, fee));
     }
     return t;
+}
+
+Tick toggleWithin(Dataset& pickList, Money most)
+{
+    if (pickList.isOpen() && !pickList.isEmpty() && !pickList.asBool(kTick)
+        && tally(pickList).total + pickList.asMoney(QStringLiteral("学费")) > most)
+        return Tick::TooMuch;
+    return toggleCurrent(pickList) ? Tick::Done : Tick::None;
 }
 
 QList<Course> ticked(const Dataset& pickList)

@@ -29,6 +29,9 @@ struct Tally {
     Money owing(Money discount, Money received) const { return total - discount - received; }
     // 欠款：X元, X in the shortest form
     QString owingText(Money discount, Money received) const;
+    // "优惠金额不能大于费用合计！" for a discount beyond the total (which
+    // would book a negative amount received); empty otherwise.
+    QString discountRefusal(Money discount) const;
     // The receipt's summary:
     // 共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元
     QString summaryLine(Money discount, Money received) const;
@@ -57,6 +60,13 @@ void fillPickList();
 bool toggleCurrent(Dataset& pickList);
 // The count and fee total (学费) of the ticked rows, as the rows say now.
 Tally tally(const Dataset& pickList);
+// A tick of the current row as toggleCurrent makes it, unless the fee total
+// would then pass most (what an amount box holds): then nothing changes, so
+// the total shown, the boxes and what is saved agree.
+enum class Tick { None,      // the list is closed or empty
+                  Done,      // flipped
+                  TooMuch }; // left unticked: the total would pass most
+Tick toggleWithin(Dataset& pickList, Money most);
 
 // The ticked rows of the pick list, in list order.
 QList<Course> ticked(const Dataset& pickList);

@@ -2,6 +2,7 @@
 
 #include "app/forms.h"
 #include "app/main.h"
+#include "app/panel.h"
 #include "rules/courses/enrolment.h"
 #include "data/kelvradm.h"
 #include "data/worklist.h"
@@ -9,7 +10,6 @@
 #include "core/clock.h"
 #include "core/values.h"
 #include "widgets/formkit.h"
-#include "widgets/messages.h"
 #include "widgets/modal.h"
 #include "screens/students/photo.h"
 #include "screens/students/studentpicker.h"
@@ -57,6 +57,10 @@ TmjglForm::TmjglForm(QWidget* parent)
     top->addWidget(Edit1);
     top->addWidget(SpeedButton1);
     top->addStretch();
+    Label27 = new QLabel(this);
+    Label27->setObjectName(QStringLiteral("Label27"));
+    Label27->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Label27->setWordWrap(true);
 
     const QColor red(Qt::red), blue(Qt::blue);
     Label17 = Kit::valueLabel(this, "Label17", red);
@@ -110,6 +114,7 @@ TmjglForm::TmjglForm(QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addLayout(top);
+    left->addWidget(Label27);
     left->addLayout(particulars);
 
     PageControl1 = new QTabWidget(this);
@@ -170,6 +175,7 @@ void TmjglForm::prepare()
 
 void TmjglForm::clearStudent()
 {
+    Label27->clear();
     Memo1->clear();
     for (QLabel* l : {Label17, Label18, Label19, Label20, Label21, Label22, Label23, Label24, Label25, Label26})
         l->clear();
@@ -263,8 +269,7 @@ void TmjglForm::undoCount()
 
 void TmjglForm::finish(const QString& refusal)
 {
-    if (!refusal.isEmpty())
-        Messages::warning(refusal);
+    Label27->setText(refusal);
     readyForNextCard();
 }
 
@@ -289,7 +294,7 @@ void TmjglForm::Edit1KeyPress()
     if (number.isEmpty())
         return;
     // One card is one transaction: the rows written and the screen's
-    // history table, or nothing. Messages wait until it is over.
+    // history table, or nothing. The refusal shows when it is over.
     QString refusal;
     try {
         kelvraDMForm->mainADOC.transaction([&] {
@@ -366,4 +371,14 @@ void TmjglForm::done(int result)
     courseList().close();
     history().close();
     QDialog::done(result);
+    // The cards may have checked in the student the main window shows.
+    Kit::guarded([] {
+        Panel* panel = studentPanel();
+        const QString number = panel ? panel->currentStudent() : QString();
+        if (number.isEmpty())
+            return;
+        panel->refreshCourses(number);
+        panel->refreshCheckins(number);
+        panel->refreshAttendanceCount(number);
+    });
 }

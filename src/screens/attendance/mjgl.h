@@ -24,6 +24,9 @@ public:
 
     QLineEdit* Edit1;          // 回车键确认学员编号
     QToolButton* SpeedButton1; // 浏览学员
+    // The last card's refusal, in red under the box: a message box would take
+    // the next card's Enter.
+    QLabel* Label27;
     QLabel *Label17, *Label18, *Label19, *Label20, *Label21, *Label22, *Label23, *Label24, *Label25, *Label26;
     QPlainTextEdit* Memo1; // 备注信息
     QLabel* Label16;       // 今天课程

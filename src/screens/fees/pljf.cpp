@@ -99,8 +99,13 @@ void TpljfForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->v
 
 void TpljfForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
+    if (!tickColumn)
         return;
+    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
+    case Enrolment::Tick::None: return;
+    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
+    case Enrolment::Tick::Done: break;
+    }
     showTally();
     CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
@@ -130,7 +135,13 @@ void TpljfForm::BitBtn1Click()
             return;
         }
     }
-    BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), tally().total,
+    const Enrolment::Tally sold = tally();
+    if (const QString refusal = sold.discountRefusal(CurrencyEdit1->value()); !refusal.isEmpty()) {
+        Messages::error(refusal);
+        CurrencyEdit1->setFocus();
+        return;
+    }
+    BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total,
                       CurrencyEdit1->value(), CurrencyEdit2->value(), Edit1->text(), LoginForm->OperatorName);
     // Booked: 保存 is off under the message and the dialog closes whatever
     // comes after, so it can't be booked twice.

@@ -233,8 +233,13 @@ void TxyjfsForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->
 
 void TxyjfsForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
+    if (!tickColumn)
         return;
+    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
+    case Enrolment::Tick::None: return;
+    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
+    case Enrolment::Tick::Done: break;
+    }
     showTally();
     CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
@@ -264,6 +269,11 @@ void TxyjfsForm::BitBtn1Click()
     const Enrolment::Tally sold = tally();
     const Money discount = CurrencyEdit1->value();
     const Money received = CurrencyEdit2->value();
+    if (const QString refusal = sold.discountRefusal(discount); sale && !refusal.isEmpty()) {
+        Messages::error(refusal);
+        CurrencyEdit1->setFocus();
+        return;
+    }
     if (sale)
         Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
                         Edit2->text(), operatorName);

@@ -352,8 +352,13 @@ void TxyxxlrForm::showOwing()
 
 void TxyxxlrForm::DBGrid1CellClick(bool tickColumn)
 {
-    if (!tickColumn || !Enrolment::toggleCurrent(kelvraDMForm->ADODS_xzkc))
+    if (!tickColumn)
         return;
+    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
+    case Enrolment::Tick::None: return;
+    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
+    case Enrolment::Tick::Done: break;
+    }
     showTally();
     CurrencyEdit2->setValue(tally().receivedAfterTick());
     showOwing();
@@ -454,6 +459,11 @@ void TxyxxlrForm::BitBtn1Click()
     const Money discount = CurrencyEdit1->value();
     const Money received = CurrencyEdit2->value();
     const QString operatorName = LoginForm->OperatorName;
+    if (const QString refusal = sold.discountRefusal(discount); AddMode && !refusal.isEmpty()) {
+        Messages::error(refusal);
+        CurrencyEdit1->setFocus();
+        return;
+    }
 
     // The roster, when it is showing, shows what the file holds afterwards,
     // also after a failed write.

@@ -279,3 +279,45 @@ TEST_F(Selling, AFailureAtAnyStatementOfASaleLeavesNoTrace)
     });
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select sum([欠费金额]) from [学员交费记录]"_s)), yuan(100));
 }
+
+// A tick that would take the total past the limit is not made; one that
+// reaches it exactly is, and unticking always is.
+TEST_F(Selling, ATickStopsAtTheLimitAndADiscountAtTheTotal)
+{
+    Enrolment::fillPickList();
+    const auto rowOf = [&](const QString& no) {
+        for (int r = 0; r < pick().rowCount(); ++r)
+            if (Values::asString(pick().valueAt(r, pick().fieldIndex(u"课程编号"_s))) == no)
+                return r;
+        return -1;
+    };
+    struct Case {
+        const char* course;
+        Money most;
+        Enrolment::Tick result;
+        Money total; // afterwards
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"K01", Money::fromCents(79999), Enrolment::Tick::TooMuch, Money()},
+        {"K01", Money::fromCents(80000), Enrolment::Tick::Done, yuan(800)},
+        {"K04", Money::fromCents(83749), Enrolment::Tick::TooMuch, yuan(800)},
+        {"K01", Money(), Enrolment::Tick::Done, Money()}, // unticking, whatever the limit
+        {"K04", Money::fromCents(3750), Enrolment::Tick::Done, Money::fromCents(3750)},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.course);
+        pick().setCurrentRow(rowOf(QString::fromLatin1(c.course)));
+        EXPECT_EQ(Enrolment::toggleWithin(pick(), c.most), c.result);
+        EXPECT_EQ(Enrolment::tally(pick()).total, c.total);
+        // What the file holds agrees.
+        EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select sum([学费]) from [选择课程] where [选择课程]<>0"_s)), c.total);
+    }
+    pick().close();
+    EXPECT_EQ(Enrolment::toggleWithin(pick(), yuan(1)), Enrolment::Tick::None);
+
+    const Tally t{1, yuan(800)};
+    EXPECT_EQ(t.discountRefusal(yuan(800)), QString());
+    EXPECT_EQ(t.discountRefusal(Money::fromCents(80001)), u"优惠金额不能大于费用合计！"_s);
+}

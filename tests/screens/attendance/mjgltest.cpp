@@ -10,11 +10,15 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -86,13 +90,6 @@ protected:
     {
         return school::count(db(), u"select count(*) from [学员上课登记] where [学员编号]=:x and [课程编号]=:k"_s,
                              {{u"x"_s, student}, {u"k"_s, course}});
-    }
-    QStringList texts()
-    {
-        QStringList out;
-        for (const Message& m : sys.messages.messages())
-            out << m.text;
-        return out;
     }
 };
 
@@ -238,8 +235,9 @@ TEST_F(FrontDoor, RefusalsSayWhyAndKeepWhatIsShown)
                 tick(k);
             const QString number = QString::fromLatin1(c.number);
             card(number);
-            EXPECT_EQ(texts(), QStringList{*c.message ? QString::fromUtf8(c.message) : none});
-            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
+            // Shown in the window: a message box would take the next card's keys.
+            EXPECT_EQ(f()->Label27->text(), *c.message ? QString::fromUtf8(c.message) : none);
+            EXPECT_EQ(sys.messages.count(), 0);
             EXPECT_EQ(f()->Edit1->selectedText(), number);
             // What was shown before the refusal stays.
             EXPECT_EQ(f()->Label17->text(), number == u"0009"_s ? QString() : number);
@@ -269,10 +267,10 @@ TEST_F(FrontDoor, LeaveTodayAndANegativeCounterAtTheDoor)
     db().exec(u"update [其它设置] set [保存课程]=1"_s);
     atTheDoor([&] {
         card(u"0002"_s);
-        EXPECT_EQ(texts(), QStringList{u"该学员今天请假，不能登记！\n请假时间从2026-03-09至2026-03-10！"_s});
-        sys.messages.clear();
+        EXPECT_EQ(f()->Label27->text(), u"该学员今天请假，不能登记！\n请假时间从2026-03-09至2026-03-10！"_s);
         card(u"0001"_s); // replaces the selected number
         EXPECT_EQ(sys.messages.count(), 0);
+        EXPECT_TRUE(f()->Label27->text().isEmpty());
         EXPECT_EQ(f()->Label17->text(), u"0001"_s);
     });
     EXPECT_EQ(checkins(u"0002"_s), 0);
@@ -355,7 +353,8 @@ TEST_F(FrontDoor, PickerChecksInTheChosenStudentAndShowsThePhoto)
         EXPECT_TRUE(f()->PhotoPath.isEmpty());
         EXPECT_TRUE(f()->Image2->pixmap().isNull());
         QTest::mouseDClick(f()->Image2, Qt::LeftButton); // no photo: nothing opens
-        EXPECT_EQ(texts(), QStringList{u"今天的课程中没有该学员上的课程！"_s});
+        EXPECT_EQ(f()->Label27->text(), u"今天的课程中没有该学员上的课程！"_s);
+        EXPECT_EQ(sys.messages.count(), 0);
     });
     EXPECT_EQ(school::remaining(db(), k), 4);
 }
@@ -396,4 +395,157 @@ TEST_F(FrontDoor, AFailureAtAnyStatementLeavesNothing)
     EXPECT_EQ(checkins(u"0001"_s), 2);
     EXPECT_EQ(school::remaining(db(), k1), 2);
     EXPECT_EQ(school::remaining(db(), k2), 1);
+}
+
+// A card reader as the window system feeds it: each key goes to the window
+// that has the focus when it arrives (a message box, if one is up), never to
+// a widget picked by the test.
+class FrontDoorReader : public FrontDoor {
+protected:
+    // Opens the front door for real, with real message boxes, and runs body
+    // once it is the active window.
+    void atTheRealDoor(const std::function<void()>& body)
+    {
+        harness::RealDialogs real;
+        const Messages::Handler recorder = Messages::handler();
+        Messages::setHandler({});
+        const auto restore = qScopeGuard([&] { Messages::setHandler(recorder); });
+        QTimer::singleShot(0, [&] {
+            const auto close = qScopeGuard([] { mjglForm->reject(); });
+            ASSERT_TRUE(QTest::qWaitForWindowActive(f()));
+            body();
+        });
+        mainForm->ToolButton3->trigger();
+    }
+    // Types keys ('\r' is Enter) into the focus window: all in one go
+    // (burst), or one key per turn of the event loop. A message box still up
+    // a second later took keys meant for the card box: it is closed and the
+    // test fails.
+    void read(const QString& keys, bool burst)
+    {
+        QEventLoop done;
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    ADD_FAILURE() << "a message box took the keyboard: " << box->text().toStdString();
+                    box->reject();
+                }
+        });
+        watchdog.start(1000);
+        int next = 0;
+        auto press = [&] {
+            QWindow* w = QGuiApplication::focusWindow();
+            const QChar c = keys.at(next++);
+            if (!w)
+                return;
+            if (c == u'\r')
+                QTest::keyClick(w, Qt::Key_Return);
+            else
+                QTest::keyClick(w, char(c.toLatin1()));
+        };
+        QTimer feeder;
+        QObject::connect(&feeder, &QTimer::timeout, [&] {
+            if (burst)
+                while (next < keys.size())
+                    press();
+            else if (next < keys.size())
+                press();
+            if (next == keys.size()) {
+                feeder.stop();
+                done.quit();
+            }
+        });
+        feeder.start(0);
+        done.exec();
+    }
+    void tickAll(const QList<Course>& courses)
+    {
+        for (Course c : courses) {
+            c.ticked = true;
+            school::addCourse(db(), c);
+        }
+        db().exec(u"update [其它设置] set [保存课程]=1"_s);
+    }
+};
+
+TEST_F(FrontDoorReader, CardsReadWithoutAPauseAreEachHandled)
+{
+    const Course piano{u"K01"_s, u"钢琴"_s, 10};
+    tickAll({piano});
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 5);
+    const qint64 k2 = school::enrol(db(), u"0002"_s, u"李四"_s, piano, 5);
+    atTheRealDoor([&] {
+        // Unknown, good, graduated, good: every card is read.
+        read(u"0009\r0001\r0003\r0002\r"_s, true);
+        EXPECT_EQ(f()->Label17->text(), u"0002"_s);
+        EXPECT_TRUE(f()->Label27->text().isEmpty());
+        EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
+    });
+    EXPECT_EQ(checkins(u"0001"_s), 1);
+    EXPECT_EQ(checkins(u"0002"_s), 1);
+    EXPECT_EQ(school::remaining(db(), k1), 4);
+    EXPECT_EQ(school::remaining(db(), k2), 4);
+}
+
+TEST_F(FrontDoorReader, ARefusedCardShowsInTheWindowAndTheNextCardIsRead)
+{
+    const Course piano{u"K01"_s, u"钢琴"_s, 10};
+    tickAll({piano});
+    school::enrol(db(), u"0001"_s, u"张三"_s, piano, 5);
+    school::enrol(db(), u"0002"_s, u"李四"_s, piano, 0); // none left
+    struct Case {
+        const char* refused;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {"0003", "该学员的状态为已毕业！"},
+        {"0002", "该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！"},
+        {"0009", "该学员不存在！"},
+    };
+    atTheRealDoor([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.refused);
+            db().exec(u"delete from [学员上课登记]"_s);
+            read(QString::fromLatin1(c.refused) + u"\r"_s, false);
+            EXPECT_EQ(f()->Label27->text(), QString::fromUtf8(c.text));
+            EXPECT_EQ(QGuiApplication::focusWindow(), f()->windowHandle());
+            EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
+            read(u"0001\r"_s, false);
+            EXPECT_EQ(f()->Label17->text(), u"0001"_s);
+            EXPECT_TRUE(f()->Label27->text().isEmpty());
+            EXPECT_EQ(checkins(u"0001"_s), 1);
+        }
+    });
+}
+
+TEST_F(FrontDoorReader, ACardReadTwiceIsOneCheckInAndThePanelShowsIt)
+{
+    const Course piano{u"K01"_s, u"钢琴"_s, 10};
+    tickAll({piano});
+    const qint64 k = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 5);
+    // The main window shows the student before the front door opens.
+    mainForm->Edit1->setText(u"0001"_s);
+    QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+    ASSERT_EQ(mainForm->Label19->text(), u"0次"_s);
+    atTheRealDoor([&] {
+        read(u"0001\r0001\r"_s, true);
+        EXPECT_EQ(f()->Label27->text(), u"该学员刚刚已登记（08:30:00）"_s);
+        EXPECT_EQ(f()->Label24->text(), u"1次"_s);
+        EXPECT_EQ(f()->DBGrid2->model()->rowCount(), 1);
+        Clock::setFixed(QDateTime(kToday, QTime(8, 30, 59)));
+        read(u"0001\r"_s, false);
+        EXPECT_EQ(f()->Label27->text(), u"该学员刚刚已登记（08:30:00）"_s);
+        // A minute on it is the next lesson.
+        Clock::setFixed(QDateTime(kToday, QTime(8, 31, 0)));
+        read(u"0001\r"_s, false);
+        EXPECT_TRUE(f()->Label27->text().isEmpty());
+        EXPECT_EQ(f()->Label24->text(), u"2次"_s);
+    });
+    EXPECT_EQ(checkins(u"0001"_s), 2);
+    EXPECT_EQ(school::remaining(db(), k), 3);
+    // Closing the front door shows the new figures on the main window.
+    EXPECT_EQ(mainForm->Label19->text(), u"2次"_s);
+    EXPECT_EQ(cell(mainForm->DBGrid1, 0, 5), u"3"_s);
 }

@@ -601,3 +601,38 @@ TEST_F(Payment, AFailureAfterTheSaleClosesTheDialogSoItIsNotChargedTwice)
     EXPECT_EQ(count(u"学员交费记录"_s), 3);
     EXPECT_EQ(sys.db().scalar(u"select count(*) from [学员课程] where [学员编号]='000002'"_s).toInt(), 2);
 }
+
+// What the boxes can not hold is refused where it is typed or ticked, so the
+// total shown, the boxes and the record saved agree.
+TEST_F(Payment, ADiscountBeyondTheTotalOrATotalBeyondTheBoxesIsRefused)
+{
+    Database& db = sys.db();
+    school::addCourse(db, {.number = u"K05"_s, .name = u"全年班"_s, .fee = yuan(999'999'500)});
+    f->prepareFromPanel(u"000002"_s, u"李四"_s, u"2026-02-01"_s);
+    tick(u"K02"_s);
+    typeMoney(f->CurrencyEdit1, u"1500"_s);
+    EXPECT_EQ(f->CurrencyEdit2->value(), yuan(-800)); // proposed, not yet booked
+    const int payments = count(u"学员交费记录"_s);
+    f->BitBtn1->click();
+    EXPECT_EQ(sys.messages.lastText(), u"优惠金额不能大于费用合计！"_s);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(count(u"学员交费记录"_s), payments);
+    EXPECT_EQ(count(u"学员课程"_s), 0);
+
+    // 700 + 999999500 passes 999999999.99: the tick is undone.
+    typeMoney(f->CurrencyEdit1, u"0"_s);
+    sys.messages.clear();
+    tick(u"K05"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"金额超出范围：最多999999999.99元（两位小数）。"_s);
+    EXPECT_EQ(f->Label4->text(), u"共选课程1门"_s);
+    EXPECT_EQ(f->Label5->text(), u"费用合计700元"_s);
+    EXPECT_EQ(f->CurrencyEdit2->value(), yuan(700));
+    EXPECT_EQ(Enrolment::tally(kelvraDMForm->ADODS_xzkc).total, yuan(700));
+    // Alone it fits.
+    tick(u"K02"_s);
+    tick(u"K05"_s);
+    EXPECT_EQ(f->Label5->text(), u"费用合计999999500元"_s);
+    f->BitBtn1->click();
+    EXPECT_EQ(lastPayment(u"000002"_s), (QList<Money>{yuan(999'999'500), Money(), yuan(999'999'500), Money()}));
+    EXPECT_EQ(count(u"学员课程"_s), 1);
+}

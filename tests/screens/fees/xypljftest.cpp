@@ -339,3 +339,26 @@ TEST_F(BatchPaymentSave, AFailureAnywhereLeavesNoStudentEnrolled)
     EXPECT_EQ(records().size(), 3);
     EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 9);
 }
+
+TEST_F(BatchPaymentSave, ADiscountBeyondTheTotalOrATotalBeyondTheBoxesIsRefused)
+{
+    course(u"K09"_s, u"全年班"_s, 999'999'500, u"正常"_s);
+    withDialog([&](TxypljfForm* f) { f->N1->trigger(); },
+               [&](TpljfForm* d) {
+                   tickCourse(d, u"钢琴"_s);
+                   typeMoney(d->CurrencyEdit1, u"900"_s);
+                   d->BitBtn1->click();
+                   EXPECT_EQ(sys.messages.lastText(), u"优惠金额不能大于费用合计！"_s);
+                   EXPECT_EQ(d->result(), int(QDialog::Rejected));
+                   // 800 + 999999500 passes what the boxes hold.
+                   sys.messages.clear();
+                   typeMoney(d->CurrencyEdit1, QString());
+                   tickCourse(d, u"全年班"_s);
+                   EXPECT_EQ(sys.messages.lastText(), u"金额超出范围：最多999999999.99元（两位小数）。"_s);
+                   EXPECT_EQ(d->Label4->text(), u"共选课程1门"_s);
+                   EXPECT_EQ(d->Label5->text(), u"费用合计800元"_s);
+                   EXPECT_EQ(d->CurrencyEdit2->value(), Money::fromYuan(800));
+               });
+    EXPECT_TRUE(records().isEmpty());
+    EXPECT_EQ(count(u"select count(*) from [学员课程] where [报名时间] is not null"_s), 0);
+}

@@ -5,6 +5,10 @@
 #include "screens/students/xyjbxx.h"
 #include "support/system.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -146,4 +150,36 @@ TEST_F(AdvancedQuery, CriteriaNarrowTheList)
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(sys.messages.count(), 0);
     }
+}
+
+// The date bounds are typed and emptied from the keyboard: an emptied box
+// stays empty on leaving, so only the bounds still given filter.
+TEST_F(AdvancedQuery, DateBoundsAreTypedAndEmptiedFromTheKeyboard)
+{
+    query([&] {
+        ASSERT_TRUE(harness::showActive(q));
+        const auto typeInto = [](QDateEdit* box, const QString& text) {
+            box->setFocus(Qt::TabFocusReason);
+            if (text.isEmpty())
+                QTest::keyClick(box, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        typeInto(q->DateEdit1, u"2005/1/1"_s);
+        typeInto(q->DateEdit2, u"20051231"_s);
+        EXPECT_EQ(QApplication::focusWidget(), q->DateEdit3); // Enter left the box
+        EXPECT_TRUE(q->CheckBox5->isChecked());
+        typeInto(q->DateEdit1, QString());
+        EXPECT_TRUE(TgjcxForm::isEmpty(q->DateEdit1));
+        EXPECT_EQ(q->DateEdit1->text().trimmed(), QString());
+        EXPECT_TRUE(q->CheckBox5->isChecked()); // the upper bound is still there
+        EXPECT_EQ(q->DateEdit2->date(), QDate(2005, 12, 31));
+        typeInto(q->DateEdit3, u"2010-5-3"_s);
+        typeInto(q->DateEdit3, QString());
+        EXPECT_FALSE(q->CheckBox8->isChecked());
+        EXPECT_EQ(sys.messages.count(), 0);
+        q->BitBtn1->click();
+    });
+    EXPECT_EQ(m_filter, u"[入学时间]<='2005-12-31'"_s);
 }

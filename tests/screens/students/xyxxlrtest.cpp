@@ -597,3 +597,31 @@ TEST_F(Entry, EveryStatementOfARegistrationCanFailAndTheDialogStaysForTheRetry)
     EXPECT_EQ(count(u"学员交费记录"_s), 1);
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [欠费金额] from [学员交费记录]"_s)), yuan(100));
 }
+
+TEST_F(Entry, ADiscountBeyondTheTotalOrATotalBeyondTheBoxesIsRefused)
+{
+    school::addCourse(sys.db(), {.number = u"K05"_s, .name = u"全年班"_s, .fee = yuan(999'999'700)});
+    f->prepareAddFromPanel();
+    f->Edit2->setText(u"王"_s);
+    tick(u"K02"_s);
+    typeMoney(f->CurrencyEdit1, u"1500"_s);
+    f->BitBtn1->click();
+    EXPECT_EQ(sys.messages.lastText(), u"优惠金额不能大于费用合计！"_s);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(f->focusWidget(), f->CurrencyEdit1);
+    EXPECT_EQ(count(u"学员基本信息"_s), 0);
+    EXPECT_EQ(count(u"学员交费记录"_s), 0);
+
+    // 400 + 999999700 passes what the boxes hold: the tick is undone.
+    sys.messages.clear();
+    typeMoney(f->CurrencyEdit1, u"400"_s);
+    tick(u"K05"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"金额超出范围：最多999999999.99元（两位小数）。"_s);
+    EXPECT_EQ(f->Label14->text(), u"共选课程1门"_s);
+    EXPECT_EQ(f->Label15->text(), u"费用合计400元"_s);
+    // A discount equal to the total is the whole fee off.
+    f->BitBtn1->click();
+    EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [优惠金额] from [学员交费记录]"_s)), yuan(400));
+    EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [实收金额] from [学员交费记录]"_s)), Money());
+    EXPECT_EQ(count(u"学员课程"_s), 1);
+}
