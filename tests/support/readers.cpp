@@ -3,8 +3,10 @@
 #include "widgets/chartview.h"
 #include "widgets/dbgrid.h"
 
+#include <QFontMetricsF>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStyle>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +22,27 @@ QStringList column(const DBGrid* grid, int col, int role)
     QStringList out;
     for (int r = 0; r < grid->model()->rowCount(); ++r)
         out << cell(grid, r, col, role);
+    return out;
+}
+
+QStringList cutCells(const DBGrid* grid, int row)
+{
+    // The item delegate keeps the focus frame's margin and one pixel clear on
+    // either side of the text, and the grid line takes one pixel of the cell.
+    const int padding = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1)
+                        + (grid->showGrid() ? 1 : 0);
+    const QFontMetricsF metrics(grid->font());
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString text = cell(grid, row, c);
+        const double needs = metrics.horizontalAdvance(text) + padding;
+        if (needs > grid->columnWidth(c))
+            out << u"%1: %2 (needs %3 px of %4)"_s.arg(grid->model()->headerData(c, Qt::Horizontal).toString(), text)
+                       .arg(needs)
+                       .arg(grid->columnWidth(c));
+    }
     return out;
 }
 

@@ -19,6 +19,9 @@ namespace harness {
 QString cell(const DBGrid* grid, int row, int col, int role = Qt::DisplayRole);
 // A column, top to bottom.
 QStringList column(const DBGrid* grid, int col, int role = Qt::DisplayRole);
+// The shown cells of a row whose text, with the cell's padding, is wider than
+// its column (drawn elided), as "title: text (needs N px of M)".
+QStringList cutCells(const DBGrid* grid, int row);
 // Each bar or slice as "label=value", in order.
 QStringList chartPoints(const ChartView* chart);
 // The texts one element printed, over all pages.
