@@ -8,7 +8,12 @@
 
 namespace Modal {
 
+// Shows the dialog centred over the main window (or the window it belongs
+// to), the same place at every opening.
 int run(QDialog* dialog);
+// For a dialog its opener places itself (the photo window, placed by its
+// picture's size): run leaves it where it was put.
+void keepsItsPlace(QDialog* dialog);
 // Shows the window without blocking the other windows and returns its result
 // once it is closed; the caller waits here meanwhile while events flow, so
 // several such windows can be open at once.
