@@ -46,6 +46,23 @@ QStringList cutCells(const DBGrid* grid, int row)
     return out;
 }
 
+bool fitsItsBox(const ReportItem& item)
+{
+    // Measured in hundredths of a millimetre, as the pages are laid out.
+    QFont f(item.font);
+    f.setPixelSize(qMax(1, qRound(item.font.pointSizeF() * 25.4 / 72.0 * 100)));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    const QRectF box(item.rect.topLeft() * 100, item.rect.size() * 100);
+    const int flags = int(item.alignment) | (item.wordWrap ? int(Qt::TextWordWrap) : 0);
+    const QRectF needs = QFontMetricsF(f).boundingRect(box, flags, item.text);
+    return needs.width() <= box.width() + 0.5 && needs.height() <= box.height() + 0.5;
+}
+
+QString longAddress()
+{
+    return u"内蒙古自治区呼和浩特市赛罕区大学东街与昭乌达路交叉口东南角金桥开发区锦绣花园小区东区十二号楼三单元1502室东门物业楼上"_s;
+}
+
 QStringList chartPoints(const ChartView* chart)
 {
     QStringList out;

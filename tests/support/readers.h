@@ -24,6 +24,11 @@ QStringList column(const DBGrid* grid, int col, int role = Qt::DisplayRole);
 QStringList cutCells(const DBGrid* grid, int row);
 // Each bar or slice as "label=value", in order.
 QStringList chartPoints(const ChartView* chart);
+// Whether a printed text fits its rect whole at its font: the width of its
+// longest line and the height of all its lines, wrapped when the item wraps.
+bool fitsItsBox(const ReportItem& item);
+// A long address, 60 characters with a run of digits.
+QString longAddress();
 // The texts one element printed, over all pages.
 QStringList printed(const ReportDocument& doc, const QString& element);
 // A PDF's text layer as a reader of the file gets it (poppler's pdftotext);
