@@ -206,7 +206,7 @@ int main(int argc, char** argv)
         const QString shot = name;
         Modal::setHandler([&](QDialog* d) {
             if (d == xyjfForm) {
-                xyjfForm->RadioButton3->click();   // the year so far
+                xyjfForm->RadioButton3->click(); // the year so far
                 xyjfForm->DateEdit1->setDate(QDate(QDate::currentDate().year(), 1, 1));
                 xyjfForm->BitBtn1->click();
                 if (screen.isValid())

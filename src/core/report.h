@@ -46,7 +46,7 @@ struct ReportItem {
     QString text;
     QFont font;                    // family and point size
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool wordWrap = false;         // wrapped, and smaller when the lines don't fit
+    bool wordWrap = false; // wrapped, and smaller when the lines don't fit
     FrameSides sides = FrameSide::All;
     double penWidth = 0.2;         // mm
 };

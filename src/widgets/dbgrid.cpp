@@ -340,7 +340,7 @@ int DBGrid::shownWidth(int given)
     static const Measure m = [] {
         const QFontMetricsF fm(QApplication::font("QTableView"));
         const double ratio = qMax(fm.horizontalAdvance(QLatin1Char('0')) / 6.0,
-                                  fm.horizontalAdvance(QChar(0x4E2D)) / 12.0);   // 中
+                                  fm.horizontalAdvance(QChar(0x4E2D)) / 12.0); // 中
         // The item delegate keeps the focus frame's margin and a pixel clear
         // on both sides of the text; the grid line takes one more.
         const int margin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;

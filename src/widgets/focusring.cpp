@@ -14,7 +14,7 @@ void FocusRingStyle::drawControl(ControlElement element, const QStyleOption* opt
     painter->setRenderHint(QPainter::Antialiasing);
     QColor ring = option->palette.color(QPalette::Highlight);
     if (ring.lightness() > 160)
-        ring = ring.darker(160);   // the ring must stand out against the button face
+        ring = ring.darker(160); // the ring must stand out against the button face
     painter->setPen(QPen(ring, 2));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 3, 3);

@@ -51,7 +51,7 @@ void placeCentred(QDialog* dialog)
         topLeft.setX(qMax(avail.left(), qMin(topLeft.x(), avail.right() - frame.width() + 1)));
         topLeft.setY(qMax(avail.top(), qMin(topLeft.y(), avail.bottom() - frame.height() + 1)));
     }
-    dialog->move(topLeft);   // a window's position is its frame's
+    dialog->move(topLeft); // a window's position is its frame's
 }
 
 } // namespace

@@ -305,7 +305,7 @@ TEST_F(Login, ADialogOpensCentredOverTheMainWindowEveryTime)
         modal.then([&](QDialog* d) {
             EXPECT_TRUE(harness::showActive(d));
             centres << d->frameGeometry().center();
-            d->move(0, 0);   // the operator drags it aside
+            d->move(0, 0); // the operator drags it aside
             d->hide();
             return int(QDialog::Rejected);
         });

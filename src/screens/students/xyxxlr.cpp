@@ -508,7 +508,7 @@ QStringList TxyxxlrForm::entered() const
     out << Memo1->toPlainText() << DateEdit1->date().toString(Qt::ISODate) << DateEdit2->date().toString(Qt::ISODate)
         << QString::number(CheckBox1->isChecked()) << PhotoPath;
     if (AddMode)
-        out << Label14->text() << Label15->text();   // the courses ticked
+        out << Label14->text() << Label15->text(); // the courses ticked
     return out;
 }
 

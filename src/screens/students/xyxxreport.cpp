@@ -7,12 +7,14 @@ struct Column {
     const char16_t* title;
     const char16_t* field;
     double px;
-    bool wrap = false;   // long texts: wrapped, and smaller when the lines don't fit
+    bool wrap = false; // long texts: wrapped, and smaller when the lines don't fit
 };
 constexpr Column kColumns[] = {
+    // clang-format off
     {u"学员编号", u"学员编号", 80}, {u"学员姓名", u"学员姓名", 80}, {u"入学时间", u"入学时间", 80},
     {u"移动电话", u"移动电话", 80}, {u"固定电话", u"固定电话", 80}, {u"学员状态", u"学员状态", 60},
     {u"证件号码", u"证件号码", 120}, {u"联系地址", u"联系地址", 130, true},
+    // clang-format on
 };
 constexpr double kPadding = 1;
 } // namespace

@@ -323,7 +323,7 @@ TEST_F(Refund, TheRemarkBoxShowsASentence)
     refundAtPanel([&] {
         const QString remark = u"学员因工作调动退报钢琴课，退还部分学费"_s;
         f()->Edit2->setText(remark);
-        const int needs = f()->Edit2->fontMetrics().horizontalAdvance(remark) + 12;   // frame and margins
+        const int needs = f()->Edit2->fontMetrics().horizontalAdvance(remark) + 12; // frame and margins
         EXPECT_GE(f()->Edit2->width(), needs);
         EXPECT_GE(f()->Edit2->width(), f()->width() / 2);
     });

@@ -452,7 +452,7 @@ TEST_F(Entry, EnterMovesOnExceptInTheMemo)
     QTest::keyClicks(f->Memo1, u"b"_s);
     EXPECT_EQ(f->Memo1->toPlainText(), u"a\nb"_s);
     EXPECT_EQ(QApplication::focusWidget(), f->Memo1);
-    sys.messages.answer(QMessageBox::Yes);   // drop what was typed
+    sys.messages.answer(QMessageBox::Yes); // drop what was typed
     f->BitBtn2->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(count(u"学员基本信息"_s), 0);
