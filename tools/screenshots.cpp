@@ -15,6 +15,7 @@
 #include "screens/courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "screens/fees/sfreport.h"
+#include "screens/fees/xyjf.h"
 #include "screens/fees/xyjfs.h"
 #include "widgets/moneyedit.h"
 #include "widgets/messages.h"
@@ -48,13 +49,17 @@ int main(int argc, char** argv)
     KelvApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fputs("usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER]\n", stderr);
+        std::fputs("usage: kelv-shots OUTDIR [--data-dir DIR] [--student NUMBER] [--size WxH]\n", stderr);
         return 2;
     }
     const QString out = args.at(1);
     QDir().mkpath(out);
     const int si = args.indexOf(QStringLiteral("--student"));
     const QString student = si > 0 && si + 1 < args.size() ? args.at(si + 1) : QStringLiteral("000001");
+    // --size: the screen the resizable lists fill (as maximised), e.g. 1366x768.
+    const int zi = args.indexOf(QStringLiteral("--size"));
+    const QStringList wh = zi > 0 && zi + 1 < args.size() ? args.at(zi + 1).split(QLatin1Char('x')) : QStringList();
+    const QSize screen = wh.size() == 2 ? QSize(wh[0].toInt(), wh[1].toInt()) : QSize();
 
     Messages::setHandler([](const Message& m) {
         std::printf("message: %s\n", qPrintable(m.text));
@@ -117,6 +122,8 @@ int main(int argc, char** argv)
 
     // The course catalogue and its entry dialog.
     Modal::setHandler([&](QDialog* d) {
+        if (screen.isValid())
+            d->resize(screen);
         d->show();
         save(d, out, QStringLiteral("courses"));
         Modal::setHandler([&](QDialog* entry) {
@@ -189,6 +196,30 @@ int main(int argc, char** argv)
             d->reject();
             return 0;
         });
+        (mainForm->*open)();
+    }
+
+    // The payment records, filling the screen when one is given, and the
+    // refund dialog of the student looked up.
+    for (const auto& [name, open] : {std::pair{QStringLiteral("payment-records"), &TmainForm::N10Click},
+                                     std::pair{QStringLiteral("refund"), &TmainForm::BitBtn8Click}}) {
+        const QString shot = name;
+        Modal::setHandler([&](QDialog* d) {
+            if (d == xyjfForm) {
+                xyjfForm->RadioButton3->click(); // the year so far
+                xyjfForm->DateEdit1->setDate(QDate(QDate::currentDate().year(), 1, 1));
+                xyjfForm->BitBtn1->click();
+                if (screen.isValid())
+                    d->resize(screen);
+            }
+            d->show();
+            save(d, out, shot);
+            d->hide();
+            d->reject();
+            return 0;
+        });
+        mainForm->Edit1->setText(student);
+        mainForm->Edit1KeyPress();
         (mainForm->*open)();
     }
 

@@ -1,15 +1,35 @@
 #include "appsetup.h"
 
 #include "core/money.h"
+#include "widgets/focusring.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 #include <ctime>
+
+namespace {
+
+// The first installed of the CJK faces this system is tried with; the
+// default font when none is (its Chinese then comes from fallbacks).
+QString chineseFace()
+{
+    const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    for (const char16_t* name : {u"Noto Sans CJK SC", u"WenQuanYi Micro Hei", u"Source Han Sans SC",
+                                 u"Noto Serif CJK SC", u"AR PL UMing CN"}) {
+        const QString face = QString::fromUtf16(name);
+        if (installed.contains(face))
+            return face;
+    }
+    return installed.isEmpty() ? QFont().family() : installed.first();
+}
+
+} // namespace
 
 namespace AppSetup {
 
@@ -37,15 +57,16 @@ void prepare()
     }
 #endif
 
-    // The screens were designed in 宋体 9 pt and the report headings in
-    // 华文中宋; map both onto the CJK font the system ships with.
-    QFont::insertSubstitutions(QStringLiteral("宋体"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    QFont::insertSubstitutions(QStringLiteral("华文中宋"),
-                               {QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")});
-    QFont f(QStringLiteral("Noto Sans CJK SC"));
+    // The screens were designed in 宋体 9 pt (12 px at 96 dpi) and the report
+    // headings in 华文中宋: one CJK font of this system, chosen here once,
+    // stands for 宋体 everywhere, so every window and control shows it.
+    const QString face = chineseFace();
+    QFont::insertSubstitution(QStringLiteral("宋体"), face);
+    QFont::insertSubstitutions(QStringLiteral("华文中宋"), {QStringLiteral("Noto Serif CJK SC"), face});
+    QFont f(face);
     f.setPixelSize(12);
     QApplication::setFont(f);
+    FocusRingStyle::install();
 
     static QTranslator qtbase;
     if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),

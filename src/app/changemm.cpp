@@ -12,14 +12,18 @@ TchangemmForm::TchangemmForm(QWidget* parent)
     setWindowTitle(QStringLiteral("更改密码"));
     Edit1 = Kit::passwordEdit(this, "Edit1");
     Edit2 = Kit::passwordEdit(this, "Edit2");
+    Edit3 = Kit::passwordEdit(this, "Edit3");
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("确定"));
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("取消"));
-    Kit::layOutEntries(this, {{QStringLiteral("原密码："), Edit1}, {QStringLiteral("新密码："), Edit2}},
-                       {BitBtn1, BitBtn2}, {300, 130});
+    Kit::layOutEntries(this,
+                       {{QStringLiteral("原密码："), Edit1},
+                        {QStringLiteral("新密码："), Edit2},
+                        {QStringLiteral("确认新密码："), Edit3}},
+                       {BitBtn1, BitBtn2}, {300, 160});
     // The box being typed in stands out.
     setStyleSheet(QStringLiteral("QLineEdit:focus { background: aqua; color: blue; }"
                                  "QLineEdit { color: black; }"));
-    EnterMovesFocus::install({Edit1, Edit2});
+    EnterMovesFocus::install({Edit1, Edit2, Edit3});
 
     Kit::onClick(BitBtn1, this, &TchangemmForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &QDialog::reject);
@@ -30,6 +34,7 @@ void TchangemmForm::prepare(const QString& operatorName)
     OperatorName = operatorName;
     Edit1->clear();
     Edit2->clear();
+    Edit3->clear();
     Edit1->setFocus();
 }
 
@@ -39,6 +44,13 @@ void TchangemmForm::BitBtn1Click()
     if (fresh.isEmpty()) {
         Messages::error(QStringLiteral("操作密码不能为空！"));
         Edit2->setFocus();
+        return;
+    }
+    // Typed blind: a slip in either box would leave a password nobody knows.
+    if (Edit3->text().trimmed() != fresh) {
+        Messages::error(QStringLiteral("两次输入的新密码不一致！"));
+        Edit3->clear();
+        Edit3->setFocus();
         return;
     }
     if (Operators::verify(OperatorName, Edit1->text()) != Operators::Check::Ok) {

@@ -10,11 +10,12 @@ public:
     explicit TchangemmForm(QWidget* parent = nullptr);
     QLineEdit* Edit1;   // old password
     QLineEdit* Edit2;   // new password
+    QLineEdit* Edit3;   // the new password again
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QString OperatorName;
 
-    // Called by the opener before Modal::run: empties both boxes.
+    // Called by the opener before Modal::run: empties the boxes.
     void prepare(const QString& operatorName);
 
     void BitBtn1Click();

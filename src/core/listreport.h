@@ -15,6 +15,7 @@ struct Column {
     QString field;
     int px; // width as designed on a 96-dpi screen
     bool money = false;
+    bool wrap = false; // long texts (addresses): wrapped, and smaller when the lines don't fit
 };
 
 struct Parts {

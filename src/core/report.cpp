@@ -1,5 +1,50 @@
 #include "core/report.h"
 
+#include <QFontMetricsF>
+
+// ---------------------------------------------------------------------------
+// Text layout
+
+namespace ReportLayout {
+
+QFont unitFont(const QFont& f)
+{
+    QFont out(f);
+    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
+    out.setPixelSize(qMax(1, qRound(points * 25.4 / 72.0 * kUnitsPerMm)));
+    out.setHintingPreference(QFont::PreferNoHinting);
+    return out;
+}
+
+QRectF units(const QRectF& mm)
+{
+    return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
+}
+
+int textFlags(const ReportItem& item)
+{
+    return int(item.alignment) | (item.wordWrap ? int(Qt::TextWordWrap) : 0);
+}
+
+QFont fittingFont(const ReportItem& item)
+{
+    QFont f = item.font;
+    if (!item.wordWrap || item.text.isEmpty())
+        return f;
+    const QRectF box = units(item.rect);
+    const int flags = textFlags(item);
+    double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
+    constexpr double kSmallest = 1;
+    for (;;) {
+        const QRectF needs = QFontMetricsF(unitFont(f)).boundingRect(box, flags, item.text);
+        if ((needs.width() <= box.width() && needs.height() <= box.height()) || points <= kSmallest)
+            return f;
+        points = qMax(kSmallest, points - 0.5);
+        f.setPointSizeF(points);
+    }
+}
+
+} // namespace ReportLayout
 
 // ---------------------------------------------------------------------------
 // Document pages
@@ -399,6 +444,7 @@ private:
                 it.alignment = t->alignment();
                 it.wordWrap = t->wordWrap();
                 it.text = text(*t, row);
+                it.font = ReportLayout::fittingFont(it);
                 if (e->kind() == ReportElement::Kind::PageNumber)
                     m_pending.push_back({m_doc.pageCount() - 1, page.items.size(),
                                          static_cast<const ReportPageNumber*>(t)->format()});

@@ -46,10 +46,24 @@ struct ReportItem {
     QString text;
     QFont font;                    // family and point size
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    bool wordWrap = false;
+    bool wordWrap = false; // wrapped, and smaller when the lines don't fit
     FrameSides sides = FrameSide::All;
     double penWidth = 0.2;         // mm
 };
+
+// Texts are laid out (and wrapped) in a fine grid of 1/100 mm, scaled to the
+// device, so a text takes the same lines on the screen, a printer and a PDF.
+namespace ReportLayout {
+constexpr double kUnitsPerMm = 100.0;
+// The font at its size in that grid.
+QFont unitFont(const QFont& font);
+QRectF units(const QRectF& mm);
+// How the item's text is drawn in its rect.
+int textFlags(const ReportItem& item);
+// The font a wrapped item's text takes to fit its rect whole: its own, or
+// the largest smaller size (by half points) whose wrapped lines fit.
+QFont fittingFont(const ReportItem& item);
+} // namespace ReportLayout
 
 struct ReportPage {
     std::vector<ReportItem> items;

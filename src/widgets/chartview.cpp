@@ -209,11 +209,32 @@ void ChartView::fill(QChart* chart) const
 
     auto* y = new QValueAxis;
     double top = 0;
-    for (double v : std::as_const(values))
+    bool counts = true;
+    for (double v : std::as_const(values)) {
         top = qMax(top, v);
-    y->setRange(0, top > 0 ? top * 1.1 : 1);
-    y->applyNiceNumbers();
-    y->setLabelFormat(QStringLiteral("%d"));
+        counts = counts && v == std::floor(v);
+    }
+    if (counts) {
+        // Counts: ticks on whole numbers only, a step of 1, 2 or 5 times a
+        // power of ten, at most ten of them; a little room above the top bar.
+        const qint64 room = qMax<qint64>(1, qint64(std::ceil(top * 1.1)));
+        qint64 step = 1;
+        for (qint64 power = 1; step * 10 < room; power *= 10)
+            for (qint64 k : {1, 2, 5}) {
+                step = k * power;
+                if (step * 10 >= room)
+                    break;
+            }
+        const qint64 steps = (room + step - 1) / step;
+        y->setRange(0, double(steps * step));
+        y->setTickCount(int(steps) + 1);
+        y->setMinorTickCount(0);
+        y->setLabelFormat(QStringLiteral("%d"));
+    } else {
+        y->setRange(0, top > 0 ? top * 1.1 : 1);
+        y->applyNiceNumbers();
+        y->setLabelFormat(QStringLiteral("%.2f"));
+    }
     y->setLabelsFont(chartFont(9));
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);

@@ -5,12 +5,14 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <QtMath>
 #include <algorithm>
 
 // Read-only view of a TableSource. Values are read on demand: a dataset may
@@ -324,8 +326,31 @@ void DBGrid::applyLayout()
         const int w = c < m_widths.size() ? m_widths[c] : -1;
         setColumnHidden(c, w == 0);
         if (w != 0)
-            setColumnWidth(c, w > 0 ? w : kDefaultColumnWidth);
+            setColumnWidth(c, w > 0 ? shownWidth(w) : kDefaultColumnWidth);
     }
+}
+
+int DBGrid::shownWidth(int given)
+{
+    struct Measure {
+        double ratio = 1;
+        int padding = 0;
+    };
+    // Measured once: every grid has the application's font and style.
+    static const Measure m = [] {
+        const QFontMetricsF fm(QApplication::font("QTableView"));
+        const double ratio = qMax(fm.horizontalAdvance(QLatin1Char('0')) / 6.0,
+                                  fm.horizontalAdvance(QChar(0x4E2D)) / 12.0); // 中
+        // The item delegate keeps the focus frame's margin and a pixel clear
+        // on both sides of the text; the grid line takes one more.
+        const int margin = QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+        return Measure{qMax(1.0, ratio), 2 * margin + 1};
+    }();
+    // The old cells drew their text 2 px in and lost 1 px to the grid line.
+    constexpr int kOldPadding = 3;
+    if (given <= 0)
+        return given;
+    return qCeil(qMax(0, given - kOldPadding) * m.ratio) + m.padding;
 }
 
 int DBGrid::firstShownColumn() const

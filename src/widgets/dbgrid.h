@@ -41,6 +41,11 @@ public:
     // width. The widths are kept and applied again after every source reset.
     void layoutColumns(const QList<int>& widths);
     QList<int> layoutWidths() const { return m_widths; }
+    // The screens' widths were laid out for 9-point 宋体 at 96 dpi (6 px a
+    // digit or Latin letter, 12 px a Chinese character, the text 2 px in from
+    // the cell line): the width that shows the same text whole in the grid's
+    // font and cell padding here. 0 stays 0.
+    static int shownWidth(int given);
 
     void setVariant(GridVariant variant);
     GridVariant variant() const { return m_variant; }

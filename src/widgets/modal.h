@@ -10,7 +10,12 @@
 
 namespace Modal {
 
+// Shows the dialog centred over the main window (or the window it belongs
+// to), the same place at every opening.
 int run(QDialog* dialog);
+// For a dialog its opener places itself (the photo window, placed by its
+// picture's size): run leaves it where it was put.
+void keepsItsPlace(QDialog* dialog);
 // Shows the window and returns its result once it is closed; the caller
 // waits here meanwhile while events flow. Opened from a modal screen, the
 // window becomes a child of that screen's window and is modal over it, so the

@@ -11,24 +11,8 @@
 
 namespace {
 
-// Pages are painted in a fixed fine grid (1/100 mm) scaled to the device, so
-// text is laid out (and wrapped) the same on the screen, a printer and a PDF.
-constexpr double kUnitsPerMm = 100.0;
-
-QFont deviceFont(const QFont& f)
-{
-    QFont out(f);
-    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / 96.0;
-    out.setPixelSize(qMax(1, qRound(points * 25.4 / 72.0 * kUnitsPerMm)));
-    out.setHintingPreference(QFont::PreferNoHinting);
-    return out;
-}
-
-QRectF units(const QRectF& mm)
-{
-    return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm,
-                  mm.height() * kUnitsPerMm);
-}
+using ReportLayout::kUnitsPerMm;
+using ReportLayout::units;
 
 QPointF units(const QPointF& mm) { return mm * kUnitsPerMm; }
 
@@ -55,14 +39,11 @@ void ReportDocument::paintPage(QPainter& painter, int index, double pixelsPerMm)
             if (it.text.isEmpty())
                 break;
             const QRectF r = units(it.rect);
-            int flags = int(it.alignment);
-            if (it.wordWrap)
-                flags |= Qt::TextWordWrap;
             painter.save();
             painter.setClipRect(r, Qt::IntersectClip);
-            painter.setFont(deviceFont(it.font));
+            painter.setFont(ReportLayout::unitFont(it.font));
             painter.setPen(Qt::black);
-            painter.drawText(r, flags, it.text);
+            painter.drawText(r, ReportLayout::textFlags(it), it.text);
             painter.restore();
             break;
         }

@@ -15,6 +15,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,12 +167,14 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
 {
     sys.login();
     harness::ModalScript modal;
-    auto attempt = [&](const QString& oldPw, const QString& newPw) {
+    auto attempt = [&](const QString& oldPw, const QString& newPw, const QString& confirmed) {
         modal.then([=](QDialog* d) {
             EXPECT_EQ(changemmForm->OperatorName, u"超级用户"_s);
             EXPECT_TRUE(changemmForm->Edit1->text().isEmpty());
+            EXPECT_TRUE(changemmForm->Edit3->text().isEmpty());
             changemmForm->Edit1->setText(oldPw);
             changemmForm->Edit2->setText(newPw);
+            changemmForm->Edit3->setText(confirmed);
             changemmForm->BitBtn1->click();
             if (d->isVisible() && d->result() == 0)
                 changemmForm->BitBtn2->click();
@@ -180,14 +183,34 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
         mainForm->ToolButton6->trigger();
     };
     const QString before = storedPassword(u"超级用户"_s);
-    attempt(u"0472"_s, u"   "_s);
+    attempt(u"0472"_s, u"   "_s, u"   "_s);
     EXPECT_EQ(sys.messages.lastText(), u"操作密码不能为空！"_s);
-    attempt(u"0472 "_s, u"new"_s);
+    attempt(u"0472 "_s, u"new"_s, u"new"_s);
     EXPECT_EQ(sys.messages.lastText(), u"您输入的原密码不正确，无法更改！"_s);
     EXPECT_EQ(storedPassword(u"超级用户"_s), before);
+    // A slip in either box of the new password: typed again, nothing stored.
+    for (const QString& confirmed : {u"s3cre"_s, u"S3cret"_s, QString()}) {
+        SCOPED_TRACE(confirmed.toStdString());
+        modal.then([&](QDialog* d) {
+            changemmForm->Edit1->setText(u"0472"_s);
+            changemmForm->Edit2->setText(u"s3cret"_s);
+            changemmForm->Edit3->setText(confirmed);
+            changemmForm->BitBtn1->click();
+            EXPECT_EQ(sys.messages.lastText(), u"两次输入的新密码不一致！"_s);
+            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+            EXPECT_EQ(d->result(), 0);
+            EXPECT_EQ(changemmForm->focusWidget(), changemmForm->Edit3);
+            EXPECT_TRUE(changemmForm->Edit3->text().isEmpty());
+            EXPECT_EQ(changemmForm->Edit2->text(), u"s3cret"_s);
+            changemmForm->BitBtn2->click();
+            return d->result();
+        });
+        mainForm->ToolButton6->trigger();
+        EXPECT_EQ(storedPassword(u"超级用户"_s), before);
+    }
 
     sys.messages.clear();
-    attempt(u"0472"_s, u" s3cret "_s);
+    attempt(u"0472"_s, u" s3cret "_s, u" s3cret "_s);
     EXPECT_EQ(sys.messages.count(), 0);
     const QString after = storedPassword(u"超级用户"_s);
     EXPECT_FALSE(after.contains(u"s3cret"_s));
@@ -197,7 +220,7 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
 
 TEST_F(Login, PasswordBoxesShowAStarPerCharacter)
 {
-    for (QLineEdit* box : {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2}) {
+    for (QLineEdit* box : {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2, changemmForm->Edit3}) {
         SCOPED_TRACE(box->window()->objectName().toStdString() + "." + box->objectName().toStdString());
         ASSERT_TRUE(harness::showActive(box->window()));
         box->setText(u"0472 "_s);
@@ -242,6 +265,9 @@ TEST_F(Login, ReloginAndChangePasswordFromTheKeyboard)
         EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit2);
         QTest::keyClicks(changemmForm->Edit2, u"xyz"_s);
         enter();
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->Edit3);
+        QTest::keyClicks(changemmForm->Edit3, u"xyz"_s);
+        enter();
         EXPECT_EQ(QApplication::focusWidget(), changemmForm->BitBtn1);
         EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"abc"_s));
         enter();
@@ -252,6 +278,82 @@ TEST_F(Login, ReloginAndChangePasswordFromTheKeyboard)
     EXPECT_EQ(changemmForm->result(), QDialog::Accepted);
     EXPECT_TRUE(Passwords::verify(storedPassword(u"王老师"_s), u"xyz"_s));
     EXPECT_EQ(sys.messages.count(), 0);
+}
+
+namespace {
+// Pixels of the button's outer band (3 px deep) that differ clearly between
+// two pictures of it, against the band's size.
+double ringChange(const QImage& focused, const QImage& plain)
+{
+    int band = 0;
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x) {
+            const int edge = qMin(qMin(x, y), qMin(focused.width() - 1 - x, focused.height() - 1 - y));
+            if (edge >= 3)
+                continue;
+            ++band;
+            const QColor a = focused.pixelColor(x, y);
+            const QColor b = plain.pixelColor(x, y);
+            if (qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) > 90)
+                ++changed;
+        }
+    return band ? double(changed) / band : 0;
+}
+} // namespace
+
+// After Enter moves onto a button the operator sees where the focus is: a
+// ring around it, gone when the focus moves on.
+TEST_F(Login, TheFocusedButtonHasAVisibleRing)
+{
+    sys.login();
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(harness::showActive(d));
+        QTest::keyClicks(changemmForm->Edit1, u"abc"_s);
+        for (QLineEdit* e : {changemmForm->Edit1, changemmForm->Edit2, changemmForm->Edit3})
+            if (QApplication::focusWidget() == e)
+                QTest::keyClick(e, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), changemmForm->BitBtn1);
+        const QImage focused = changemmForm->BitBtn1->grab().toImage();
+        changemmForm->BitBtn2->setFocus(Qt::TabFocusReason);
+        const QImage plain = changemmForm->BitBtn1->grab().toImage();
+        EXPECT_GT(ringChange(focused, plain), 0.5);
+        EXPECT_GT(ringChange(changemmForm->BitBtn2->grab().toImage(), plain), 0.5) << "the other button has it now";
+        d->hide();
+        return int(QDialog::Rejected);
+    });
+    mainForm->ToolButton6->trigger();
+}
+
+// A dialog opens centred over the main window each time, wherever it was
+// left the last time.
+TEST_F(Login, ADialogOpensCentredOverTheMainWindowEveryTime)
+{
+    sys.login();
+    mainForm->showNormal();
+    mainForm->setGeometry(mainForm->screen()->availableGeometry().adjusted(60, 40, -20, -10));
+    QCoreApplication::processEvents();
+    harness::ModalScript modal;
+    QList<QPoint> centres;
+    for (int i = 0; i < 2; ++i)
+        modal.then([&](QDialog* d) {
+            EXPECT_TRUE(harness::showActive(d));
+            centres << d->frameGeometry().center();
+            d->move(0, 0); // the operator drags it aside
+            d->hide();
+            return int(QDialog::Rejected);
+        });
+    mainForm->ToolButton6->trigger();
+    mainForm->ToolButton6->trigger();
+    ASSERT_EQ(centres.size(), 2);
+    const QPoint over = mainForm->frameGeometry().center();
+    ASSERT_NE(over, mainForm->screen()->availableGeometry().center()) << "the main window off the screen's middle";
+    for (const QPoint& c : centres) {
+        // Before its first show a window's frame is not known yet.
+        EXPECT_LE(qAbs(c.x() - over.x()), 2);
+        EXPECT_LE(qAbs(c.y() - over.y()), 2);
+    }
 }
 
 // After login the whole file is checked in the background. Damage deep in the

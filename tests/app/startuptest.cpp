@@ -16,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QSysInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -193,6 +196,31 @@ TEST(Startup, StandardButtonsReadChinese)
     QMessageBox box(QMessageBox::Question, u"提示信息"_s, u"您确定退出本系统吗？"_s, QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), u"确定"_s);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+}
+
+// The screens were designed in 宋体 9 pt; here it is one CJK font, in every
+// window and every control, headings only larger.
+TEST(Startup, EveryScreenShowsTheOneChineseFont)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    const QFontInfo app(QApplication::font());
+    EXPECT_TRUE(QFontDatabase::writingSystems(app.family()).contains(QFontDatabase::SimplifiedChinese))
+        << app.family().toStdString();
+    EXPECT_EQ(app.pixelSize(), 12);
+    EXPECT_EQ(QFontInfo(QFont(u"宋体"_s)).family(), app.family());
+    for (QObject* o : allForms()) {
+        auto* form = qobject_cast<QWidget*>(o);
+        if (!form)
+            continue;
+        SCOPED_TRACE(form->objectName().toStdString());
+        EXPECT_EQ(QFontInfo(form->font()).family(), app.family());
+        EXPECT_EQ(QFontInfo(form->font()).pixelSize(), 12);
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            const QFontInfo shown(w->font());
+            EXPECT_EQ(shown.family(), app.family()) << w->objectName().toStdString();
+        }
+    }
 }
 
 // A backup, restore or compaction cut short (a power cut, the program

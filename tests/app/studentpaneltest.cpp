@@ -87,7 +87,7 @@ TEST_F(StudentPanel, StartsEmptyWithColumnsAndNoRows)
     EXPECT_EQ(mainForm->DBGrid1->model()->columnCount(), 8);
     EXPECT_TRUE(mainForm->DBGrid1->isColumnHidden(7));
     EXPECT_TRUE(mainForm->DBGrid4->isColumnHidden(0));
-    EXPECT_EQ(mainForm->DBGrid3->columnWidth(0), 120);
+    EXPECT_EQ(mainForm->DBGrid3->columnWidth(0), DBGrid::shownWidth(120));
 }
 
 TEST_F(StudentPanel, EnterShowsEverythingAboutTheStudent)

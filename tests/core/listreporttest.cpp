@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memorytable.h"
+#include "support/readers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -119,4 +120,21 @@ TEST(ListReport, PrintsItsTitleRowsAndTotals)
     EXPECT_EQ(doc.sum(u"QRExpr3"_s).value<Money>(), Money::fromCents(220075));
     EXPECT_EQ(page.find(u"QRExpr3"_s)->text, u"2200.75"_s);
     EXPECT_GT(page.find(u"QRExpr3"_s)->rect.top(), names[1]->rect.bottom() - 0.01);
+}
+
+// A column that wraps (an address) shows a long value whole in its row.
+TEST(ListReport, AWrappingColumnShowsALongValueWhole)
+{
+    harness::MemoryTable t({{u"学员编号"_s, FieldKind::Text}, {u"联系地址"_s, FieldKind::Text}},
+                           {{u"0001"_s, harness::longAddress()}, {u"0002"_s, u"学院路1号"_s}});
+    Report r;
+    ListReport::build(&r, u"名单"_s, {{u"学员编号"_s, u"学员编号"_s, 100}, {u"联系地址"_s, u"联系地址"_s, 160, false, true}});
+    r.setDataSource(&t);
+    const ReportDocument doc = r.render();
+    const std::vector<const ReportItem*> addresses = doc.pages[0].named(u"QRDBText2"_s);
+    ASSERT_EQ(addresses.size(), 2u);
+    EXPECT_EQ(addresses[0]->text, harness::longAddress());
+    for (const ReportItem* a : addresses)
+        EXPECT_TRUE(harness::fitsItsBox(*a)) << a->text.toStdString();
+    EXPECT_EQ(addresses[1]->font.pointSizeF(), 9);
 }

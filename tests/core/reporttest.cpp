@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memorytable.h"
+#include "support/readers.h"
 
 using namespace Qt::StringLiterals;
 
@@ -195,4 +196,29 @@ TEST(Report, PrintsTheChosenRangeAndCopies)
     r.printerSettings().copies = 2;
     ASSERT_TRUE(r.print(doc));
     EXPECT_EQ(pdfPageCount(dir.filePath(u"print.pdf"_s)), 4);
+}
+
+// A wrapped text never loses its end to the box edge: it takes more lines,
+// and a smaller size when the lines don't fit; a text that fits keeps its
+// size, and an unwrapped one is left as it is.
+TEST(Report, AWrappedTextTooLongForItsBoxTakesASmallerSize)
+{
+    Report r;
+    ReportBand* title = r.addBand(BandKind::Title, 20);
+    const QRectF box(0, 0, 34, 6.6);
+    title->addLabel(u"Long"_s, box, harness::longAddress())->setWordWrap(true);
+    title->addLabel(u"Short"_s, box.translated(40, 0), u"北京市海淀区学院路1号"_s)->setWordWrap(true);
+    title->addLabel(u"Plain"_s, box.translated(80, 0), harness::longAddress());
+    const ReportDocument doc = r.render();
+    const ReportPage& page = doc.pages[0];
+
+    const ReportItem* longOne = page.find(u"Long"_s);
+    ASSERT_TRUE(longOne);
+    EXPECT_EQ(longOne->text, harness::longAddress());
+    EXPECT_LT(longOne->font.pointSizeF(), 9);
+    EXPECT_GE(longOne->font.pointSizeF(), 4) << "still readable";
+    EXPECT_TRUE(harness::fitsItsBox(*longOne));
+    EXPECT_EQ(page.find(u"Short"_s)->font.pointSizeF(), 9);
+    EXPECT_TRUE(harness::fitsItsBox(*page.find(u"Short"_s)));
+    EXPECT_EQ(page.find(u"Plain"_s)->font.pointSizeF(), 9);
 }

@@ -363,8 +363,8 @@ TEST(Dataset, ReopenResetsTheGridOnce)
         EXPECT_EQ(resets.count(), 1);
         EXPECT_EQ(grid.model()->rowCount(), c.rows);
         EXPECT_EQ(grid.model()->columnCount(), 3);
-        EXPECT_EQ(grid.columnWidth(0), 55);
-        EXPECT_EQ(grid.columnWidth(1), 90);
+        EXPECT_EQ(grid.columnWidth(0), DBGrid::shownWidth(55));
+        EXPECT_EQ(grid.columnWidth(1), DBGrid::shownWidth(90));
         EXPECT_TRUE(grid.isColumnHidden(2));
         EXPECT_EQ(grid.currentIndex().row(), c.rows > 0 ? 0 : -1);
     }

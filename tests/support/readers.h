@@ -19,8 +19,16 @@ namespace harness {
 QString cell(const DBGrid* grid, int row, int col, int role = Qt::DisplayRole);
 // A column, top to bottom.
 QStringList column(const DBGrid* grid, int col, int role = Qt::DisplayRole);
+// The shown cells of a row whose text, with the cell's padding, is wider than
+// its column (drawn elided), as "title: text (needs N px of M)".
+QStringList cutCells(const DBGrid* grid, int row);
 // Each bar or slice as "label=value", in order.
 QStringList chartPoints(const ChartView* chart);
+// Whether a printed text fits its rect whole at its font: the width of its
+// longest line and the height of all its lines, wrapped when the item wraps.
+bool fitsItsBox(const ReportItem& item);
+// A long address, 60 characters with a run of digits.
+QString longAddress();
 // The texts one element printed, over all pages.
 QStringList printed(const ReportDocument& doc, const QString& element);
 // A PDF's text layer as a reader of the file gets it (poppler's pdftotext);

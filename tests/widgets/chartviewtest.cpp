@@ -2,6 +2,8 @@
 #include "widgets/choosers.h"
 
 #include <QBarCategoryAxis>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -171,4 +173,41 @@ TEST(ChartView, SavesAPngWhereTheChooserSays)
     EXPECT_FALSE(QFile::exists(dir.filePath(u"图表.png"_s)));
     EXPECT_EQ(messages.count(), 0);
     Choosers::setHandler({});
+}
+
+// A count is a whole number: the value axis names whole numbers only, each
+// once, from 0 to at least the largest count.
+TEST(ChartView, TheCountAxisNamesWholeNumbersOnly)
+{
+    for (int top : {1, 2, 3, 7, 10, 23, 150}) {
+        SCOPED_TRACE(top);
+        harness::MemoryTable t(kFields, countRows({{u"正常"_s, top}, {u"已毕业"_s, 0}}));
+        ChartView view;
+        view.resize(600, 400);
+        view.bind(&t, u"统计项目"_s, u"学员人数"_s);
+        view.show();
+        QCoreApplication::processEvents();
+        // The axis labels as drawn: the texts of the chart left of its plot area.
+        const QRectF plot = view.chart()->plotArea();
+        QList<double> labels;
+        for (QGraphicsItem* item : view.scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->sceneBoundingRect().right() > plot.left())
+                continue;
+            const QString shown = text->toPlainText();
+            if (shown.isEmpty())
+                continue;
+            bool whole = false;
+            const int n = shown.toInt(&whole);
+            EXPECT_TRUE(whole) << shown.toStdString();
+            labels << n;
+        }
+        std::sort(labels.begin(), labels.end());
+        ASSERT_GE(labels.size(), 2);
+        EXPECT_EQ(labels.first(), 0);
+        EXPECT_GE(labels.last(), top);
+        EXPECT_LE(labels.size(), 11);
+        for (int i = 1; i < labels.size(); ++i)
+            EXPECT_GT(labels[i], labels[i - 1]) << "each once";
+    }
 }

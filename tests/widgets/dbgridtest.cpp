@@ -150,9 +150,9 @@ TEST(DBGrid, LayoutColumnsCentresSetsWidthsAndSurvivesReset)
         SCOPED_TRACE(when);
         EXPECT_EQ(grid.horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
         EXPECT_TRUE(grid.isColumnHidden(Id));
-        EXPECT_EQ(grid.columnWidth(Name), 50);
+        EXPECT_EQ(grid.columnWidth(Name), DBGrid::shownWidth(50));
         EXPECT_EQ(grid.columnWidth(Fee), DBGrid::kDefaultColumnWidth);
-        EXPECT_EQ(grid.columnWidth(Date), 120);
+        EXPECT_EQ(grid.columnWidth(Date), DBGrid::shownWidth(120));
         EXPECT_FALSE(grid.isColumnHidden(Paid));
         EXPECT_EQ(grid.columnWidth(Paid), DBGrid::kDefaultColumnWidth);
     };
@@ -162,7 +162,7 @@ TEST(DBGrid, LayoutColumnsCentresSetsWidthsAndSurvivesReset)
 
     grid.layoutColumns({30});
     EXPECT_FALSE(grid.isColumnHidden(Id));
-    EXPECT_EQ(grid.columnWidth(Id), 30);
+    EXPECT_EQ(grid.columnWidth(Id), DBGrid::shownWidth(30));
     EXPECT_EQ(grid.columnWidth(Name), DBGrid::kDefaultColumnWidth);
 }
 

@@ -81,11 +81,15 @@ TxytfForm::TxytfForm(QWidget* parent)
     figures->addWidget(new QLabel(QStringLiteral("实退金额："), courses));
     figures->addWidget(CurrencyEdit1);
     figures->addWidget(Label17);
-    figures->addWidget(new QLabel(QStringLiteral("退费备注："), courses));
-    figures->addWidget(Edit2, 1);
+    figures->addStretch();
+    // The remark has a line of its own: beside the figures it had what they left.
+    auto* remark = new QHBoxLayout;
+    remark->addWidget(new QLabel(QStringLiteral("退费备注："), courses));
+    remark->addWidget(Edit2, 1);
     auto* cl = new QVBoxLayout(courses);
     cl->addWidget(PageControl1, 1);
     cl->addLayout(figures);
+    cl->addLayout(remark);
 
     Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 

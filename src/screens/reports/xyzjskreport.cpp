@@ -13,7 +13,7 @@ TxyzjskreportForm::TxyzjskreportForm(QObject* parent)
         {QStringLiteral("最后一次上课"), QStringLiteral("最后一次上课"), 150},
         {QStringLiteral("移动电话"), QStringLiteral("移动电话"), 100},
         {QStringLiteral("固定电话"), QStringLiteral("固定电话"), 100},
-        {QStringLiteral("联系地址"), QStringLiteral("联系地址"), 160},
+        {QStringLiteral("联系地址"), QStringLiteral("联系地址"), 160, false, true},
     };
     const ListReport::Parts parts = ListReport::build(QuickRep1, QStringLiteral("学员最后一次上课明细"), columns);
     QRLabel4 = parts.period;

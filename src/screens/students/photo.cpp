@@ -1,6 +1,7 @@
 #include "screens/students/photo.h"
 
 #include "widgets/messages.h"
+#include "widgets/modal.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -17,6 +18,7 @@ TphotoForm::TphotoForm(QWidget* parent)
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     l->addWidget(Image1);
+    Modal::keepsItsPlace(this); // placed by its picture in prepare
 }
 
 bool TphotoForm::exists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }

@@ -256,6 +256,7 @@ bool TxyxxlrForm::prepareAddFromProspect(const Dataset& prospects)
     Edit6->setText(prospects.asString(QStringLiteral("联系地址")));
     Memo1->setPlainText(prospects.asString(QStringLiteral("备注信息")));
     m_prospect = prospects.asInt(QStringLiteral("编号"));
+    m_prepared = entered();
     return true;
 }
 
@@ -289,6 +290,7 @@ void TxyxxlrForm::prepareAdd(int openMode)
     OpenMode = openMode;
     m_prospect = 0;
     (number.isEmpty() ? Edit1 : Edit2)->setFocus();
+    m_prepared = entered();
 }
 
 void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
@@ -325,6 +327,7 @@ void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
     OpenMode = openMode;
     m_prospect = 0;
     Edit2->setFocus();
+    m_prepared = entered();
 }
 
 // --- money ---------------------------------------------------------------------
@@ -503,6 +506,31 @@ void TxyxxlrForm::BitBtn1Click()
 }
 
 void TxyxxlrForm::BitBtn2Click() { reject(); }
+
+QStringList TxyxxlrForm::entered() const
+{
+    QStringList out;
+    for (const QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
+        out << e->text();
+    out << CurrencyEdit1->text() << CurrencyEdit2->text();
+    for (const QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+        out << c->currentText();
+    out << Memo1->toPlainText() << DateEdit1->date().toString(Qt::ISODate) << DateEdit2->date().toString(Qt::ISODate)
+        << QString::number(CheckBox1->isChecked()) << PhotoPath;
+    if (AddMode)
+        out << Label14->text() << Label15->text(); // the courses ticked
+    return out;
+}
+
+void TxyxxlrForm::reject()
+{
+    if (isVisible() && entered() != m_prepared
+        && Messages::show(Messages::defaultCaption(), QStringLiteral("放弃已输入的内容吗？"), MsgIcon::Question,
+                          MsgButtons::YesNo)
+               != QMessageBox::Yes)
+        return;
+    QDialog::reject();
+}
 
 void TxyxxlrForm::done(int result)
 {

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 
 class Dataset;
 class MoneyEdit;
@@ -97,6 +98,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
+    // 退出, Esc and the close box: with typed data not saved, asks first.
+    void reject() override;
 
 private:
     void prepareAdd(int openMode);
@@ -106,8 +109,11 @@ private:
     void showOwing();
     void setLayoutFor(bool add);
     bool loadPicture(const QString& path);
+    // What the operator can type or choose, to tell whether anything changed.
+    QStringList entered() const;
     Registration::Student typed() const;
 
     qint64 m_prospect = 0; // 编号 of the prospect being registered
     QString m_editing;     // the number of the student being edited
+    QStringList m_prepared; // entered() as the dialog was prepared
 };

@@ -7,12 +7,15 @@ struct Column {
     const char16_t* title;
     const char16_t* field;
     double px;
+    bool wrap = false; // long texts: wrapped, and smaller when the lines don't fit
 };
 // clang-format off
 constexpr Column kColumns[] = {
+    // clang-format off
     {u"学员编号", u"学员编号", 80}, {u"学员姓名", u"学员姓名", 80}, {u"入学时间", u"入学时间", 80},
     {u"移动电话", u"移动电话", 80}, {u"固定电话", u"固定电话", 80}, {u"学员状态", u"学员状态", 60},
-    {u"证件号码", u"证件号码", 120}, {u"联系地址", u"联系地址", 130},
+    {u"证件号码", u"证件号码", 120}, {u"联系地址", u"联系地址", 130, true},
+    // clang-format on
 };
 // clang-format on
 constexpr double kPadding = 1;
@@ -44,7 +47,7 @@ TxyxxreportForm::TxyxxreportForm(QObject* parent)
         ColumnHeaderBand1->addBox(u"QRShape%1"_s.arg(n), cell);
         ColumnHeaderBand1->addLabel(u"QRLabel%1"_s.arg(n + 1), inner, QString::fromUtf16(c.title), Qt::AlignCenter);
         DetailBand1->addBox(u"QRShape%1"_s.arg(n + 8), cell);
-        DetailBand1->addField(u"QRDBText%1"_s.arg(n), inner, QString::fromUtf16(c.field));
+        DetailBand1->addField(u"QRDBText%1"_s.arg(n), inner, QString::fromUtf16(c.field))->setWordWrap(c.wrap);
         left += mm(c.px);
     }
 }

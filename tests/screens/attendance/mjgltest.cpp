@@ -115,7 +115,7 @@ TEST_F(FrontDoor, OpeningListsActiveCoursesWithTheirSavedTicks)
         EXPECT_TRUE(f()->Edit1->text().isEmpty());
         EXPECT_EQ(f()->DBGrid1->variant(), GridVariant::C);
         EXPECT_TRUE(f()->DBGrid1->isColumnHidden(5)); // the fee
-        EXPECT_EQ(f()->DBGrid1->columnWidth(2), 110);
+        EXPECT_EQ(f()->DBGrid1->columnWidth(2), DBGrid::shownWidth(110));
 
         // Ticks follow the clicks, matched by course number.
         tick(u"K02"_s);

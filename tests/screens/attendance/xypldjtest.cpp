@@ -124,7 +124,7 @@ TEST_F(BatchCheckinScreen, ListsTheStudentsWhoMayAttendToday)
         EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(3));
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(10));
-        EXPECT_EQ(f->DBGrid1->columnWidth(9), 150);
+        EXPECT_EQ(f->DBGrid1->columnWidth(9), DBGrid::shownWidth(150));
 
         // Both 钢琴 nodes give the one class list: on leave, graduated, out of
         // sessions and past the window are left out; 0008 once, with the

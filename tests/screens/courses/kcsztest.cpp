@@ -5,6 +5,7 @@
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "widgets/moneyedit.h"
+#include "support/readers.h"
 #include "support/system.h"
 
 #include <QTest>
@@ -63,7 +64,7 @@ TEST_F(Catalogue, AddFromTheMenuStoresTheCourseAndShowsItInTheList)
         EXPECT_EQ(kcszForm->DBGrid1->model()->rowCount(), 2);
         EXPECT_TRUE(kcszForm->DBGrid1->isColumnHidden(0));
         EXPECT_TRUE(kcszForm->DBGrid1->isColumnHidden(10));
-        EXPECT_EQ(kcszForm->DBGrid1->columnWidth(9), 250);
+        EXPECT_EQ(kcszForm->DBGrid1->columnWidth(9), DBGrid::shownWidth(250));
         kcszForm->SpeedButton1->click();
         listRows = kcszForm->DBGrid1->model()->rowCount();
         kcszForm->SpeedButton4->click();
@@ -261,4 +262,27 @@ TEST_F(Catalogue, CountBoxesTakeOnlyDigitsThatFit)
         QTest::keyClicks(e, u"99999999999"_s);
         EXPECT_EQ(e->text(), u"999999999"_s);
     }
+}
+
+// The widths were laid out for narrower glyphs; every value of a usual course
+// still shows whole.
+TEST_F(Catalogue, AUsualCourseShowsEveryValueWhole)
+{
+    addCourse(u"K1001"_s, u"钢琴提高班"_s, 48, 680000, true);
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        harness::showActive(d);
+        const DBGrid* grid = kcszForm->DBGrid1;
+        EXPECT_EQ(grid->model()->rowCount(), 3);
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            SCOPED_TRACE(harness::cell(grid, row, 1).toStdString());
+            EXPECT_EQ(harness::cutCells(grid, row), QStringList());
+        }
+        EXPECT_EQ(harness::cell(grid, 2, 6), u"6800.00"_s);
+        EXPECT_TRUE(grid->isColumnHidden(0) && grid->isColumnHidden(10));
+        d->hide();
+        return int(QDialog::Rejected);
+    });
+    mainForm->N17->trigger();
+    EXPECT_EQ(modal.shown(), 1);
 }

@@ -109,9 +109,9 @@ TEST_F(Payment, AddCourseFromThePanelFollowsTheWorkedExample)
         // Only active courses, by number; the history and figures of the student.
         EXPECT_EQ(f->DBGrid1->model()->rowCount(), 3);
         EXPECT_EQ(f->DBGrid1->model()->index(0, 1).data().toString(), u"K01"_s);
-        EXPECT_EQ(f->DBGrid1->columnWidth(8), 250);
+        EXPECT_EQ(f->DBGrid1->columnWidth(8), DBGrid::shownWidth(250));
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 1);
-        EXPECT_EQ(f->DBGrid2->columnWidth(0), 120);
+        EXPECT_EQ(f->DBGrid2->columnWidth(0), DBGrid::shownWidth(120));
         EXPECT_EQ(f->Label7->text(), u"已付金额：1000.00元"_s);
         EXPECT_EQ(f->Label8->text(), u"欠款金额：400.00元"_s);
         EXPECT_EQ(f->CurrencyEdit3->value(), yuan(400));
@@ -518,7 +518,7 @@ TEST_F(Payment, RepaymentFromThePanelProposesTheWholeDebt)
         EXPECT_EQ(w->Label11->text(), u"优惠后应收1400.00元，实际收款1000.00元，欠款400.00元"_s);
         EXPECT_EQ(w->CurrencyEdit1->text(), u"400.00"_s);
         EXPECT_EQ(w->DBGrid1->model()->rowCount(), 1);
-        EXPECT_EQ(w->DBGrid1->columnWidth(5), 170);
+        EXPECT_EQ(w->DBGrid1->columnWidth(5), DBGrid::shownWidth(170));
         typeMoney(w->CurrencyEdit1, u"300"_s);
         w->Edit1->setText(u" 现金 "_s);
         w->BitBtn1->click();

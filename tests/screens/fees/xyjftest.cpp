@@ -96,8 +96,8 @@ TEST_F(PaymentRecordsScreen, OpensOnTodayAndClosesItsLists)
         EXPECT_EQ(f->PageControl1->currentIndex(), 0);
         EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);   // an empty day
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 0);
-        EXPECT_EQ(f->DBGrid1->columnWidth(2), 120);
-        EXPECT_EQ(f->DBGrid2->columnWidth(3), 90);
+        EXPECT_EQ(f->DBGrid1->columnWidth(2), DBGrid::shownWidth(120));
+        EXPECT_EQ(f->DBGrid2->columnWidth(3), DBGrid::shownWidth(90));
         // Every student has a row; none shows.
         EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员欠费记录]"_s)), 4);
         f->RadioButton3->click();
@@ -351,4 +351,21 @@ TEST_F(PaymentRecordsScreen, AStatisticsRightTakesAndPaysBackNoMoney)
         refused << m.text;
     EXPECT_EQ(refused, (QStringList{u"对不起，您无权进行学员交费操作！"_s, u"对不起，您无权进行学员退费操作！"_s,
                                     u"对不起，您无权进行学员交费操作！"_s}));
+}
+
+// The widths were laid out for narrower glyphs; a usual record and its
+// balance still show every value whole.
+TEST_F(PaymentRecordsScreen, AUsualRecordShowsEveryValueWhole)
+{
+    pay(Payments::coursePayment(u"0001"_s, u"张三"_s, yuan(6800), yuan(800), yuan(5000), u"首付"_s),
+        QDateTime(today, QTime(10, 30, 15)));
+    withScreen([&](TxyjfForm* f) {
+        harness::showActive(f);
+        ASSERT_EQ(f->DBGrid1->model()->rowCount(), 1);
+        EXPECT_EQ(cell(f->DBGrid1, 0, 3), u"6800.00"_s);
+        EXPECT_EQ(harness::cutCells(f->DBGrid1, 0), QStringList());
+        f->PageControl1->setCurrentIndex(1);
+        ASSERT_EQ(f->DBGrid2->model()->rowCount(), 1);
+        EXPECT_EQ(harness::cutCells(f->DBGrid2, 0), QStringList());
+    });
 }

@@ -103,7 +103,7 @@ TEST_F(BatchPaymentScreens, TheTreeNarrowsTheActiveStudentsAndTicksAreSet)
             nodes << root->child(i)->text(0);
         EXPECT_EQ(nodes, (QStringList{u"钢琴"_s, u"书法"_s}));   // stored order, 围棋 disabled
         EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
-        EXPECT_EQ(f->DBGrid1->columnWidth(4), 230);
+        EXPECT_EQ(f->DBGrid1->columnWidth(4), DBGrid::shownWidth(230));
 
         select(f, u"钢琴"_s);
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList{u"0002"_s});

@@ -372,3 +372,17 @@ TEST_F(Refund, AFailureAtAnyStatementLeavesNothing)
     EXPECT_EQ(lastRecord(), u"-1500.00 / 0.00 / -1200.00 / -300.00"_s);
     EXPECT_EQ(mainForm->Label20->text(), u"-300.00元"_s);
 }
+
+// The remark box takes a remark of a sentence, not a few characters.
+TEST_F(Refund, TheRemarkBoxShowsASentence)
+{
+    school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        const QString remark = u"学员因工作调动退报钢琴课，退还部分学费"_s;
+        f()->Edit2->setText(remark);
+        const int needs = f()->Edit2->fontMetrics().horizontalAdvance(remark) + 12; // frame and margins
+        EXPECT_GE(f()->Edit2->width(), needs);
+        EXPECT_GE(f()->Edit2->width(), f()->width() / 2);
+    });
+}

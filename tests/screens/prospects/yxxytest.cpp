@@ -71,7 +71,7 @@ TEST_F(ProspectsScreen, OpensOnTheLastThirtyDaysAndSearchesByDateAndName)
         EXPECT_EQ(f->DateEdit1->date(), today.addDays(-30));
         EXPECT_EQ(f->DateEdit2->date(), today);
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(0));
-        EXPECT_EQ(f->DBGrid1->columnWidth(5), 250);
+        EXPECT_EQ(f->DBGrid1->columnWidth(5), DBGrid::shownWidth(250));
 
         struct Case {
             const char* name;

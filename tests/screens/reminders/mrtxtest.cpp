@@ -68,7 +68,7 @@ TEST_F(DailyReminder, ShownAfterLoginWithTodaysListsAndUntickingSwitchesItOff)
         EXPECT_EQ(column(mrtxForm->DBGrid1, 2).value(0), u"139；010"_s);
         EXPECT_EQ(column(mrtxForm->DBGrid2, 3), (QStringList{u"每天提醒"_s, u"每月提醒"_s}));
         EXPECT_TRUE(mrtxForm->DBGrid2->isColumnHidden(2));
-        EXPECT_EQ(mrtxForm->DBGrid1->columnWidth(2), 130);
+        EXPECT_EQ(mrtxForm->DBGrid1->columnWidth(2), DBGrid::shownWidth(130));
         mrtxForm->CheckBox1->setChecked(false);
         mrtxForm->BitBtn1->click();
         return d->result();

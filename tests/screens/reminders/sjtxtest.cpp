@@ -110,7 +110,7 @@ TEST_F(ReminderScreen, OpensOnActiveStudentsWithTheQueryDefaults)
         EXPECT_EQ(column(f->DBGrid1, 0), (QStringList{u"0001"_s, u"0002"_s, u"0004"_s}));
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(13));
         EXPECT_EQ(f->DBGrid3->model()->rowCount(), 0);
-        EXPECT_EQ(f->DBGrid3->columnWidth(2), 130);
+        EXPECT_EQ(f->DBGrid3->columnWidth(2), DBGrid::shownWidth(130));
         EXPECT_EQ(f->ComboBox1->currentText(), u"所有提醒"_s);
         EXPECT_TRUE(!f->Panel1->isHidden() && !f->Panel1->isEnabled());
         EXPECT_EQ(f->Edit2->text(), u"0"_s);
@@ -149,7 +149,7 @@ TEST_F(ReminderScreen, MovingThroughTheListWithTheKeyboardShowsThatStudentsRemin
         select(0);
         EXPECT_EQ(column(f->DBGrid2, 3), (QStringList{u"带琴谱"_s, u"交材料费"_s}));
         EXPECT_TRUE(f->DBGrid2->isColumnHidden(0));
-        EXPECT_EQ(f->DBGrid2->columnWidth(3), 350);
+        EXPECT_EQ(f->DBGrid2->columnWidth(3), DBGrid::shownWidth(350));
         f->DBGrid1->setFocus();
         QTest::keyClick(f->DBGrid1, Qt::Key_Down);
         EXPECT_EQ(kelvraDMForm->ADODS_xyjbxx.asString(u"学员编号"_s), u"0002"_s);
@@ -436,7 +436,7 @@ TEST_F(ReminderScreen, ThePanelTabAddsChangesAndDeletesForItsStudent)
     });
     mainForm->BitBtn9->click();
     EXPECT_EQ(column(mainForm->DBGrid4, 3), (QStringList{u"续费"_s, u"接送"_s}));
-    EXPECT_EQ(mainForm->DBGrid4->columnWidth(3), 250);
+    EXPECT_EQ(mainForm->DBGrid4->columnWidth(3), DBGrid::shownWidth(250));
 
     kelvraDMForm->ADOQ_sjtxW.setCurrentRow(1);
     dialog([&] {

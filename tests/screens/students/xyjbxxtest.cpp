@@ -103,7 +103,7 @@ TEST_F(RosterScreen, OpensOnActiveStudentsAndTheTickShowsGraduatedOnes)
         EXPECT_EQ(f->DBGrid2->model()->columnCount(), 10);
         EXPECT_EQ(f->DBGrid1->model()->columnCount(), 14);
         EXPECT_TRUE(f->DBGrid1->isColumnHidden(13));
-        EXPECT_EQ(f->DBGrid1->columnWidth(10), 120);
+        EXPECT_EQ(f->DBGrid1->columnWidth(10), DBGrid::shownWidth(120));
 
         f->CheckBox1->click();
         EXPECT_EQ(shown().size(), 6);
@@ -162,7 +162,7 @@ TEST_F(RosterScreen, CoursesOfTheClickedStudent)
         ASSERT_EQ(f->DBGrid2->model()->rowCount(), 1);
         EXPECT_EQ(column(f->DBGrid2, 1), QStringList{u"钢琴"_s});
         EXPECT_TRUE(f->DBGrid2->isColumnHidden(9));
-        EXPECT_EQ(f->DBGrid2->columnWidth(8), 250);
+        EXPECT_EQ(f->DBGrid2->columnWidth(8), DBGrid::shownWidth(250));
     });
 }
 

@@ -565,6 +565,7 @@ TEST_F(Entry, EnterMovesOnExceptInTheMemo)
     QTest::keyClicks(f->Memo1, u"b"_s);
     EXPECT_EQ(f->Memo1->toPlainText(), u"a\nb"_s);
     EXPECT_EQ(QApplication::focusWidget(), f->Memo1);
+    sys.messages.answer(QMessageBox::Yes); // drop what was typed
     f->BitBtn2->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(count(u"学员基本信息"_s), 0);
@@ -624,4 +625,66 @@ TEST_F(Entry, ADiscountBeyondTheTotalOrATotalBeyondTheBoxesIsRefused)
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [优惠金额] from [学员交费记录]"_s)), yuan(400));
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [实收金额] from [学员交费记录]"_s)), Money());
     EXPECT_EQ(count(u"学员课程"_s), 1);
+}
+
+// Leaving with what was typed and not saved asks first; No keeps the dialog
+// and what is in it. Nothing typed: it closes at once.
+TEST_F(Entry, LeavingWithUnsavedTypingAsksFirst)
+{
+    const QString question = u"放弃已输入的内容吗？"_s;
+    f->prepareAddFromPanel();
+    ASSERT_TRUE(harness::showActive(f));
+    f->BitBtn2->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(sys.messages.count(), 0);
+
+    using Leave = std::function<void()>;
+    const QList<std::pair<const char*, Leave>> ways = {
+        {"退出", [&] { f->BitBtn2->click(); }},
+        {"Esc", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
+        {"close box", [&] { f->close(); }},
+    };
+    for (const auto& [how, leave] : ways) {
+        SCOPED_TRACE(how);
+        sys.messages.clear();
+        f->prepareAddFromPanel();
+        ASSERT_TRUE(harness::showActive(f));
+        f->Edit2->setFocus();
+        sys.type(f->Edit2, u"王小明"_s);
+        tick(u"K01"_s);
+        sys.messages.answer(QMessageBox::No);
+        leave();
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_EQ(sys.messages.lastText(), question);
+        EXPECT_EQ(sys.messages.last().icon, MsgIcon::Question);
+        EXPECT_EQ(sys.messages.last().buttons, MsgButtons::YesNo);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(f->Edit2->text(), u"王小明"_s);
+        EXPECT_EQ(f->Label14->text(), u"共选课程1门"_s);
+        sys.messages.answer(QMessageBox::Yes);
+        leave();
+        EXPECT_FALSE(f->isVisible());
+        EXPECT_EQ(count(u"学员基本信息"_s), 0);
+    }
+
+    // An edit asks only when something was changed.
+    f->prepareAddFromPanel();
+    f->Edit2->setText(u"李四"_s);
+    f->BitBtn1->click();
+    sys.messages.clear();
+    const QString number = f->Edit1->text();
+    lookUp(number);
+    ASSERT_TRUE(f->prepareEditFromPanel(number));
+    ASSERT_TRUE(harness::showActive(f));
+    f->BitBtn2->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(sys.messages.count(), 0);
+    ASSERT_TRUE(f->prepareEditFromPanel(number));
+    ASSERT_TRUE(harness::showActive(f));
+    f->Edit6->setText(u"学院路1号"_s);
+    sys.messages.answer(QMessageBox::Yes);
+    f->BitBtn2->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(sys.messages.lastText(), question);
+    EXPECT_EQ(stored(number, u"联系地址"_s).toString(), QString());
 }

@@ -50,4 +50,17 @@ TEST(TxyxxqkreportForm, CarriesThePanelTextsOnOneHalfSheet)
     EXPECT_GT(record->rect.height(), other->rect.height());
     EXPECT_GT(other->rect.height(), page.find(u"QRLabel25"_s)->rect.height());
     EXPECT_EQ(page.find(u"QRLabel1"_s)->alignment, Qt::AlignCenter);
+    EXPECT_TRUE(harness::fitsItsBox(*record)) << "a long record is smaller, not cut";
+}
+
+TEST(TxyxxqkreportForm, ALongAddressShowsWholeInItsBox)
+{
+    TxyxxqkreportForm form;
+    form.QRLabel26->setText(harness::longAddress());
+    CapturedPreview captured;
+    form.preview();
+    const ReportItem* address = captured.document.pages[0].find(u"QRLabel26"_s);
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->text, harness::longAddress());
+    EXPECT_TRUE(harness::fitsItsBox(*address));
 }
