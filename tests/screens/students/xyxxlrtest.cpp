@@ -321,7 +321,7 @@ TEST_F(Entry, TheReceiptPreviewTakesTheKeysAndTheStudentIsRegisteredOnce)
     QTimer::singleShot(0, f, [&] {
         const auto closeDialog = qScopeGuard([&] {
             if (f->isVisible())
-                f->reject();
+                static_cast<QDialog*>(f)->done(QDialog::Rejected); // past the question of unsaved typing
         });
         ASSERT_TRUE(f->isVisible());
         f->Edit2->setText(u"王"_s);
