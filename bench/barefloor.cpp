@@ -158,3 +158,28 @@ int BareFloor::pickerFilter(const QString& text) const
             ++n;
     return n;
 }
+
+sqlite3_stmt* BareFloor::prepared(const char* sql, const std::vector<QByteArray>& values)
+{
+    auto it = m_byText.find(sql);
+    if (it == m_byText.end())
+        it = m_byText.emplace(sql, prepare(sql)).first;
+    sqlite3_stmt* s = it->second;
+    m_values = values;
+    for (int i = 0; i < int(m_values.size()); ++i) {
+        const QByteArray& v = m_values[size_t(i)];
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else
+            sqlite3_bind_text(s, i + 1, v.constData(), int(v.size()), SQLITE_STATIC);
+    }
+    return s;
+}
+
+int BareFloor::rows(const char* sql, const std::vector<QByteArray>& values) { return drain(prepared(sql, values)); }
+
+int BareFloor::run(const char* sql, const std::vector<QByteArray>& values)
+{
+    run(prepared(sql, values));
+    return sqlite3_changes(m_db);
+}

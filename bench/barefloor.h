@@ -6,6 +6,8 @@
 // program adds to the engine's own work.
 #include <QByteArray>
 #include <QString>
+#include <map>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -44,17 +46,27 @@ public:
     // the text (ASCII letters in either case). The rows matching.
     int pickerFilter(const QString& text) const;
 
+    // Any other step's statements: prepared once by text, values bound in
+    // order as text (a null QByteArray binds Null). rows() steps a select
+    // and reads every column of every row; run() steps a statement to its
+    // end and gives the rows it changed.
+    int rows(const char* sql, const std::vector<QByteArray>& values = {});
+    int run(const char* sql, const std::vector<QByteArray>& values = {});
+
     // The bytes read so far (so the reads cannot be left out).
     qint64 sink() const { return m_sink; }
 
 private:
     sqlite3_stmt* prepare(const char* sql);
+    sqlite3_stmt* prepared(const char* sql, const std::vector<QByteArray>& values);
     void run(sqlite3_stmt* stmt);
     int drain(sqlite3_stmt* stmt);
     int byNumber(sqlite3_stmt* stmt, const QString& number);
 
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_all;
+    std::map<std::string, sqlite3_stmt*> m_byText;
+    std::vector<QByteArray> m_values;   // bound while a statement runs
     sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave,
         *m_study;
     sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;

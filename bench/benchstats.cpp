@@ -3,8 +3,13 @@
 // totals of a year, the recent-attendance list for N = 30, each chart kind
 // over a year, and the other two screens' openings and charts. Each reports
 // the program's peak resident memory so far (peak_MB) and its resident
-// memory after the run (rss_MB).
+// memory after the run (rss_MB). The screens write their work tables, so
+// they run on a copy of the school; each step's floor (barefloor.h) runs
+// the same work's statements bare on a second copy, and the table at the end
+// lists both.
+#include "barefloor.h"
 #include "benchschool.h"
+#include "ratioreport.h"
 
 #include "app/appsetup.h"
 #include "data/kelvradm.h"
@@ -14,6 +19,7 @@
 #include "screens/reports/xysktj.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -48,10 +54,10 @@ struct Screens {
     std::unique_ptr<TxykctjForm> courses;
     qint64 checkins = 0;
 
-    Screens()
+    explicit Screens(const QString& file)
     {
         kelvraDMForm = &dm;
-        BenchSchool::open(dm.mainADOC);
+        dm.mainADOC.open(file, BenchSchool::key());
         checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
         Clock::setFixed(QDateTime(kToday, QTime(17, 0)));
         attendance = std::make_unique<TxysktjForm>();
@@ -63,8 +69,129 @@ struct Screens {
 // Made and freed inside main, while the application lives.
 Screens* g_screens = nullptr;
 Screens& screens() { return *g_screens; }
+BareFloor* bare = nullptr;
 
 QDate yearAgo() { return kToday.addYears(-1).addDays(1); }
+
+// The bounds of a period as the check-in and enrolment times are stored.
+std::vector<QByteArray> bounds(const QDate& from, const QDate& to)
+{
+    return {from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(),
+            to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")).toUtf8()};
+}
+std::vector<QByteArray> thisMonth() { return bounds(QDate(kToday.year(), kToday.month(), 1), kToday); }
+std::vector<QByteArray> lastYear() { return bounds(yearAgo(), kToday); }
+
+// ---- the floors: each work table rebuilt by its set statement in one
+// transaction and read back, as a grid or chart reads it -------------------
+
+void refill(const char* table, const char* insert, const std::vector<QByteArray>& values)
+{
+    bare->run("BEGIN IMMEDIATE");
+    bare->run((std::string("delete from [") + table + "]").c_str());
+    bare->run(insert, values);
+    bare->run("COMMIT");
+}
+
+const char* const kTotals =
+    "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
+    "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
+    "where [登记时间]>=?1 and [登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
+
+int totalsFloor(const std::vector<QByteArray>& period)
+{
+    refill("学员上课汇总", kTotals, period);
+    return bare->rows("select * from [学员上课汇总] order by [学员编号]");
+}
+
+int countsFloor(const char* insert, const std::vector<QByteArray>& values)
+{
+    refill("学员统计", insert, values);
+    return bare->rows("select * from [学员统计] order by [统计项目]");
+}
+
+void openingFloor(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        rows = bare->rows("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
+                          "order by [登记时间] DESC",
+                          thisMonth());
+        totalsFloor(thisMonth());
+        bare->rows("select * from [学员最近上课] order by [学员编号]");
+    }
+    state.counters["checkins_listed"] = double(rows);
+}
+
+void totalsYearFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        totalsFloor(lastYear());
+}
+
+void recentFloor(benchmark::State& state)
+{
+    const std::vector<QByteArray> limit{kToday.addDays(-30).toString(QStringLiteral("yyyy-MM-dd 23:59:59")).toUtf8()};
+    for (auto _ : state) {
+        refill("学员最近上课",
+               "insert into [学员最近上课] ([学员编号],[学员姓名],[最后一次上课],[移动电话],[固定电话],[联系地址]) "
+               "select [学员编号],[学员姓名],[最后],[移动电话],[固定电话],[联系地址] from "
+               "(select s.*, (select max(d.[登记时间]) from [学员上课登记] d where d.[学员编号]=s.[学员编号]) as [最后] "
+               "from [学员基本信息] s) where [最后]<=?1 order by [学员编号]",
+               limit);
+        bare->rows("select * from [学员最近上课] order by [学员编号]");
+    }
+}
+
+// 0 by day, 1 by month, 2 by course: one group by over the year's check-ins.
+void chartYearFloor(benchmark::State& state)
+{
+    static const char* const keys[] = {"substr([登记时间],1,10)", "substr([登记时间],6,2)||'月'",
+                                       "coalesce([课程名称],'')"};
+    const std::string insert = std::string("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
+                                           "(select ")
+                               + keys[state.range(0)]
+                               + " as k from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2) group by k";
+    for (auto _ : state)
+        countsFloor(insert.c_str(), lastYear());
+}
+
+void studentsOpeningFloor(benchmark::State& state)
+{
+    const std::vector<QByteArray> month{QDate(kToday.year(), kToday.month(), 1).toString(Qt::ISODate).toUtf8(),
+                                        kToday.toString(Qt::ISODate).toUtf8()};
+    for (auto _ : state)
+        bare->rows("select * from [学员基本信息] where [入学时间]>=?1 and [入学时间]<=?2 order by [学员编号]", month);
+}
+
+// Every student, by 0 month, 1 year, 2 sex, 3 channel.
+void studentsChartFloor(benchmark::State& state)
+{
+    static const char* const keys[] = {"substr([入学时间],6,2)||'月'", "substr([入学时间],1,4)||'年'",
+                                       "coalesce([学员性别],'')", "coalesce([报名途径],'')"};
+    const std::string insert = std::string("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
+                                           "(select ")
+                               + keys[state.range(0)] + " as k from [学员基本信息]) group by k";
+    for (auto _ : state)
+        countsFloor(insert.c_str(), {});
+}
+
+void coursesOpeningFloor(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bare->rows("select * from [学员课程] where [报名时间]>=?1 and [报名时间]<=?2 order by [报名时间] DESC",
+                          thisMonth());
+    state.counters["enrolments_listed"] = double(rows);
+}
+
+void coursesChartFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        countsFloor("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
+                    "(select coalesce([课程名称],'') as k from [学员课程]) group by k",
+                    {});
+}
 
 void settle() { QCoreApplication::processEvents(); }
 
@@ -181,14 +308,30 @@ void BM_CoursesChart(benchmark::State& state)
     reportMemory(state);
 }
 
-BENCHMARK(BM_AttendanceOpening)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceTotalsYear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceRecent30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceChartYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StudentsOpening)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StudentsChart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoursesOpening)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoursesChart)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+void registerAll(RatioReporter& report)
+{
+    using Fn = void (*)(benchmark::State&);
+    const auto pair = [&](const std::string& step, Fn app, Fn floor, int arg = -1) {
+        report.addStep(step, {}, "");
+        auto* a = benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond);
+        auto* f = benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(benchmark::kMillisecond);
+        if (arg >= 0) {
+            a->Arg(arg);
+            f->Arg(arg);
+        }
+    };
+    pair("attendance-open", BM_AttendanceOpening, openingFloor);
+    pair("totals-year", BM_AttendanceTotalsYear, totalsYearFloor);
+    pair("recent-30", BM_AttendanceRecent30, recentFloor);
+    for (int k = 0; k < 3; ++k)
+        pair("checkin-chart-" + std::to_string(k), BM_AttendanceChartYear, chartYearFloor, k);
+    pair("students-open", BM_StudentsOpening, studentsOpeningFloor);
+    for (int k = 0; k < 4; ++k)
+        pair("students-chart-" + std::to_string(k), BM_StudentsChart, studentsChartFloor, k);
+    pair("courses-open", BM_CoursesOpening, coursesOpeningFloor);
+    for (int k = 0; k < 2; ++k)
+        pair("courses-chart-" + std::to_string(k), BM_CoursesChart, coursesChartFloor, k);
+}
 
 } // namespace
 
@@ -201,10 +344,22 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    g_screens = new Screens; // build or open before any timing
+    // Built or checked before any timing; the screens and the floor each on a copy.
+    BenchSchool::path();
+    const QDir work(BenchSchool::workDir());
+    const QString program = work.filePath(QStringLiteral("stats/kelv.qxd"));
+    const QString floorFile = work.filePath(QStringLiteral("stats-floor/kelv.qxd"));
+    BenchSchool::copyTo(program);
+    BenchSchool::copyTo(floorFile);
+    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    bare = floor.get();
+    g_screens = new Screens(program);
     std::fprintf(stderr, "peak resident memory after opening the school: %.0f MB\n", memoryMb("VmHWM:"));
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter report;
+    registerAll(report);
+    benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     delete g_screens;
+    bare = nullptr;
     return 0;
 }
