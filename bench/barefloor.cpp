@@ -80,7 +80,10 @@ int BareFloor::drain(sqlite3_stmt* stmt)
     int rows = 0;
     int rc;
     const int n = sqlite3_column_count(stmt);
+    m_first = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rows == 0 && n > 0)
+            m_first = sqlite3_column_int64(stmt, 0);
         ++rows;
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {

@@ -52,6 +52,8 @@ public:
     // end and gives the rows it changed.
     int rows(const char* sql, const std::vector<QByteArray>& values = {});
     int run(const char* sql, const std::vector<QByteArray>& values = {});
+    // The first column of the first row the last select read (0 for none).
+    qint64 firstValue() const { return m_first; }
 
     // The bytes read so far (so the reads cannot be left out).
     qint64 sink() const { return m_sink; }
@@ -74,4 +76,5 @@ private:
     std::vector<std::pair<QString, QString>> m_pickerRows;   // number, name
     QByteArray m_bound;
     qint64 m_sink = 0;
+    qint64 m_first = 0;
 };
