@@ -68,7 +68,7 @@ private:
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_all;
     std::map<std::string, sqlite3_stmt*> m_byText;
-    std::vector<QByteArray> m_values;   // bound while a statement runs
+    std::vector<QByteArray> m_values; // bound while a statement runs
     sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave,
         *m_study;
     sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;

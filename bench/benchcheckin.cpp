@@ -233,8 +233,7 @@ void cardBare(Bare& b, const QString& number)
     qint64 key = 0;
     for (const auto& c : ticked()) {
         const QByteArray course = c.number.toUtf8();
-        const qint64 k =
-            b.rows("select * from [学员课程] where [学员编号]=?1 and [课程编号]=?2 order by [有效次数] DESC", {card, course});
+        const qint64 k = b.rows("select * from [学员课程] where [学员编号]=?1 and [课程编号]=?2 order by [有效次数] DESC", {card, course});
         if (c.number == sys().pair.counted.number)
             key = k;
         b.rows("select [课程状态],[有效次数],[开课时间],[结束时间] from [课程设置] where [课程编号]=?1", {course});

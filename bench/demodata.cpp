@@ -294,9 +294,7 @@ private:
     {
         std::stable_sort(m_checkins.begin(), m_checkins.end(),
                          [](const Checkin& a, const Checkin& b) { return a.at < b.at; });
-        Params ck{{QStringLiteral("xybh"), QString()}, {QStringLiteral("xyxm"), QString()},
-                  {QStringLiteral("djsj"), QVariant()}, {QStringLiteral("kcbh"), QString()},
-                  {QStringLiteral("kcmc"), QString()}};
+        Params ck{{QStringLiteral("xybh"), QString()}, {QStringLiteral("xyxm"), QString()}, {QStringLiteral("djsj"), QVariant()}, {QStringLiteral("kcbh"), QString()}, {QStringLiteral("kcmc"), QString()}};
         const size_t n = m_checkins.size();
         for (size_t i = 0; i < n; ++i) {
             const Checkin& c = m_checkins[i];
@@ -845,11 +843,11 @@ private:
     QStringList m_ops;
     std::vector<Base> m_students;
     struct Checkin {
-        qint64 at;   // ms since the epoch, UTC
+        qint64 at; // ms since the epoch, UTC
         int student, course;
     };
     std::vector<Checkin> m_checkins;
-    QStringList m_names;   // by student index
+    QStringList m_names; // by student index
     qint64 m_meanTenure = 1;
 };
 

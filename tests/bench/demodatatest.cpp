@@ -164,7 +164,8 @@ TEST_F(DemoSchool, CheckinsAreWrittenInTimeOrder)
     EXPECT_GT(count(db(), "select count(distinct [学员编号]) from [学员上课登记]"), 1);
     EXPECT_EQ(count(db(), "select count(*) from [学员上课登记] a join [学员上课登记] b on b.[编号]="
                           "(select min([编号]) from [学员上课登记] where [编号]>a.[编号]) "
-                          "where b.[登记时间]<a.[登记时间]"), 0);
+                          "where b.[登记时间]<a.[登记时间]"),
+              0);
 }
 
 TEST_F(DemoSchool, ReminderTimesHaveTheFormOfTheirType)

@@ -406,7 +406,7 @@ TEST(Dataset, KeptRowsComeBackOnlyWhileTheirTableIsUnchanged)
          [&] {
              db.transaction([&] {
                  db.exec(u"insert into [学员课程] ([学员编号]) values ('000002')"_s);
-                 db.transaction([&] { db.exec(u"delete from [临时上课登记]"_s); });   // a savepoint
+                 db.transaction([&] { db.exec(u"delete from [临时上课登记]"_s); }); // a savepoint
              });
          },
          false, 3},

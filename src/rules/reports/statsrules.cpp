@@ -1,10 +1,10 @@
 #include "rules/reports/statsrules.h"
 
+#include "core/tablesource.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/filter.h"
 #include "rules/students/studentrules.h"
-#include "core/tablesource.h"
 
 #include <map>
 
