@@ -186,3 +186,30 @@ int BareFloor::run(const char* sql, const std::vector<QByteArray>& values)
     run(prepared(sql, values));
     return sqlite3_changes(m_db);
 }
+
+int BareFloor::each(const char* sql, const std::vector<QByteArray>& values,
+                    const std::function<void(sqlite3_stmt*)>& fn)
+{
+    sqlite3_stmt* s = prepared(sql, values);
+    int rows = 0;
+    int rc;
+    const int n = sqlite3_column_count(s);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            sqlite3_column_text(s, i);
+            m_sink += sqlite3_column_bytes(s, i);
+        }
+        fn(s);
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        fail(m_db, sql);
+    return rows;
+}
+
+QByteArray BareFloor::text(sqlite3_stmt* stmt, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return t ? QByteArray(t, sqlite3_column_bytes(stmt, i)) : QByteArray();
+}

@@ -6,6 +6,7 @@
 // program adds to the engine's own work.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,6 +53,11 @@ public:
     // end and gives the rows it changed.
     int rows(const char* sql, const std::vector<QByteArray>& values = {});
     int run(const char* sql, const std::vector<QByteArray>& values = {});
+    // Steps a select, reading every column of each row, then handing the
+    // row to fn; the rows.
+    int each(const char* sql, const std::vector<QByteArray>& values, const std::function<void(sqlite3_stmt*)>& fn);
+    // Column i of the current row as text.
+    static QByteArray text(sqlite3_stmt* stmt, int i);
     // The first column of the first row the last select read (0 for none).
     qint64 firstValue() const { return m_first; }
 

@@ -22,6 +22,9 @@
 #include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <map>
 #include <memory>
 
 namespace {
@@ -93,9 +96,11 @@ void refill(const char* table, const char* insert, const std::vector<QByteArray>
     bare->run("COMMIT");
 }
 
-const char* const kTotals = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
-                            "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
-                            "where [登记时间]>=?1 and [登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
+// The statements of the rules (statsrules.cpp), values bound in order.
+const char* const kTotals =
+    "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
+    "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
+    "where +[登记时间]>=?1 and +[登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
 
 int totalsFloor(const std::vector<QByteArray>& period)
 {
@@ -109,14 +114,44 @@ int countsFloor(const char* insert, const std::vector<QByteArray>& values)
     return bare->rows("select * from [学员统计] order by [统计项目]");
 }
 
+// The period's check-ins read whole, their totals counted from the rows
+// read and written a few hundred students to a statement, as the screen does.
 void openingFloor(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
-        rows = bare->rows("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
+        struct Total {
+            qint64 first = 0;
+            QByteArray name;
+            int n = 0;
+        };
+        std::map<QByteArray, Total> totals;
+        rows = bare->each("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
                           "order by [登记时间] DESC",
-                          thisMonth());
-        totalsFloor(thisMonth());
+                          thisMonth(), [&](sqlite3_stmt* s) {
+                              Total& t = totals[BareFloor::text(s, 1)];
+                              const qint64 id = sqlite3_column_int64(s, 0);
+                              if (t.n++ == 0 || id < t.first) {
+                                  t.first = id;
+                                  t.name = BareFloor::text(s, 2);
+                              }
+                          });
+        bare->run("BEGIN IMMEDIATE");
+        bare->run("delete from [学员上课汇总]");
+        auto it = totals.cbegin();
+        while (it != totals.cend()) {
+            std::string sql = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ";
+            std::vector<QByteArray> values;
+            for (int i = 0; i < 300 && it != totals.cend(); ++i, ++it) {
+                sql += i ? ",(?,?,?)" : "(?,?,?)";
+                values.push_back(it->first);
+                values.push_back(it->second.name);
+                values.push_back(QByteArray::number(it->second.n));
+            }
+            bare->run(sql.c_str(), values);
+        }
+        bare->run("COMMIT");
+        bare->rows("select * from [学员上课汇总] order by [学员编号]");
         bare->rows("select * from [学员最近上课] order by [学员编号]");
     }
     state.counters["checkins_listed"] = double(rows);
@@ -142,17 +177,30 @@ void recentFloor(benchmark::State& state)
     }
 }
 
-// 0 by day, 1 by month, 2 by course: one group by over the year's check-ins.
+// 0 by day, 1 by month, 2 by course: the rules' statements.
 void chartYearFloor(benchmark::State& state)
 {
-    static const char* const keys[] = {"substr([登记时间],1,10)", "substr([登记时间],6,2)||'月'",
-                                       "coalesce([课程名称],'')"};
-    const std::string insert = std::string("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
-                                           "(select ")
-                               + keys[state.range(0)]
-                               + " as k from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2) group by k";
+    static const char* const inserts[] = {
+        "insert into [学员统计] ([统计项目],[学员人数]) with recursive [日](d) as ("
+        " select substr(min([登记时间]),1,10) from [学员上课登记] where [登记时间] >= ?1 and [登记时间] <= ?2"
+        " union all select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
+        "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= ?2) from [日] where d is not null) "
+        "select d, (select count(*) from [学员上课登记] k"
+        " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') from [日] where d is not null",
+        "insert into [学员统计] ([统计项目],[学员人数]) with recursive [月](m) as ("
+        " select substr(min([登记时间]),1,7) from [学员上课登记] where [登记时间] >= ?1 and [登记时间] <= ?2"
+        " union all select (select substr(min(k.[登记时间]),1,7) from [学员上课登记] k"
+        "  where k.[登记时间] > [月].m || '-31 23:59:59' and k.[登记时间] <= ?2) from [月] where m is not null) "
+        "select substr(m,6,2) || '月', sum(n) from ("
+        " select m, (select count(*) from [学员上课登记] k"
+        "  where k.[登记时间] >= case when m || '-01 00:00:00' > ?1 then m || '-01 00:00:00' else ?1 end"
+        "  and k.[登记时间] <= case when m || '-31 23:59:59' < ?2 then m || '-31 23:59:59' else ?2 end) as n"
+        " from [月] where m is not null) group by substr(m,6,2)",
+        "insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from (select coalesce([课程名称],'') as k "
+        "from [学员上课登记] where +[登记时间]>=?1 and +[登记时间]<=?2) group by k",
+    };
     for (auto _ : state)
-        countsFloor(insert.c_str(), lastYear());
+        countsFloor(inserts[state.range(0)], lastYear());
 }
 
 void studentsOpeningFloor(benchmark::State& state)
