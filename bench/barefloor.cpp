@@ -80,7 +80,10 @@ int BareFloor::drain(sqlite3_stmt* stmt)
     int rows = 0;
     int rc;
     const int n = sqlite3_column_count(stmt);
+    m_first = 0;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (rows == 0 && n > 0)
+            m_first = sqlite3_column_int64(stmt, 0);
         ++rows;
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(stmt, i)) {
@@ -182,4 +185,56 @@ int BareFloor::paymentPeriod(const QString& from, const QString& to)
         m_paymentPeriod = prepare("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
                                   "order by [交费日期] DESC");
     return byPeriod(m_paymentPeriod, from, to);
+}
+
+sqlite3_stmt* BareFloor::prepared(const char* sql, const std::vector<QByteArray>& values)
+{
+    auto it = m_byText.find(sql);
+    if (it == m_byText.end())
+        it = m_byText.emplace(sql, prepare(sql)).first;
+    sqlite3_stmt* s = it->second;
+    m_values = values;
+    for (int i = 0; i < int(m_values.size()); ++i) {
+        const QByteArray& v = m_values[size_t(i)];
+        if (v.isNull())
+            sqlite3_bind_null(s, i + 1);
+        else
+            sqlite3_bind_text(s, i + 1, v.constData(), int(v.size()), SQLITE_STATIC);
+    }
+    return s;
+}
+
+int BareFloor::rows(const char* sql, const std::vector<QByteArray>& values) { return drain(prepared(sql, values)); }
+
+int BareFloor::run(const char* sql, const std::vector<QByteArray>& values)
+{
+    run(prepared(sql, values));
+    return sqlite3_changes(m_db);
+}
+
+int BareFloor::each(const char* sql, const std::vector<QByteArray>& values,
+                    const std::function<void(sqlite3_stmt*)>& fn)
+{
+    sqlite3_stmt* s = prepared(sql, values);
+    int rows = 0;
+    int rc;
+    const int n = sqlite3_column_count(s);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            sqlite3_column_text(s, i);
+            m_sink += sqlite3_column_bytes(s, i);
+        }
+        fn(s);
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE)
+        fail(m_db, sql);
+    return rows;
+}
+
+QByteArray BareFloor::text(sqlite3_stmt* stmt, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return t ? QByteArray(t, sqlite3_column_bytes(stmt, i)) : QByteArray();
 }

@@ -6,6 +6,9 @@
 // program adds to the engine's own work.
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 struct sqlite3;
@@ -49,12 +52,26 @@ public:
     // newest first; from and to as the file holds dates. The rows.
     int checkinPeriod(const QString& from, const QString& to);
     int paymentPeriod(const QString& from, const QString& to);
+    // Any other step's statements: prepared once by text, values bound in
+    // order as text (a null QByteArray binds Null). rows() steps a select
+    // and reads every column of every row; run() steps a statement to its
+    // end and gives the rows it changed.
+    int rows(const char* sql, const std::vector<QByteArray>& values = {});
+    int run(const char* sql, const std::vector<QByteArray>& values = {});
+    // Steps a select, reading every column of each row, then handing the
+    // row to fn; the rows.
+    int each(const char* sql, const std::vector<QByteArray>& values, const std::function<void(sqlite3_stmt*)>& fn);
+    // Column i of the current row as text.
+    static QByteArray text(sqlite3_stmt* stmt, int i);
+    // The first column of the first row the last select read (0 for none).
+    qint64 firstValue() const { return m_first; }
 
     // The bytes read so far (so the reads cannot be left out).
     qint64 sink() const { return m_sink; }
 
 private:
     sqlite3_stmt* prepare(const char* sql);
+    sqlite3_stmt* prepared(const char* sql, const std::vector<QByteArray>& values);
     void run(sqlite3_stmt* stmt);
     int drain(sqlite3_stmt* stmt);
     int byNumber(sqlite3_stmt* stmt, const QString& number);
@@ -62,6 +79,8 @@ private:
 
     sqlite3* m_db = nullptr;
     std::vector<sqlite3_stmt*> m_all;
+    std::map<std::string, sqlite3_stmt*> m_byText;
+    std::vector<QByteArray> m_values; // bound while a statement runs
     sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave,
         *m_study;
     sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;
@@ -71,4 +90,5 @@ private:
     std::vector<std::pair<QString, QString>> m_pickerRows;   // number, name
     QByteArray m_bound, m_boundTo;
     qint64 m_sink = 0;
+    qint64 m_first = 0;
 };

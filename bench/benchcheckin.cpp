@@ -6,9 +6,11 @@
 // BM_CardCheckin        a card typed with Enter into the front desk, two
 //                       courses ticked, the screen shown and repainted
 // BM_CardDatabaseVsBare the same card through the check-in functions only,
-//                       and the statements they run straight on the engine,
+//                       and the statements they run bare (barefloor.h) on a
+//                       second copy of the school,
 //                       card by card in turn; medians and their ratios
 // BM_DeskOpen/DeskSave  the class check-in dialog from the student panel
+#include "barefloor.h"
 #include "benchschool.h"
 
 #include "app/application.h"
@@ -189,77 +191,64 @@ void cardDatabase(const QString& card, const QList<Checkins::TodayCourse>& ticke
 
 QList<Checkins::TodayCourse> ticked() { return {sys().pair.counted, sys().pair.other}; }
 
-// The same statements, prepared once and stepped directly.
+// The same statements, prepared once and stepped through the engine's C
+// interface (barefloor.h) on a second copy of the school.
 class Bare {
 public:
-    explicit Bare(Database& db)
-        : m_db(db)
+    explicit Bare(BareFloor& floor)
+        : m_floor(floor)
     {
     }
 
     // Steps a select to its end, touching every column; the first row's
     // first column.
-    qint64 rows(const QString& sql, const Params& p)
+    qint64 rows(const char* sql, const std::vector<QByteArray>& values)
     {
-        sqlite3_stmt* st = m_db.prepare(sql);
-        StatementScope scope(st);
-        m_db.bind(st, p);
-        qint64 first = 0;
-        bool any = false;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            if (!any)
-                first = sqlite3_column_int64(st, 0);
-            any = true;
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        }
-        return first;
+        m_floor.rows(sql, values);
+        return m_floor.firstValue();
     }
-    void exec(const QString& sql, const Params& p = {}) { m_db.exec(sql, p); }
+    void exec(const char* sql, const std::vector<QByteArray>& values = {}) { m_floor.run(sql, values); }
 
-    void history(const QString& card)
+    void history(const QByteArray& card)
     {
-        exec(QStringLiteral("delete from [临时门禁登记]"));
-        exec(QStringLiteral("insert into [临时门禁登记] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
-                            "from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"),
-             {{QStringLiteral("xybh"), card}});
-        exec(QStringLiteral("update [临时门禁登记] set [序号]=rowid-(select min(rowid) from [临时门禁登记])+1"));
-        rows(QStringLiteral("select * from [临时门禁登记]"), {});
+        exec("delete from [临时门禁登记]");
+        exec("insert into [临时门禁登记] ([序号],[课程名称],[登记时间]) select 0,[课程名称],[登记时间] "
+             "from [学员上课登记] where [学员编号]=?1 order by [登记时间] DESC",
+             {card});
+        exec("update [临时门禁登记] set [序号]=rowid-(select min(rowid) from [临时门禁登记])+1");
+        rows("select * from [临时门禁登记]", {});
     }
 
 private:
-    Database& m_db;
+    BareFloor& m_floor;
 };
 
-void cardBare(Bare& b, const QString& card)
+void cardBare(Bare& b, const QString& number)
 {
-    const Params p{{QStringLiteral("xybh"), card}};
-    b.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    b.exec(QStringLiteral("delete from [临时门禁登记]"));
-    b.rows(QStringLiteral("select * from [学员基本信息] where [学员编号]=:xybh"), p);
-    b.rows(QStringLiteral("select [开始日期],[结束日期] from [学员请假] where [学员编号]=:xybh"), p);
+    const QByteArray card = number.toUtf8();
+    b.exec("BEGIN IMMEDIATE");
+    b.exec("delete from [临时门禁登记]");
+    b.rows("select * from [学员基本信息] where [学员编号]=?1", {card});
+    b.rows("select [开始日期],[结束日期] from [学员请假] where [学员编号]=?1", {card});
     qint64 key = 0;
     for (const auto& c : ticked()) {
-        const Params pc{{QStringLiteral("xybh"), card}, {QStringLiteral("kcbh"), c.number}};
-        const qint64 k = b.rows(
-            QStringLiteral("select * from [学员课程] where [学员编号]=:xybh and [课程编号]=:kcbh order by [有效次数] DESC"), pc);
+        const QByteArray course = c.number.toUtf8();
+        const qint64 k = b.rows("select * from [学员课程] where [学员编号]=?1 and [课程编号]=?2 order by [有效次数] DESC", {card, course});
         if (c.number == sys().pair.counted.number)
             key = k;
-        b.rows(QStringLiteral("select [课程状态],[有效次数],[开课时间],[结束时间] from [课程设置] where [课程编号]=:kcbh"),
-               {{QStringLiteral("kcbh"), c.number}});
+        b.rows("select [课程状态],[有效次数],[开课时间],[结束时间] from [课程设置] where [课程编号]=?1", {course});
     }
+    const QByteArray now = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
     for (const auto& c : ticked()) {
-        b.exec(QStringLiteral("insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
-                              "values(:xybh,:xyxm,:djsj,:kcbh,:kcmc)"),
-               {{QStringLiteral("xybh"), card}, {QStringLiteral("xyxm"), QStringLiteral("x")}, {QStringLiteral("djsj"), Clock::now()}, {QStringLiteral("kcbh"), c.number}, {QStringLiteral("kcmc"), c.name}});
+        b.exec("insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) values(?1,'x',?2,?3,?4)",
+               {card, now, c.number.toUtf8(), c.name.toUtf8()});
         if (c.number == sys().pair.counted.number)
-            b.exec(QStringLiteral("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=:bh"),
-                   {{QStringLiteral("bh"), key}});
+            b.exec("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=?1", {QByteArray::number(key)});
     }
-    b.rows(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"), p);
-    b.rows(QStringLiteral("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh"), p);
+    b.rows("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=?1", {card});
+    b.rows("select count([课程编号]) from [学员上课登记] where [学员编号]=?1", {card});
     b.history(card);
-    b.exec(QStringLiteral("COMMIT"));
+    b.exec("COMMIT");
 }
 
 double threadCpuMs()
@@ -279,7 +268,10 @@ void BM_CardDatabaseVsBare(benchmark::State& state)
     history.open();
     // Without the screen: its grid over the history is let go.
     mjglForm->DBGrid2->setSource(nullptr);
-    Bare bare(kelvraDMForm->mainADOC);
+    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("checkin-floor/kelv.qxd"));
+    BenchSchool::copyTo(floorFile);
+    BareFloor floor(floorFile, BenchSchool::key());
+    Bare bare(floor);
     const auto courses = ticked();
     std::vector<double> dbWall, dbCpu, bareWall, bareCpu;
     int i = 0;

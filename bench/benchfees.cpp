@@ -2,9 +2,12 @@
 // rebuild for today, this month and all time, a whole query of the payment
 // records screen (its list, the rebuild, the arrears list), the batch
 // payment of 500 students in two courses and the batch check-in list of a
-// course of about 500 students.
+// course of about 500 students. The program works on a copy of the kept
+// school; the floors (barefloor.h) run the same statements bare on a second
+// copy, and the table at the end lists both.
 #include "barefloor.h"
 #include "benchschool.h"
+#include "ratioreport.h"
 
 #include "rules/attendance/batchcheckin.h"
 #include "data/kelvradm.h"
@@ -12,7 +15,10 @@
 #include "rules/fees/batchpayment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 namespace {
 
@@ -25,7 +31,9 @@ struct School {
     School()
     {
         kelvraDMForm = &dm;
-        BenchSchool::open(dm.mainADOC);
+        const QString copy = QDir(BenchSchool::workDir()).filePath(QStringLiteral("fees/kelv.qxd"));
+        BenchSchool::copyTo(copy);
+        dm.mainADOC.open(copy, BenchSchool::key());
     }
 };
 
@@ -34,6 +42,8 @@ School& school()
     static School s;
     return s;
 }
+
+BareFloor* bare = nullptr;
 
 Arrears::Period period(int which)
 {
@@ -54,6 +64,58 @@ void BM_ArrearsRebuild(benchmark::State& state)
         s.dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员欠费记录] where [欠款金额]<>0")).toLongLong()));
 }
 
+std::vector<QByteArray> periodValues(int which)
+{
+    const Arrears::Period p = period(which);
+    const QString f = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+    return {p.from.toString(f).toUtf8(), p.to.toString(f).toUtf8()};
+}
+
+// The rebuild's two statements in one transaction.
+void arrearsFloor(const std::vector<QByteArray>& period)
+{
+    bare->run("BEGIN IMMEDIATE");
+    bare->run("delete from [学员欠费记录]");
+    bare->run("insert into [学员欠费记录] ([学员编号],[学员姓名],[移动电话],[固定电话],[应付金额],[实付金额],[优惠金额],"
+              "[欠款金额]) select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],"
+              "coalesce(p.yf,0),coalesce(p.ss,0),coalesce(p.yh,0),coalesce(p.qf,0) "
+              "from [学员基本信息] s left join (select [学员编号] as bh,sum([应付金额]) as yf,sum([实收金额]) as ss,"
+              "sum([优惠金额]) as yh,sum([欠费金额]) as qf from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
+              "group by [学员编号]) p on p.bh=s.[学员编号] order by s.[学员编号]",
+              period);
+    bare->run("COMMIT");
+}
+
+void BM_ArrearsRebuildFloor(benchmark::State& state)
+{
+    const auto p = periodValues(int(state.range(0)));
+    for (auto _ : state)
+        arrearsFloor(p);
+}
+
+// The records of the period (of numbers containing the text), the rebuild
+// and the students with a balance, read whole.
+void BM_PaymentRecordsQueryFloor(benchmark::State& state)
+{
+    const auto p = periodValues(int(state.range(0)));
+    const bool typed = state.range(1) != 0;
+    int records = 0, owing = 0;
+    for (auto _ : state) {
+        records = typed ? bare->rows("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
+                                     "and [学员编号] like '%01%' order by [交费日期] DESC",
+                                     p)
+                        : bare->rows("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
+                                     "order by [交费日期] DESC",
+                                     p);
+        arrearsFloor(p);
+        owing = typed ? bare->rows("select * from [学员欠费记录] where [欠款金额]<>0 and [学员编号] like '%01%' "
+                                   "order by [学员编号]")
+                      : bare->rows("select * from [学员欠费记录] where [欠款金额]<>0 order by [学员编号]");
+    }
+    state.counters["records"] = benchmark::Counter(double(records));
+    state.counters["owing"] = benchmark::Counter(double(owing));
+}
+
 // 查询 as the screen runs it: the period's records (filtered in the engine
 // when a number is typed), the rebuild, the students with a balance.
 void BM_PaymentRecordsQuery(benchmark::State& state)
@@ -63,10 +125,6 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     const QString typed = state.range(1) ? QStringLiteral("01") : QString();
     Dataset& records = s.dm.ADOQ_xyjfjl;
     Dataset& arrears = s.dm.ADODS_xyqfjl;
-    // Arg paged 1: the records a page at a time, as the program reads them;
-    // 0: whole, as it did.
-    records.close();
-    records.setPageSize(state.range(2) ? TkelvraDMForm::kListPageRows : 0);
     records.setFilterInEngine(true);
     arrears.setFilterInEngine(true);
     for (auto _ : state) {
@@ -82,31 +140,8 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     }
     state.counters["records"] = benchmark::Counter(double(records.recordCount()));
     state.counters["owing"] = benchmark::Counter(double(arrears.recordCount()));
-    state.counters["records_held"] = benchmark::Counter(double(records.heldRows()));
-    state.counters["peak_MB"] = BenchSchool::memoryMb("VmHWM:");
     records.close();
     arrears.close();
-    records.setPageSize(TkelvraDMForm::kListPageRows);
-}
-
-// The floor of the query's records list: the period's payments stepped
-// bare, on a copy of the school.
-void BM_PaymentRecordsFloor(benchmark::State& state)
-{
-    static const QString path = [] {
-        const QString p = BenchSchool::workDir() + QStringLiteral("/floor_fees.qxd");
-        BenchSchool::copyTo(p);
-        return p;
-    }();
-    BareFloor bare(path, BenchSchool::key());
-    const Arrears::Period p = period(int(state.range(0)));
-    const QString from = p.from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    const QString to = p.to.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    int rows = 0;
-    for (auto _ : state)
-        rows = bare.paymentPeriod(from, to);
-    state.counters["records"] = benchmark::Counter(double(rows));
-    benchmark::DoNotOptimize(bare.sink());
 }
 
 // Batch payment of 500 students in two courses; each run is rolled back so
@@ -173,14 +208,30 @@ void BM_BatchCheckinList(benchmark::State& state)
     s.dm.ADODS_tmppldj.close();
 }
 
-BENCHMARK(BM_BatchPayment)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BatchCheckinList)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArrearsRebuild)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentRecordsQuery)
-    ->ArgNames({"today/month/all", "number", "paged"})
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PaymentRecordsFloor)->ArgName("today/month/all")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+void registerAll(RatioReporter& report)
+{
+    using Fn = void (*)(benchmark::State&);
+    const auto add = [&](const std::string& step, Fn app, Fn floor, std::vector<int64_t> args) {
+        report.addStep(step, floor ? std::string() : std::string("-"), "");
+        auto* a = benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond);
+        if (!args.empty())
+            a->Args(args);
+        if (floor) {
+            auto* f = benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(benchmark::kMillisecond);
+            if (!args.empty())
+                f->Args(args);
+        }
+    };
+    add("batch-payment", BM_BatchPayment, nullptr, {});
+    add("batch-checkin-list", BM_BatchCheckinList, nullptr, {});
+    static const char* const periods[] = {"today", "month", "all"};
+    for (int p = 0; p < 3; ++p)
+        add(std::string("arrears-") + periods[p], BM_ArrearsRebuild, BM_ArrearsRebuildFloor, {p});
+    for (int p = 0; p < 3; ++p)
+        for (int typed = 0; typed < 2; ++typed)
+            add(std::string("records-") + periods[p] + (typed ? "-number" : ""), BM_PaymentRecordsQuery,
+                BM_PaymentRecordsQueryFloor, {p, typed});
+}
 
 } // namespace
 
@@ -191,7 +242,14 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     school(); // build or open before any timing
-    benchmark::RunSpecifiedBenchmarks();
+    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("fees-floor/kelv.qxd"));
+    BenchSchool::copyTo(floorFile);
+    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    bare = floor.get();
+    RatioReporter report;
+    registerAll(report);
+    benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
+    bare = nullptr;
     return 0;
 }

@@ -1,7 +1,12 @@
 // Backup, restore and compaction of the large demo school (see benchschool.h).
 // Each run works on a fresh copy of the kept file; copying is not timed.
+// The backup's floor is the file's bytes copied and put in place as a
+// backup puts them (cp, then sync and rename); the table at the end lists
+// both.
 #include "benchschool.h"
+#include "ratioreport.h"
 
+#include "data/durablefile.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 
@@ -34,6 +39,22 @@ void BM_Backup(benchmark::State& state)
     const QString target = QDir(c.dir.path()).filePath(QStringLiteral("kelv.qxb"));
     for (auto _ : state)
         Maintenance::backup(c.dm.mainADOC, target, BenchSchool::key());
+    state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+
+// cp and sync: the live file's bytes into a new file beside the target,
+// synced and renamed over it.
+void BM_BackupFloor(benchmark::State& state)
+{
+    Copy c;
+    const QString target = QDir(c.dir.path()).filePath(QStringLiteral("kelv.qxb"));
+    const QString part = target + QStringLiteral(".part");
+    for (auto _ : state) {
+        QFile::remove(part);
+        if (!QFile::copy(c.live, part))
+            throw DbError(QStringLiteral("cannot copy %1").arg(c.live));
+        DurableFile::replace(part, target);
+    }
     state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
 }
 
@@ -79,11 +100,23 @@ void BM_Compact(benchmark::State& state)
     state.counters["MB after"] = after / 1e6;
 }
 
-BENCHMARK(BM_Backup)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IntegrityCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_QuickCheck)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Compact)->Unit(benchmark::kMillisecond)->Iterations(3);
+void registerAll(RatioReporter& report)
+{
+    using Fn = void (*)(benchmark::State&);
+    const auto add = [&](const std::string& step, Fn app, Fn floor, int iterations) {
+        report.addStep(step, floor ? std::string() : std::string("-"), "");
+        benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond)->Iterations(iterations);
+        if (floor)
+            benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+    };
+    add("backup", BM_Backup, BM_BackupFloor, 3);
+    add("restore", BM_Restore, nullptr, 3);
+    add("integrity-check", BM_IntegrityCheck, nullptr, 2);
+    add("quick-check", BM_QuickCheck, nullptr, 2);
+    add("compact", BM_Compact, nullptr, 3);
+}
 
 } // namespace
 
@@ -94,7 +127,9 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     BenchSchool::path();   // build before any timing
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter report;
+    registerAll(report);
+    benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     return 0;
 }

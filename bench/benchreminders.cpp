@@ -8,6 +8,7 @@
 #include "rules/reminders/reminderrules.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -16,7 +17,13 @@ using ReminderRules::Query;
 
 struct School {
     TkelvraDMForm dm;
-    School() { BenchSchool::open(dm.mainADOC); }
+    // The work tables are written: on a copy, so the kept school stays as built.
+    School()
+    {
+        const QString copy = QDir(BenchSchool::workDir()).filePath(QStringLiteral("reminders/kelv.qxd"));
+        BenchSchool::copyTo(copy);
+        dm.mainADOC.open(copy, BenchSchool::key());
+    }
 };
 
 School& school()

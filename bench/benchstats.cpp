@@ -3,9 +3,13 @@
 // totals of a year, the recent-attendance list for N = 30, each chart kind
 // over a year, and the other two screens' openings and charts. Each reports
 // the program's peak resident memory so far (peak_MB) and its resident
-// memory after the run (rss_MB).
+// memory after the run (rss_MB). The screens write their work tables, so
+// they run on a copy of the school; each step's floor (barefloor.h) runs
+// the same work's statements bare on a second copy, and the table at the end
+// lists both.
 #include "barefloor.h"
 #include "benchschool.h"
+#include "ratioreport.h"
 
 #include "app/appsetup.h"
 #include "data/kelvradm.h"
@@ -15,8 +19,12 @@
 #include "screens/reports/xysktj.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <map>
 #include <memory>
 
 namespace {
@@ -24,7 +32,17 @@ namespace {
 // The day the demo school has reached.
 const QDate kToday(2025, 6, 30);
 
-using BenchSchool::memoryMb;
+// VmHWM or VmRSS of /proc/self/status, in MB.
+double memoryMb(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
 
 void reportMemory(benchmark::State& state)
 {
@@ -39,10 +57,10 @@ struct Screens {
     std::unique_ptr<TxykctjForm> courses;
     qint64 checkins = 0;
 
-    Screens()
+    explicit Screens(const QString& file)
     {
         kelvraDMForm = &dm;
-        BenchSchool::open(dm.mainADOC);
+        dm.mainADOC.open(file, BenchSchool::key());
         checkins = dm.mainADOC.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
         Clock::setFixed(QDateTime(kToday, QTime(17, 0)));
         attendance = std::make_unique<TxysktjForm>();
@@ -54,48 +72,186 @@ struct Screens {
 // Made and freed inside main, while the application lives.
 Screens* g_screens = nullptr;
 Screens& screens() { return *g_screens; }
+BareFloor* bare = nullptr;
 
 QDate yearAgo() { return kToday.addYears(-1).addDays(1); }
 
+// The bounds of a period as the check-in and enrolment times are stored.
+std::vector<QByteArray> bounds(const QDate& from, const QDate& to)
+{
+    return {from.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toUtf8(),
+            to.toString(QStringLiteral("yyyy-MM-dd 23:59:59")).toUtf8()};
+}
+std::vector<QByteArray> thisMonth() { return bounds(QDate(kToday.year(), kToday.month(), 1), kToday); }
+std::vector<QByteArray> lastYear() { return bounds(yearAgo(), kToday); }
+
+// ---- the floors: each work table rebuilt by its set statement in one
+// transaction and read back, as a grid or chart reads it -------------------
+
+void refill(const char* table, const char* insert, const std::vector<QByteArray>& values)
+{
+    bare->run("BEGIN IMMEDIATE");
+    bare->run((std::string("delete from [") + table + "]").c_str());
+    bare->run(insert, values);
+    bare->run("COMMIT");
+}
+
+// The statements of the rules (statsrules.cpp), values bound in order.
+const char* const kTotals = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
+                            "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
+                            "where +[登记时间]>=?1 and +[登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
+
+int totalsFloor(const std::vector<QByteArray>& period)
+{
+    refill("学员上课汇总", kTotals, period);
+    return bare->rows("select * from [学员上课汇总] order by [学员编号]");
+}
+
+int countsFloor(const char* insert, const std::vector<QByteArray>& values)
+{
+    refill("学员统计", insert, values);
+    return bare->rows("select * from [学员统计] order by [统计项目]");
+}
+
+// The period's check-ins read whole, their totals counted from the rows
+// read and written a few hundred students to a statement, as the screen does.
+void openingFloor(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        struct Total {
+            qint64 first = 0;
+            QByteArray name;
+            int n = 0;
+        };
+        std::map<QByteArray, Total> totals;
+        rows = bare->each("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
+                          "order by [登记时间] DESC",
+                          thisMonth(), [&](sqlite3_stmt* s) {
+                              Total& t = totals[BareFloor::text(s, 1)];
+                              const qint64 id = sqlite3_column_int64(s, 0);
+                              if (t.n++ == 0 || id < t.first) {
+                                  t.first = id;
+                                  t.name = BareFloor::text(s, 2);
+                              }
+                          });
+        bare->run("BEGIN IMMEDIATE");
+        bare->run("delete from [学员上课汇总]");
+        auto it = totals.cbegin();
+        while (it != totals.cend()) {
+            std::string sql = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ";
+            std::vector<QByteArray> values;
+            for (int i = 0; i < 300 && it != totals.cend(); ++i, ++it) {
+                sql += i ? ",(?,?,?)" : "(?,?,?)";
+                values.push_back(it->first);
+                values.push_back(it->second.name);
+                values.push_back(QByteArray::number(it->second.n));
+            }
+            bare->run(sql.c_str(), values);
+        }
+        bare->run("COMMIT");
+        bare->rows("select * from [学员上课汇总] order by [学员编号]");
+        bare->rows("select * from [学员最近上课] order by [学员编号]");
+    }
+    state.counters["checkins_listed"] = double(rows);
+}
+
+void totalsYearFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        totalsFloor(lastYear());
+}
+
+void recentFloor(benchmark::State& state)
+{
+    const std::vector<QByteArray> limit{kToday.addDays(-30).toString(QStringLiteral("yyyy-MM-dd 23:59:59")).toUtf8()};
+    for (auto _ : state) {
+        refill("学员最近上课",
+               "insert into [学员最近上课] ([学员编号],[学员姓名],[最后一次上课],[移动电话],[固定电话],[联系地址]) "
+               "select [学员编号],[学员姓名],[最后],[移动电话],[固定电话],[联系地址] from "
+               "(select s.*, (select max(d.[登记时间]) from [学员上课登记] d where d.[学员编号]=s.[学员编号]) as [最后] "
+               "from [学员基本信息] s) where [最后]<=?1 order by [学员编号]",
+               limit);
+        bare->rows("select * from [学员最近上课] order by [学员编号]");
+    }
+}
+
+// 0 by day, 1 by month, 2 by course: the rules' statements.
+void chartYearFloor(benchmark::State& state)
+{
+    static const char* const inserts[] = {
+        "insert into [学员统计] ([统计项目],[学员人数]) with recursive [日](d) as ("
+        " select substr(min([登记时间]),1,10) from [学员上课登记] where [登记时间] >= ?1 and [登记时间] <= ?2"
+        " union all select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
+        "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= ?2) from [日] where d is not null) "
+        "select d, (select count(*) from [学员上课登记] k"
+        " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') from [日] where d is not null",
+        "insert into [学员统计] ([统计项目],[学员人数]) with recursive [月](m) as ("
+        " select substr(min([登记时间]),1,7) from [学员上课登记] where [登记时间] >= ?1 and [登记时间] <= ?2"
+        " union all select (select substr(min(k.[登记时间]),1,7) from [学员上课登记] k"
+        "  where k.[登记时间] > [月].m || '-31 23:59:59' and k.[登记时间] <= ?2) from [月] where m is not null) "
+        "select substr(m,6,2) || '月', sum(n) from ("
+        " select m, (select count(*) from [学员上课登记] k"
+        "  where k.[登记时间] >= case when m || '-01 00:00:00' > ?1 then m || '-01 00:00:00' else ?1 end"
+        "  and k.[登记时间] <= case when m || '-31 23:59:59' < ?2 then m || '-31 23:59:59' else ?2 end) as n"
+        " from [月] where m is not null) group by substr(m,6,2)",
+        "insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from (select coalesce([课程名称],'') as k "
+        "from [学员上课登记] where +[登记时间]>=?1 and +[登记时间]<=?2) group by k",
+    };
+    for (auto _ : state)
+        countsFloor(inserts[state.range(0)], lastYear());
+}
+
+void studentsOpeningFloor(benchmark::State& state)
+{
+    const std::vector<QByteArray> month{QDate(kToday.year(), kToday.month(), 1).toString(Qt::ISODate).toUtf8(),
+                                        kToday.toString(Qt::ISODate).toUtf8()};
+    for (auto _ : state)
+        bare->rows("select * from [学员基本信息] where [入学时间]>=?1 and [入学时间]<=?2 order by [学员编号]", month);
+}
+
+// Every student, by 0 month, 1 year, 2 sex, 3 channel.
+void studentsChartFloor(benchmark::State& state)
+{
+    static const char* const keys[] = {"substr([入学时间],6,2)||'月'", "substr([入学时间],1,4)||'年'",
+                                       "coalesce([学员性别],'')", "coalesce([报名途径],'')"};
+    const std::string insert = std::string("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
+                                           "(select ")
+                               + keys[state.range(0)] + " as k from [学员基本信息]) group by k";
+    for (auto _ : state)
+        countsFloor(insert.c_str(), {});
+}
+
+void coursesOpeningFloor(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bare->rows("select * from [学员课程] where [报名时间]>=?1 and [报名时间]<=?2 order by [报名时间] DESC",
+                          thisMonth());
+    state.counters["enrolments_listed"] = double(rows);
+}
+
+void coursesChartFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        countsFloor("insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from "
+                    "(select coalesce([课程名称],'') as k from [学员课程]) group by k",
+                    {});
+}
+
 void settle() { QCoreApplication::processEvents(); }
 
-// Arg 1: the details list read a page at a time, as the program does; 0:
-// read whole, as it did. Paged first, so its peak is not the whole read's.
 void BM_AttendanceOpening(benchmark::State& state)
 {
     TxysktjForm* f = screens().attendance.get();
-    Dataset& details = kelvraDMForm->ADODS_xyskdj;
-    details.close();
-    details.setPageSize(state.range(0) ? TkelvraDMForm::kListPageRows : 0);
     f->show();
     for (auto _ : state) {
         f->prepare();
         settle();
     }
-    state.SetLabel(state.range(0) ? "paged" : "whole");
-    state.counters["checkins_listed"] = double(details.recordCount());
-    state.counters["checkins_held"] = double(details.heldRows());
+    state.counters["checkins_listed"] = double(kelvraDMForm->ADODS_xyskdj.recordCount());
     state.counters["checkins_all"] = double(screens().checkins);
     reportMemory(state);
-    details.setPageSize(TkelvraDMForm::kListPageRows);
-}
-
-// The floor of the opening's details list: this month's check-ins stepped
-// bare, on a copy of the school.
-void BM_AttendanceOpeningFloor(benchmark::State& state)
-{
-    static const QString path = [] {
-        const QString p = BenchSchool::workDir() + QStringLiteral("/floor_stats.qxd");
-        BenchSchool::copyTo(p);
-        return p;
-    }();
-    BareFloor bare(path, BenchSchool::key());
-    const QString from = QStringLiteral("2025-06-01 00:00:00"), to = QStringLiteral("2025-06-30 23:59:59");
-    int rows = 0;
-    for (auto _ : state)
-        rows = bare.checkinPeriod(from, to);
-    state.counters["checkins_listed"] = double(rows);
-    benchmark::DoNotOptimize(bare.sink());
 }
 
 void BM_AttendanceTotalsYear(benchmark::State& state)
@@ -198,15 +354,30 @@ void BM_CoursesChart(benchmark::State& state)
     reportMemory(state);
 }
 
-BENCHMARK(BM_AttendanceOpening)->ArgName("paged")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceOpeningFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceTotalsYear)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceRecent30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AttendanceChartYear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StudentsOpening)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StudentsChart)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoursesOpening)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CoursesChart)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+void registerAll(RatioReporter& report)
+{
+    using Fn = void (*)(benchmark::State&);
+    const auto pair = [&](const std::string& step, Fn app, Fn floor, int arg = -1) {
+        report.addStep(step, {}, "");
+        auto* a = benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond);
+        auto* f = benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(benchmark::kMillisecond);
+        if (arg >= 0) {
+            a->Arg(arg);
+            f->Arg(arg);
+        }
+    };
+    pair("attendance-open", BM_AttendanceOpening, openingFloor);
+    pair("totals-year", BM_AttendanceTotalsYear, totalsYearFloor);
+    pair("recent-30", BM_AttendanceRecent30, recentFloor);
+    for (int k = 0; k < 3; ++k)
+        pair("checkin-chart-" + std::to_string(k), BM_AttendanceChartYear, chartYearFloor, k);
+    pair("students-open", BM_StudentsOpening, studentsOpeningFloor);
+    for (int k = 0; k < 4; ++k)
+        pair("students-chart-" + std::to_string(k), BM_StudentsChart, studentsChartFloor, k);
+    pair("courses-open", BM_CoursesOpening, coursesOpeningFloor);
+    for (int k = 0; k < 2; ++k)
+        pair("courses-chart-" + std::to_string(k), BM_CoursesChart, coursesChartFloor, k);
+}
 
 } // namespace
 
@@ -219,10 +390,22 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    g_screens = new Screens; // build or open before any timing
+    // Built or checked before any timing; the screens and the floor each on a copy.
+    BenchSchool::path();
+    const QDir work(BenchSchool::workDir());
+    const QString program = work.filePath(QStringLiteral("stats/kelv.qxd"));
+    const QString floorFile = work.filePath(QStringLiteral("stats-floor/kelv.qxd"));
+    BenchSchool::copyTo(program);
+    BenchSchool::copyTo(floorFile);
+    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    bare = floor.get();
+    g_screens = new Screens(program);
     std::fprintf(stderr, "peak resident memory after opening the school: %.0f MB\n", memoryMb("VmHWM:"));
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter report;
+    registerAll(report);
+    benchmark::RunSpecifiedBenchmarks(&report);
     benchmark::Shutdown();
     delete g_screens;
+    bare = nullptr;
     return 0;
 }

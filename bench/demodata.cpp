@@ -241,8 +241,9 @@ public:
         planStudents();
         for (int i = 0; i < int(m_students.size()); ++i) {
             writeStudent(i);
-            report((i + 1) * 100 / int(m_students.size()));
+            report((i + 1) * 80 / int(m_students.size()));
         }
+        writeCheckins();
         writeProspects();
         report(100);
     }
@@ -287,6 +288,27 @@ private:
     QTime daytime(int hourLo, int hourHi)
     {
         return QTime(m_rng.between(hourLo, hourHi), m_rng.between(0, 59), m_rng.between(0, 59));
+    }
+
+    // The check-ins in the order a school's days write them: by time, ties
+    // in student and course order, so the file holds a month together.
+    void writeCheckins()
+    {
+        std::stable_sort(m_checkins.begin(), m_checkins.end(),
+                         [](const Checkin& a, const Checkin& b) { return a.at < b.at; });
+        Params ck{{QStringLiteral("xybh"), QString()}, {QStringLiteral("xyxm"), QString()}, {QStringLiteral("djsj"), QVariant()}, {QStringLiteral("kcbh"), QString()}, {QStringLiteral("kcmc"), QString()}};
+        const size_t n = m_checkins.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Checkin& c = m_checkins[i];
+            ck[QStringLiteral("xybh")] = demoStudentNumber(c.student + 1);
+            ck[QStringLiteral("xyxm")] = m_names[size_t(c.student)];
+            ck[QStringLiteral("djsj")] = QDateTime::fromMSecsSinceEpoch(c.at, Qt::UTC);
+            ck[QStringLiteral("kcbh")] = m_courses[size_t(c.course)].no;
+            ck[QStringLiteral("kcmc")] = m_courses[size_t(c.course)].name;
+            m_db.exec(kCheckinSql, ck);
+            report(80 + int((i + 1) * 19 / n));
+        }
+        m_checkins = {};
     }
 
     void writeSchool()
@@ -536,18 +558,11 @@ private:
             m_db.exec(kPaymentSql, p);
         }
 
-        Params ck{{QStringLiteral("xybh"), no}, {QStringLiteral("xyxm"), name}, {QStringLiteral("djsj"), QVariant()},
-                  {QStringLiteral("kcbh"), QString()}, {QStringLiteral("kcmc"), QString()}};
-        for (const Enrolment& e : enrols) {
-            if (e.checkins.empty())
-                continue;
-            ck[QStringLiteral("kcbh")] = m_courses[size_t(e.course)].no;
-            ck[QStringLiteral("kcmc")] = m_courses[size_t(e.course)].name;
-            for (const QDateTime& t : e.checkins) {
-                ck[QStringLiteral("djsj")] = t;
-                m_db.exec(kCheckinSql, ck);
-            }
-        }
+        // Written after every student, in time order (writeCheckins).
+        m_names.push_back(name);
+        for (const Enrolment& e : enrols)
+            for (const QDateTime& t : e.checkins)
+                m_checkins.push_back({t.toMSecsSinceEpoch(), index, e.course});
 
         for (const Leave& l : leaves)
             m_db.exec(kLeaveSql, {{QStringLiteral("xybh"), no},
@@ -829,6 +844,12 @@ private:
     std::vector<Course> m_courses;
     QStringList m_ops;
     std::vector<Base> m_students;
+    struct Checkin {
+        qint64 at; // ms since the epoch, UTC
+        int student, course;
+    };
+    std::vector<Checkin> m_checkins;
+    QStringList m_names; // by student index
     qint64 m_meanTenure = 1;
 };
 

@@ -48,6 +48,7 @@ void openDatabase(const InstallSettings& s)
     db.open(path, s.key);
     try {
         Schema::verify(db);
+        Schema::addMissingIndexes(db);
     } catch (...) {
         db.close();
         throw;

@@ -94,6 +94,7 @@ std::optional<qint64> cents(const QVariant& v)
 struct Access {
     QStringList reads, writes;
     bool anywhere = false;
+    bool control = false; // BEGIN, COMMIT, a savepoint: no table written by itself
 };
 
 int collectAccess(void* ctx, int action, const char* a1, const char*, const char*, const char*)
@@ -115,6 +116,7 @@ int collectAccess(void* ctx, int action, const char* a1, const char*, const char
     case SQLITE_PRAGMA: break;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
+        access->control = true;
         if (a1 && qstricmp(a1, "ROLLBACK") == 0)
             access->anywhere = true;
         break;
@@ -338,7 +340,10 @@ sqlite3_stmt* Database::prepare(const QString& sql)
     Statement info;
     info.reads = access.reads;
     info.writes = access.writes;
-    info.writesAnywhere = access.anywhere || a.schemaChange || (!sqlite3_stmt_readonly(stmt) && access.writes.isEmpty());
+    // BEGIN IMMEDIATE and COMMIT are not read-only to the engine, yet write
+    // nothing: what the transaction writes is noted by its own statements.
+    info.writesAnywhere = access.anywhere || a.schemaChange
+                          || (!sqlite3_stmt_readonly(stmt) && access.writes.isEmpty() && !access.control);
     info.columns = a.columns;
     info.schemaChange = a.schemaChange;
     info.wholeTable = a.wholeTable;

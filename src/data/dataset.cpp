@@ -275,6 +275,7 @@ void Dataset::load()
     m_paging = m_pageSize > 0 && offset && !m_batch && !m_keepsRows;
 
     Params params = m_params;
+    m_filteredByEngine = false;
     if (filtersInEngine() && m_filtered && !m_filterText.trimmed().isEmpty()) {
         m_filter = filter::Filter::parse(m_filterText, filterColumns());
         const auto sql = m_filter.toSql();
@@ -284,6 +285,7 @@ void Dataset::load()
             // The filter's placeholders become named parameters of our own.
             const QString where = Database::nameParameters(sql->where, sql->binds, QStringLiteral("kelv_f"), params);
             readSql = QStringLiteral("select * from (%1) where %2").arg(readSql, where);
+            m_filteredByEngine = true;
         }
     }
 
@@ -352,7 +354,9 @@ void Dataset::applyFilter()
     }
     m_view.reserve(m_rows.size());
     const int offset = m_table.isEmpty() ? 0 : 1;
-    const bool use = m_filtered && !m_filter.isEmpty();
+    // Rows the engine selected by the filter match it: not matched again,
+    // unless pending changes lie over them.
+    const bool use = m_filtered && !m_filter.isEmpty() && !(m_filteredByEngine && m_pending.isEmpty());
     const int rows = int(m_rows.size());
     if (!use) {
         for (int r = 0; r < rows; ++r)

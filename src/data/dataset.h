@@ -221,6 +221,7 @@ private:
     filter::Filter m_filter;
     bool m_filtered = false;
     bool m_filterInEngine = false;
+    bool m_filteredByEngine = false; // the rows held were read through the filter
 
     int m_quiet = 0;
     bool m_resetPending = false;

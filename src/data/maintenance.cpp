@@ -145,6 +145,44 @@ QString compactFile(const QString& livePath)
     return QFileInfo(livePath).dir().filePath(QStringLiteral("kelv1.qxd"));
 }
 
+namespace {
+
+// The live file's bytes into `to`, while a read transaction on the program's
+// own connection keeps every commit out: the bytes on the disk are then one
+// consistent state of the file, already encrypted with its key.
+void copyHeldStill(Database& live, const QString& to)
+{
+    live.exec(QStringLiteral("BEGIN"));
+    struct End {
+        Database& db;
+        ~End() { sqlite3_exec(db.handle(), "COMMIT", nullptr, nullptr, nullptr); }
+    } end{live};
+    // The read lock is taken by the first read, not by BEGIN.
+    live.scalar(QStringLiteral("select count(*) from sqlite_master"));
+
+    QFile from(live.path());
+    QFile out(to);
+    if (!from.open(QIODevice::ReadOnly))
+        throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = from.read(buffer.data(), kChunk);
+        if (n < 0)
+            throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n)
+            throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
+    }
+    if (!out.flush())
+        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
+}
+
+} // namespace
+
 void backup(Database& live, const QString& target, const QString& key)
 {
     const QString folder = QFileInfo(target).path();
@@ -152,38 +190,33 @@ void backup(Database& live, const QString& target, const QString& key)
         throw Refused(QStringLiteral("备份路径 %1 不存在，请选择一个已有的文件夹。").arg(QDir::toNativeSeparators(folder)));
     if (!live.isOpen())
         throw Refused(QStringLiteral("数据库连接没有打开，不能备份。"));
+    // Inside a write the file on the disk may hold part of it.
+    if (live.inTransaction())
+        throw Refused(QStringLiteral("正在保存数据，不能备份，请稍后再试。"));
     removeBackupLeftovers(folder);
 
     const QString part = reserveName(folder, QString::fromLatin1(kBackupPart));
     try {
-        sqlite3* dest = nullptr;
-        const QByteArray p = QFile::encodeName(part);
-        int rc = sqlite3_open_v2(p.constData(), &dest, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK) {
-            const QByteArray k = key.toUtf8();
-            sqlite3_key(dest, k.constData(), int(k.size()));
-            applyDurableSync(dest);
-            sqlite3_backup* b = sqlite3_backup_init(dest, "main", live.handle(), "main");
-            if (b) {
-                rc = sqlite3_backup_step(b, -1);
-                const int finish = sqlite3_backup_finish(b);
-                if (rc == SQLITE_DONE)
-                    rc = finish;
-            } else {
-                rc = sqlite3_errcode(dest);
-            }
-        }
-        const QString why = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
-        sqlite3_close(dest);
-        if (rc != SQLITE_OK)
-            throw Refused(QStringLiteral("备份没有完成：%1").arg(Database::operatorWords(rc, why, target)), rc, {}, why);
-        // The copy must open with the key before it takes the backup's name.
+        copyHeldStill(live, part);
+        // The copy must open with the key, hold every table and pass the
+        // engine's check of every page before it takes the backup's name.
         {
             Database check;
             check.open(part, key);
             Schema::verify(check);
+            const QString verdict = Values::asString(check.scalar(QStringLiteral("pragma quick_check")));
+            if (verdict != QStringLiteral("ok"))
+                throw Refused(QStringLiteral("备份没有完成：副本没有通过检查：%1").arg(verdict), SQLITE_CORRUPT);
         }
         replaceFile(part, target);
+    } catch (const Refused&) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+        throw;
+    } catch (const DbError& e) {
+        QFile::remove(part);
+        QFile::remove(part + QStringLiteral("-journal"));
+        throw Refused(QStringLiteral("备份没有完成：%1").arg(e.text()), e.code(), {}, e.details());
     } catch (...) {
         QFile::remove(part);
         QFile::remove(part + QStringLiteral("-journal"));

@@ -18,8 +18,10 @@ public:
     using DbError::DbError;
 };
 
-// Writes a consistent copy of the open database to `target` (same key),
-// through the engine's online backup. The copy is made under a temporary name
+// Writes a consistent copy of the open database to `target` (same key): the
+// file's bytes as they are on the disk, copied while a read transaction on
+// `live` keeps commits out, then opened with the key and checked (tables and
+// every page) before it takes the name. The copy is made under a temporary name
 // in the target's folder and renamed at the end, so a failure never leaves a
 // half file under the target's name; an existing target is replaced.
 // Throws Refused when the folder does not exist or cannot be written.

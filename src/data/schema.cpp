@@ -14,27 +14,29 @@ constexpr const char* M = "MONEY";
 constexpr const char* D = "DATETIME";
 constexpr const char* B = "BOOLEAN";
 
-// Indexes on the columns rows are looked up and ordered by.
+// Indexes on the columns rows are looked up, filtered and ordered by. Files
+// made before one was added gain it at start (addMissingIndexes).
 const char* const kIndexes[] = {
-    "create index [ix_学员基本信息_编号] on [学员基本信息]([学员编号])",
-    "create index [ix_学员基本信息_状态] on [学员基本信息]([学员状态],[学员编号])",
-    "create index [ix_学员课程_学员] on [学员课程]([学员编号],[课程编号])",
-    "create index [ix_学员课程_课程] on [学员课程]([课程编号])",
-    "create index [ix_学员课程_课程名称] on [学员课程]([课程名称])",
-    "create index [ix_学员课程_报名时间] on [学员课程]([报名时间])",
-    "create index [ix_学员交费记录_学员] on [学员交费记录]([学员编号],[交费日期])",
-    "create index [ix_学员交费记录_日期] on [学员交费记录]([交费日期])",
-    "create index [ix_学员上课登记_学员] on [学员上课登记]([学员编号],[登记时间])",
-    "create index [ix_学员上课登记_时间] on [学员上课登记]([登记时间])",
-    "create index [ix_学员请假_学员] on [学员请假]([学员编号],[请假日期])",
-    "create index [ix_学员请假_日期] on [学员请假]([请假日期])",
-    "create index [ix_事件提醒_学员] on [事件提醒]([学员编号])",
-    "create index [ix_学员学习情况_学员] on [学员学习情况]([学员编号])",
-    "create index [ix_课程设置_课程] on [课程设置]([课程编号])",
-    "create index [ix_操作人员] on [操作人员]([操作人员])",
-    "create index [ix_工作人员操作权限] on [工作人员操作权限]([操作人员],[系统功能名称])",
-    "create index [ix_学员上课汇总_学员] on [学员上课汇总]([学员编号])",
-    "create index [ix_临时批量登记_学员] on [临时批量登记]([学员编号])",
+    "create index if not exists [ix_学员基本信息_编号] on [学员基本信息]([学员编号])",
+    "create index if not exists [ix_学员基本信息_状态] on [学员基本信息]([学员状态],[学员编号])",
+    "create index if not exists [ix_学员基本信息_入学时间] on [学员基本信息]([入学时间])",
+    "create index if not exists [ix_学员课程_学员] on [学员课程]([学员编号],[课程编号])",
+    "create index if not exists [ix_学员课程_课程] on [学员课程]([课程编号])",
+    "create index if not exists [ix_学员课程_课程名称] on [学员课程]([课程名称])",
+    "create index if not exists [ix_学员课程_报名时间] on [学员课程]([报名时间])",
+    "create index if not exists [ix_学员交费记录_学员] on [学员交费记录]([学员编号],[交费日期])",
+    "create index if not exists [ix_学员交费记录_日期] on [学员交费记录]([交费日期])",
+    "create index if not exists [ix_学员上课登记_学员] on [学员上课登记]([学员编号],[登记时间])",
+    "create index if not exists [ix_学员上课登记_时间] on [学员上课登记]([登记时间])",
+    "create index if not exists [ix_学员请假_学员] on [学员请假]([学员编号],[请假日期])",
+    "create index if not exists [ix_学员请假_日期] on [学员请假]([请假日期])",
+    "create index if not exists [ix_事件提醒_学员] on [事件提醒]([学员编号])",
+    "create index if not exists [ix_学员学习情况_学员] on [学员学习情况]([学员编号])",
+    "create index if not exists [ix_课程设置_课程] on [课程设置]([课程编号])",
+    "create index if not exists [ix_操作人员] on [操作人员]([操作人员])",
+    "create index if not exists [ix_工作人员操作权限] on [工作人员操作权限]([操作人员],[系统功能名称])",
+    "create index if not exists [ix_学员上课汇总_学员] on [学员上课汇总]([学员编号])",
+    "create index if not exists [ix_临时批量登记_学员] on [临时批量登记]([学员编号])",
 };
 } // namespace
 
@@ -154,6 +156,31 @@ void create(Database& db, const QString& initialPassword)
         for (const auto& f : functions())
             db.exec(QStringLiteral("insert into [操作权限集合表] ([系统功能类别],[系统功能名称]) values (:lb, :gnmc)"),
                     {{QStringLiteral("lb"), f.first}, {QStringLiteral("gnmc"), f.second}});
+    });
+}
+
+void addMissingIndexes(Database& db)
+{
+    QStringList have;
+    {
+        sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='index'"));
+        StatementScope scope(s);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            have.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    }
+    QStringList missing;
+    for (const char* ix : kIndexes) {
+        const QString sql = QString::fromUtf8(ix);
+        const qsizetype from = sql.indexOf(QLatin1Char('[')) + 1;
+        if (!have.contains(sql.mid(from, sql.indexOf(QLatin1Char(']'), from) - from), Qt::CaseInsensitive))
+            missing.append(sql);
+    }
+    // A file that has them all is not written to.
+    if (missing.isEmpty())
+        return;
+    db.transaction([&] {
+        for (const QString& sql : std::as_const(missing))
+            db.exec(sql);
     });
 }
 

@@ -26,5 +26,8 @@ bool isWorkTable(const QString& table);
 void create(Database& db, const QString& initialPassword);
 // Throws DbError naming the file when a table or column is missing.
 void verify(Database& db);
+// Creates the indexes a file made by an earlier version lacks, in one
+// transaction (an index changes no result, only how fast rows are found).
+void addMissingIndexes(Database& db);
 
 } // namespace Schema

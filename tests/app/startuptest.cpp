@@ -1,9 +1,10 @@
+#include "app/startup.h"
 #include "app/forms.h"
 #include "app/inputmethod.h"
 #include "app/login.h"
 #include "app/main.h"
-#include "app/startup.h"
 #include "data/datafolder.h"
+#include "data/dataset.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 #include "screens/admin/databackup.h"
@@ -264,6 +265,44 @@ TEST(Startup, StartRemovesWhatAnInterruptedBackupRestoreOrCompactionLeft)
 
 // table_info answers for a view as for a table: a keyed file whose tables
 // are views with the right columns is still not this system's database.
+// A file made before an index was added gains it at start, rows as they
+// were; a file that has every index opens as before.
+TEST(Startup, AnOlderFileWithoutSomeIndexesGainsThemAtStart)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间]) values ('000001','张三','2025-03-01')"_s);
+    const auto indexes = [&] {
+        QStringList names;
+        Dataset q(sys.db(), u"q"_s, u"select name from sqlite_master where type='index' and sql is not null"_s);
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            names << q.asString(u"name"_s);
+        names.sort();
+        return names;
+    };
+    const QStringList all = indexes();
+    ASSERT_TRUE(all.contains(u"ix_学员基本信息_入学时间"_s));
+    Startup::shutdown();
+    {
+        Database older;
+        older.open(sys.settings.databasePath(), sys.settings.key);
+        older.exec(u"drop index [ix_学员基本信息_入学时间]"_s);
+        older.exec(u"drop index [ix_学员上课登记_时间]"_s);
+    }
+
+    for (const char* start : {"the older file", "the file with every index"}) {
+        SCOPED_TRACE(start);
+        ASSERT_TRUE(Startup::start(sys.settings));
+        EXPECT_EQ(indexes(), all);
+        EXPECT_EQ(Values::asString(sys.db().scalar(u"select [学员姓名] from [学员基本信息] where [入学时间]>='2025-03-01'"_s)),
+                  u"张三"_s);
+        EXPECT_EQ(Values::asString(sys.db().scalar(u"pragma integrity_check"_s)), u"ok"_s);
+        Startup::shutdown();
+    }
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
 TEST(Startup, AFileWhoseTablesAreViewsIsRefused)
 {
     SystemFixture sys;

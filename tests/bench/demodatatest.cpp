@@ -157,6 +157,17 @@ TEST_F(DemoSchool, CheckinsFallOnDaysTheDeskWouldAcceptThem)
         EXPECT_EQ(count(db(), r.sql), 0) << r.what;
 }
 
+// As a school's days write them: a later row is never an earlier check-in,
+// so a month lies together in the file.
+TEST_F(DemoSchool, CheckinsAreWrittenInTimeOrder)
+{
+    EXPECT_GT(count(db(), "select count(distinct [学员编号]) from [学员上课登记]"), 1);
+    EXPECT_EQ(count(db(), "select count(*) from [学员上课登记] a join [学员上课登记] b on b.[编号]="
+                          "(select min([编号]) from [学员上课登记] where [编号]>a.[编号]) "
+                          "where b.[登记时间]<a.[登记时间]"),
+              0);
+}
+
 TEST_F(DemoSchool, ReminderTimesHaveTheFormOfTheirType)
 {
     const QString time = QStringLiteral("([01]\\d|2[0-3]):[0-5]\\d:[0-5]\\d");

@@ -405,6 +405,14 @@ TEST(Dataset, KeptRowsComeBackOnlyWhileTheirTableIsUnchanged)
         {"nothing", [] {}, false, 3},
         {"another table", [&] { db.exec(u"insert into [学员课程] ([学员编号]) values ('000001')"_s); }, false, 3},
         {"a work table emptied", [&] { db.exec(u"delete from [临时上课登记]"_s); }, false, 3},
+        {"a transaction writing another table",
+         [&] {
+             db.transaction([&] {
+                 db.exec(u"insert into [学员课程] ([学员编号]) values ('000002')"_s);
+                 db.transaction([&] { db.exec(u"delete from [临时上课登记]"_s); }); // a savepoint
+             });
+         },
+         false, 3},
         {"a student added", [&] { addStudent(db, u"000004"_s); }, true, 4},
         {"a status changed", [&] { db.exec(u"update [学员基本信息] set [学员状态]='毕业' where [学员编号]='000004'"_s); },
          true, 3},

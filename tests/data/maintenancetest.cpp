@@ -116,6 +116,38 @@ TEST_F(Maintenance, BackupIsAnEncryptedCopyWithTheSameRowsAndIsOverwritten)
     EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
 }
 
+// The copy is the file as committed: a write another program has under way
+// is not in it, a write of the program's own under way refuses the backup,
+// and both go on afterwards.
+TEST_F(Maintenance, BackupCopiesWhatIsCommittedOnly)
+{
+    const QString backups = folder(u"backup"_s);
+    const QString target = QDir(backups).filePath(u"kelv.qxb"_s);
+    const auto committed = harness::tableDigests(dm.mainADOC);
+
+    Database other;
+    other.open(live, kKey);
+    other.exec(u"BEGIN IMMEDIATE"_s);
+    other.exec(u"delete from [学员交费记录]"_s);
+    ::Maintenance::backup(dm.mainADOC, target, kKey);
+    other.exec(u"COMMIT"_s);
+    {
+        Database copy;
+        copy.open(target, kKey);
+        EXPECT_EQ(harness::tableDigests(copy), committed);
+    }
+
+    const QByteArray first = readFile(target);
+    dm.mainADOC.transaction([&] {
+        dm.mainADOC.exec(u"delete from [学员上课登记]"_s);
+        EXPECT_THROW(::Maintenance::backup(dm.mainADOC, target, kKey), ::Maintenance::Refused);
+    });
+    EXPECT_EQ(readFile(target), first);
+    EXPECT_EQ(QDir(backups).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+    EXPECT_EQ(Values::asInt(dm.mainADOC.scalar(u"select count(*) from [学员上课登记]"_s)), 0);
+    EXPECT_EQ(Values::asInt(dm.mainADOC.scalar(u"select count(*) from [学员交费记录]"_s)), 0);
+}
+
 TEST_F(Maintenance, BackupIntoAMissingOrUnwritableFolderNamesItAndWritesNothing)
 {
     const QString missing = QDir(dir.path()).filePath(u"没有这个文件夹"_s);

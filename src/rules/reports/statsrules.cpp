@@ -1,10 +1,13 @@
 #include "rules/reports/statsrules.h"
 
+#include "core/tablesource.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/filter.h"
 #include "data/filtertext.h"
 #include "rules/students/studentrules.h"
+
+#include <map>
 
 namespace StatsRules {
 
@@ -128,6 +131,54 @@ int rebuildTotals(Database& db, const Period& period, const QString& student)
                                  "join [学员上课登记] d on d.[编号] = t.[首次]")
                       .arg(w.sql),
                   w.params);
+}
+
+int totalsOf(Database& db, const TableSource& checkins)
+{
+    const int id = checkins.fieldIndex(QStringLiteral("编号"));
+    const int no = checkins.fieldIndex(QStringLiteral("学员编号"));
+    const int name = checkins.fieldIndex(QStringLiteral("学员姓名"));
+    if (id < 0 || no < 0 || name < 0)
+        throw DbError(QStringLiteral("上课登记列表缺少编号、学员编号或学员姓名。"));
+    struct Total {
+        qint64 first = 0;
+        QVariant name;
+        int n = 0;
+    };
+    // By number, a missing one apart from an empty one, as a group by keeps them.
+    std::map<std::pair<bool, QString>, Total> totals;
+    const int rows = checkins.rowCount();
+    for (int r = 0; r < rows; ++r) {
+        const QVariant v = checkins.valueAt(r, no);
+        Total& t = totals[{!v.isNull(), v.toString()}];
+        const qint64 at = Values::asInt(checkins.valueAt(r, id));
+        if (t.n++ == 0 || at < t.first) {
+            t.first = at;
+            t.name = checkins.valueAt(r, name);
+        }
+    }
+    // Three values a student: well inside the engine's limit of bound values.
+    constexpr int kPerStatement = 300;
+    int written = 0;
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [学员上课汇总]"));
+        auto it = totals.cbegin();
+        while (it != totals.cend()) {
+            QStringList values;
+            Params params;
+            for (int i = 0; i < kPerStatement && it != totals.cend(); ++i, ++it) {
+                const QString n = QString::number(i);
+                values.append(QStringLiteral("(:b%1,:m%1,:c%1)").arg(n));
+                params.insert(QStringLiteral("b") + n, it->first.first ? QVariant(it->first.second) : QVariant());
+                params.insert(QStringLiteral("m") + n, it->second.name);
+                params.insert(QStringLiteral("c") + n, it->second.n);
+            }
+            written += db.exec(QStringLiteral("insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ")
+                                   + values.join(QLatin1Char(',')),
+                               params);
+        }
+    });
+    return written;
 }
 
 int rebuildRecent(Database& db, const QDate& today, int days, const QString& text)

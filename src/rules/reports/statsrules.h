@@ -11,6 +11,7 @@
 #include <optional>
 
 class Database;
+class TableSource;
 
 namespace StatsRules {
 
@@ -35,6 +36,11 @@ QStringList courseNames(Database& db);
 // 学员上课汇总: per student with a check-in in the period, the number of
 // them and the name on the first one in table order (the lowest 编号).
 int rebuildTotals(Database& db, const Period& period, const QString& student = {});
+// The same from check-ins already read: `checkins` holds the rows of
+// 学员上课登记 the period (and number) selects, with 编号, 学员编号 and
+// 学员姓名, in any order. Nothing of 学员上课登记 is read again; the totals are
+// written a few hundred students to a statement.
+int totalsOf(Database& db, const TableSource& checkins);
 
 // 学员最近上课: the students (number or name containing `text`) whose last
 // check-in is on the day `days` days before today or earlier.

@@ -302,9 +302,42 @@ TEST_F(StatsRulesOnASchool, TotalsAreThoseOfTheWalk)
             const int written = StatsRules::rebuildTotals(db, p, number);
             EXPECT_EQ(tableRows(db, u"学员上课汇总"_s), walked);
             EXPECT_EQ(written, walked.size());
+
+            // From the list of the same check-ins, newest first as the screen lists them.
+            Dataset listed(db, u"ADODS_xyskdj"_s, u"select * from [学员上课登记] order by [登记时间] DESC"_s);
+            listed.setFilterInEngine(true);
+            listed.setFilter(checkinFilterText(p, number));
+            listed.setFiltered(true);
+            listed.open();
+            db.exec(u"delete from [学员上课汇总]"_s);
+            EXPECT_EQ(StatsRules::totalsOf(db, listed), walked.size());
+            EXPECT_EQ(tableRows(db, u"学员上课汇总"_s), walked);
         }
     // The whole range has something to compare, and some names differ from the student's.
     EXPECT_GT(StatsRules::rebuildTotals(db, kPeriods[0]), 200);
+}
+
+// More students than one insert of the totals takes, some with no name.
+TEST(StatsRules, TotalsOfAListOfManyStudentsAreThoseOfTheSetStatement)
+{
+    harness::TempDatabase t;
+    Database& db = t.db;
+    db.transaction([&] {
+        for (int i = 0; i < 2000; ++i)
+            db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间]) values (:no,:name,:t)"_s,
+                    {{u"no"_s, QString::asprintf("%04d", (i * 7919) % 750)},
+                     {u"name"_s, i % 11 ? QVariant(u"学员%1"_s.arg(i % 5)) : QVariant()},
+                     {u"t"_s, QDateTime(QDate(2025, 3, 1 + i % 28), QTime(9, 0))}});
+    });
+    const Period march{QDate(2025, 3, 1), QDate(2025, 3, 31)};
+    const int students = StatsRules::rebuildTotals(db, march);
+    const Rows counted = tableRows(db, u"学员上课汇总"_s);
+    ASSERT_EQ(students, 750);
+    Dataset listed(db, u"list"_s, u"select * from [学员上课登记] order by [登记时间] DESC"_s);
+    listed.open();
+    db.exec(u"delete from [学员上课汇总]"_s);
+    EXPECT_EQ(StatsRules::totalsOf(db, listed), students);
+    EXPECT_EQ(tableRows(db, u"学员上课汇总"_s), counted);
 }
 
 TEST_F(StatsRulesOnASchool, RecentAttendanceIsThatOfTheWalk)
@@ -436,6 +469,12 @@ TEST(StatsRules, EachRebuildIsAllOrNothing)
     const Period year{QDate(2025, 1, 1), QDate(2025, 12, 31)};
     const QList<std::pair<const char*, std::function<void()>>> rebuilds = {
         {"totals", [&] { StatsRules::rebuildTotals(db, year); }},
+        {"totals of a list",
+         [&] {
+             Dataset listed(db, u"list"_s, u"select * from [学员上课登记]"_s);
+             listed.open();
+             StatsRules::totalsOf(db, listed);
+         }},
         {"recent", [&] { StatsRules::rebuildRecent(db, QDate(2025, 6, 30), 0); }},
         {"check-ins", [&] { StatsRules::countCheckins(db, StatsRules::CheckinCount::ByMonth, year); }},
         {"students", [&] { StatsRules::countStudents(db, StatsRules::StudentCount::BySex, std::nullopt); }},
