@@ -23,11 +23,13 @@ BareFloor::BareFloor(const QString& path, const QString& key)
         fail(m_db, "cache_size");
 
     m_student = prepare("select * from [学员基本信息] where [学员编号]=:xybh");
-    m_money = prepare("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh");
+    m_money = prepare(
+        "select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh");
     m_count = prepare("select count([课程编号]) from [学员上课登记] where [学员编号]=:xybh");
     m_courses = prepare("select [课程编号],[课程名称],[课时],[开课时间],[结束时间],[有效次数] as [次数],[备注],[编号] "
                         "from [学员课程] where [学员编号]=:xybh order by [课程编号]");
-    m_checkins = prepare("select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC");
+    m_checkins = prepare(
+        "select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC");
     m_payments = prepare("select [交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注] "
                          "from [学员交费记录] where [学员编号]=:xybh order by [交费日期] DESC");
     m_reminders = prepare("select [编号],[提醒类型],[提醒时间],[提醒内容] from [事件提醒] where [学员编号]=:xybh");
@@ -90,9 +92,7 @@ int BareFloor::drain(sqlite3_stmt* stmt)
             case SQLITE_INTEGER: m_sink += sqlite3_column_int64(stmt, i); break;
             case SQLITE_FLOAT: m_sink += qint64(sqlite3_column_double(stmt, i)); break;
             case SQLITE_NULL: break;
-            default:
-                sqlite3_column_text(stmt, i);
-                m_sink += sqlite3_column_bytes(stmt, i);
+            default: sqlite3_column_text(stmt, i); m_sink += sqlite3_column_bytes(stmt, i);
             }
         }
     }
@@ -135,7 +135,7 @@ int BareFloor::history(const QString& number)
 int BareFloor::reads(const QString& number)
 {
     return student(number) + money(number) + courses(number) + payments(number) + reminders(number) + leave(number)
-        + study(number);
+           + study(number);
 }
 
 int BareFloor::lookup(const QString& number)
@@ -212,8 +212,7 @@ int BareFloor::run(const char* sql, const std::vector<QByteArray>& values)
     return sqlite3_changes(m_db);
 }
 
-int BareFloor::each(const char* sql, const std::vector<QByteArray>& values,
-                    const std::function<void(sqlite3_stmt*)>& fn)
+int BareFloor::each(const char* sql, const std::vector<QByteArray>& values, const std::function<void(sqlite3_stmt*)>& fn)
 {
     sqlite3_stmt* s = prepared(sql, values);
     int rows = 0;

@@ -27,7 +27,7 @@ public:
     int money(const QString& number);
     int count(const QString& number);
     int courses(const QString& number);
-    int checkins(const QString& number);   // the history select alone
+    int checkins(const QString& number); // the history select alone
     int payments(const QString& number);
     int reminders(const QString& number);
     int leave(const QString& number);
@@ -81,13 +81,12 @@ private:
     std::vector<sqlite3_stmt*> m_all;
     std::map<std::string, sqlite3_stmt*> m_byText;
     std::vector<QByteArray> m_values; // bound while a statement runs
-    sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave,
-        *m_study;
+    sqlite3_stmt *m_student, *m_money, *m_count, *m_courses, *m_checkins, *m_payments, *m_reminders, *m_leave, *m_study;
     sqlite3_stmt *m_begin, *m_commit, *m_empty, *m_fill, *m_number, *m_scratch;
     sqlite3_stmt* m_picker;
     sqlite3_stmt* m_checkinPeriod = nullptr;
     sqlite3_stmt* m_paymentPeriod = nullptr;
-    std::vector<std::pair<QString, QString>> m_pickerRows;   // number, name
+    std::vector<std::pair<QString, QString>> m_pickerRows; // number, name
     QByteArray m_bound, m_boundTo;
     qint64 m_sink = 0;
     qint64 m_first = 0;

@@ -84,12 +84,13 @@ struct System {
         Database& db = kelvraDMForm->mainADOC;
         checkins = db.scalar(QStringLiteral("select count(*) from [学员上课登记]")).toLongLong();
 
-        db.exec(QStringLiteral("insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],"
-                               "[开课时间],[结束时间],[有效次数],[备注]) "
-                               "select e.[学员编号],e.[学员姓名],c.[课程编号],c.[课程名称],e.[报名时间],c.[学费],c.[课时],"
-                               "c.[开课时间],c.[结束时间],c.[有效次数],c.[其它说明] from [学员课程] e, [课程设置] c "
-                               "where e.[课程编号]=:a and c.[课程编号]=:b and e.[学员编号] not in "
-                               "(select [学员编号] from [学员课程] where [课程编号]=:b)"),
+        db.exec(QStringLiteral(
+                    "insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],"
+                    "[开课时间],[结束时间],[有效次数],[备注]) "
+                    "select e.[学员编号],e.[学员姓名],c.[课程编号],c.[课程名称],e.[报名时间],c.[学费],c.[课时],"
+                    "c.[开课时间],c.[结束时间],c.[有效次数],c.[其它说明] from [学员课程] e, [课程设置] c "
+                    "where e.[课程编号]=:a and c.[课程编号]=:b and e.[学员编号] not in "
+                    "(select [学员编号] from [学员课程] where [课程编号]=:b)"),
                 {{QStringLiteral("a"), pair.counted.number}, {QStringLiteral("b"), pair.other.number}});
         Dataset& q = kelvraDMForm->ADOQ_change;
         q.openSql(QStringLiteral("select distinct [学员编号] from [学员课程] where [课程编号]=:k1 "
@@ -233,7 +234,8 @@ void cardBare(Bare& b, const QString& number)
     qint64 key = 0;
     for (const auto& c : ticked()) {
         const QByteArray course = c.number.toUtf8();
-        const qint64 k = b.rows("select * from [学员课程] where [学员编号]=?1 and [课程编号]=?2 order by [有效次数] DESC", {card, course});
+        const qint64 k = b.rows("select * from [学员课程] where [学员编号]=?1 and [课程编号]=?2 order by [有效次数] DESC",
+                                {card, course});
         if (c.number == sys().pair.counted.number)
             key = k;
         b.rows("select [课程状态],[有效次数],[开课时间],[结束时间] from [课程设置] where [课程编号]=?1", {course});
@@ -245,7 +247,8 @@ void cardBare(Bare& b, const QString& number)
         if (c.number == sys().pair.counted.number)
             b.exec("update [学员课程] set [有效次数]=[有效次数]-1 where [编号]=?1", {QByteArray::number(key)});
     }
-    b.rows("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=?1", {card});
+    b.rows("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=?1",
+           {card});
     b.rows("select count([课程编号]) from [学员上课登记] where [学员编号]=?1", {card});
     b.history(card);
     b.exec("COMMIT");

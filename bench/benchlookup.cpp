@@ -57,11 +57,8 @@ public:
             break;
         case QEvent::UpdateRequest:
         case QEvent::LayoutRequest:
-        case QEvent::UpdateLater:
-            busy = true;
-            break;
-        default:
-            break;
+        case QEvent::UpdateLater: busy = true; break;
+        default: break;
         }
         return false;
     }
@@ -112,8 +109,7 @@ void lookupPainted(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["paints"] = double(watch->paints - paints) / n;
-    state.counters["px/window"] =
-        double(watch->pixels - pixels) / n / double(mainForm->width() * mainForm->height());
+    state.counters["px/window"] = double(watch->pixels - pixels) / n / double(mainForm->width() * mainForm->height());
 }
 
 void pickerOpen(benchmark::State& state, bool painted)
@@ -146,7 +142,7 @@ void pickerClose(benchmark::State& state)
 const QStringList& typed()
 {
     static const QStringList t = {QStringLiteral("12"), QStringLiteral("王"), QStringLiteral("0015"),
-                                  QStringLiteral("欣"), QStringLiteral("9"), QStringLiteral("李娜")};
+                                  QStringLiteral("欣"), QStringLiteral("9"),  QStringLiteral("李娜")};
     return t;
 }
 
@@ -306,7 +302,7 @@ int main(int argc, char** argv)
     watch = &paintWatch;
     app.installEventFilter(&paintWatch);
 
-    BenchSchool::path();   // build or check before any timing
+    BenchSchool::path(); // build or check before any timing
     const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("floor/kelv.qxd"));
     BenchSchool::copyTo(floorFile);
     auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());

@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    BenchSchool::path();   // build before any timing
+    BenchSchool::path(); // build before any timing
     RatioReporter report;
     registerAll(report);
     benchmark::RunSpecifiedBenchmarks(&report);

@@ -97,9 +97,10 @@ void refill(const char* table, const char* insert, const std::vector<QByteArray>
 }
 
 // The statements of the rules (statsrules.cpp), values bound in order.
-const char* const kTotals = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
-                            "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
-                            "where +[登记时间]>=?1 and +[登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
+const char* const kTotals
+    = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
+      "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
+      "where +[登记时间]>=?1 and +[登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
 
 int totalsFloor(const std::vector<QByteArray>& period)
 {

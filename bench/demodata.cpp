@@ -18,7 +18,10 @@ namespace {
 // same school everywhere.
 class Rng {
 public:
-    explicit Rng(quint32 seed) : m_gen(seed) {}
+    explicit Rng(quint32 seed)
+        : m_gen(seed)
+    {
+    }
     // lo..hi, both included
     int between(int lo, int hi)
     {
@@ -62,8 +65,9 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 QStringList words(const char* text) { return utf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
 struct Lists {
-    QString surnames = utf8("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程"
-                         "苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严武戴");
+    QString surnames = utf8(
+        "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程"
+        "苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严武戴");
     QString boyChars = utf8("浩宇轩子涵博文杰俊泽睿晨宸一鹏磊强明辰航然铭乐凯哲峻阳思远嘉豪天瑞昊伟鑫志诚毅恒");
     QString girlChars = utf8("欣怡梓涵诗雨婷萱佳琪思雅静悦可馨妍彤语晴薇琳瑶婉若梦芸娜敏丽倩月露雪");
     QStringList districts = words("上城区 拱墅区 西湖区 滨江区 萧山区 余杭区 临平区 钱塘区");
@@ -95,15 +99,15 @@ struct Lists {
 
 struct Course {
     QString no, name;
-    QDate start, end;       // both null: no time limit
-    int sessions;           // 0: unlimited
+    QDate start, end; // both null: no time limit
+    int sessions;     // 0: unlimited
     qint64 feeYuan;
     int hours;
     bool disabled;
     QString note;
     int kidWeight, adultWeight;
-    QDate firstSale, lastSale;   // days it was offered for enrolment
-    QDate lastDay;               // last day a check-in was accepted
+    QDate firstSale, lastSale; // days it was offered for enrolment
+    QDate lastDay;             // last day a check-in was accepted
 };
 
 std::vector<Course> catalogue(const QDate& today, const QDate& firstDay)
@@ -176,7 +180,7 @@ struct Enrolment {
 
 struct Payment {
     QDateTime at;
-    qint64 due, discount, received;   // cents
+    qint64 due, discount, received; // cents
     QString op, note;
 };
 
@@ -199,8 +203,7 @@ const QString kLeaveSql = QStringLiteral(
 const QString kReminderSql = QStringLiteral(
     "insert into [事件提醒] ([学员编号],[学员姓名],[联系电话],[提醒类型],[提醒时间],[提醒内容]) "
     "values(:xybh,:xyxm,:lxdh,:txlx,:txsj,:txnr)");
-const QString kStudySql =
-    QStringLiteral("insert into [学员学习情况] ([学员编号],[学习情况]) values(:xybh,:xxqk)");
+const QString kStudySql = QStringLiteral("insert into [学员学习情况] ([学员编号],[学习情况]) values(:xybh,:xxqk)");
 
 QVariant money(qint64 cents) { return QVariant::fromValue(Money::fromCents(cents)); }
 
@@ -224,7 +227,10 @@ QString idCardNumber(Rng& rng, const Lists& l, const QDate& birth, bool male)
 class Generator {
 public:
     Generator(Database& db, const DemoOptions& o, std::function<void(int)> progress)
-        : m_db(db), m_o(o), m_rng(o.seed), m_progress(std::move(progress))
+        : m_db(db),
+          m_o(o),
+          m_rng(o.seed),
+          m_progress(std::move(progress))
     {
         m_today = o.today.isValid() ? o.today : Clock::today();
         m_first = m_today.addDays(-std::max(1, o.historyDays));
@@ -296,7 +302,11 @@ private:
     {
         std::stable_sort(m_checkins.begin(), m_checkins.end(),
                          [](const Checkin& a, const Checkin& b) { return a.at < b.at; });
-        Params ck{{QStringLiteral("xybh"), QString()}, {QStringLiteral("xyxm"), QString()}, {QStringLiteral("djsj"), QVariant()}, {QStringLiteral("kcbh"), QString()}, {QStringLiteral("kcmc"), QString()}};
+        Params ck{{QStringLiteral("xybh"), QString()},
+                  {QStringLiteral("xyxm"), QString()},
+                  {QStringLiteral("djsj"), QVariant()},
+                  {QStringLiteral("kcbh"), QString()},
+                  {QStringLiteral("kcmc"), QString()}};
         const size_t n = m_checkins.size();
         for (size_t i = 0; i < n; ++i) {
             const Checkin& c = m_checkins[i];
@@ -351,8 +361,9 @@ private:
                       {{QStringLiteral("czry"), name}, {QStringLiteral("czmm"), Passwords::hash(m_o.operatorPassword)}});
             const QStringList& granted = k == 1 ? zhang : li;
             for (const auto& f : Schema::functions())
-                m_db.exec(QStringLiteral("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
-                                         "values(:czry,:lb,:gnmc,:qx)"),
+                m_db.exec(QStringLiteral(
+                              "insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+                              "values(:czry,:lb,:gnmc,:qx)"),
                           {{QStringLiteral("czry"), name},
                            {QStringLiteral("lb"), f.first},
                            {QStringLiteral("gnmc"), f.second},
@@ -594,7 +605,8 @@ private:
                              + m_rng.pick(m_l.studyLines);
             }
             if (!lines.isEmpty())
-                m_db.exec(kStudySql, {{QStringLiteral("xybh"), no}, {QStringLiteral("xxqk"), lines.join(QLatin1Char('\n'))}});
+                m_db.exec(kStudySql,
+                          {{QStringLiteral("xybh"), no}, {QStringLiteral("xxqk"), lines.join(QLatin1Char('\n'))}});
         }
     }
 
@@ -633,7 +645,8 @@ private:
                 qint64 r = left;
                 if (k == 0 && m_rng.chance(30))
                     r = std::max<qint64>(1000, left / 2 / 1000 * 1000);
-                payments.push_back({moment(when.date(), daytime(9, 19)), 0, 0, r, anOperator(), m_rng.pick(m_l.repayRemarks)});
+                payments.push_back(
+                    {moment(when.date(), daytime(9, 19)), 0, 0, r, anOperator(), m_rng.pick(m_l.repayRemarks)});
                 left -= r;
                 if (!m_rng.chance(50))
                     break;
@@ -782,7 +795,8 @@ private:
         switch (m_rng.weighted({40, 15, 25, 20})) {
         case 0:
             type = utf8("一次性");
-            when = m_today.addDays(m_rng.between(-20, 60)).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') + time;
+            when = m_today.addDays(m_rng.between(-20, 60)).toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ')
+                   + time;
             text = m_rng.pick(m_l.onceTexts);
             break;
         case 1:
@@ -818,9 +832,8 @@ private:
         for (int& a : ago)
             a = m_rng.between(0, 90);
         std::sort(ago.begin(), ago.end(), std::greater<int>());
-        const QString sql = QStringLiteral(
-            "insert into [意向学员] ([学员姓名],[联系电话],[联系地址],[增加日期],[备注信息]) "
-            "values(:xyxm,:lxdh,:lxdz,:zjrq,:bzxx)");
+        const QString sql = QStringLiteral("insert into [意向学员] ([学员姓名],[联系电话],[联系地址],[增加日期],[备注信息]) "
+                                           "values(:xyxm,:lxdh,:lxdz,:zjrq,:bzxx)");
         for (int a : ago) {
             const bool male = m_rng.chance(50);
             const QString name = personName(male);

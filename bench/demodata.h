@@ -11,9 +11,9 @@
 struct DemoOptions {
     int students = 60;
     quint32 seed = 1;
-    QDate today;                    // the day the school has reached; invalid: the clock's today
-    int checkinsPerStudent = 100;   // aimed-at mean over all students
-    int historyDays = 730;          // students enrolled within this many days before today
+    QDate today;                  // the day the school has reached; invalid: the clock's today
+    int checkinsPerStudent = 100; // aimed-at mean over all students
+    int historyDays = 730;        // students enrolled within this many days before today
     // Password of the two front-desk operators the demo adds ("张敏", "李娜").
     QString operatorPassword = QStringLiteral("0472");
 };

@@ -39,8 +39,9 @@ int main(int argc, char* argv[])
                                          QStringLiteral("N"), QStringLiteral("60"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("随机种子（默认 1）"), QStringLiteral("S"),
                                      QStringLiteral("1"));
-    const QCommandLineOption checkinsOpt(QStringLiteral("checkins"), QStringLiteral("平均每个学员的上课登记次数（默认 100）"),
-                                         QStringLiteral("N"), QStringLiteral("100"));
+    const QCommandLineOption checkinsOpt(QStringLiteral("checkins"),
+                                         QStringLiteral("平均每个学员的上课登记次数（默认 100）"), QStringLiteral("N"),
+                                         QStringLiteral("100"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("数据库密码（默认：KELV_DB_KEY）"),
                                     QStringLiteral("KEY"));
     const QCommandLineOption pwOpt(QStringLiteral("initial-password"),
@@ -82,8 +83,9 @@ int main(int argc, char* argv[])
                                                  : fromEnv("KELV_INITIAL_PASSWORD", QStringLiteral("0472"));
     o.operatorPassword = password;
 
-    const QString dir = parser.isSet(dirOpt) ? parser.value(dirOpt)
-                                             : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+    const QString dir = parser.isSet(dirOpt)
+                            ? parser.value(dirOpt)
+                            : QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
     if (!DataFolder::makePrivate(dir)) {
         err << "无法创建文件夹 " << dir << "\n";
         return 1;

@@ -56,8 +56,8 @@ void RatioReporter::Finalize()
     ConsoleReporter::Finalize();
     // Wall time decides; CPU time shows what the program adds where the
     // floor waits for the disk (a commit's syncs).
-    std::printf("\n%-20s %11s %11s %7s  %11s %11s %7s  %-8s\n", "step", "program", "floor", "ratio", "cpu",
-                "floor cpu", "ratio", "aim");
+    std::printf("\n%-20s %11s %11s %7s  %11s %11s %7s  %-8s\n", "step", "program", "floor", "ratio", "cpu", "floor cpu",
+                "ratio", "aim");
     for (const Step& s : m_steps) {
         const auto app = m_figures.find(s.name + "/app");
         if (app == m_figures.end())
@@ -76,10 +76,9 @@ void RatioReporter::Finalize()
             continue;
         }
         const Figure& f = floor->second;
-        std::printf("%-20s %11s %11s %6.2fx  %11s %11s %6.2fx  %-8s%s\n", s.name.c_str(),
-                    formatTime(a.seconds).c_str(), formatTime(f.seconds).c_str(), a.seconds / f.seconds,
-                    formatTime(a.cpuSeconds).c_str(), formatTime(f.cpuSeconds).c_str(), a.cpuSeconds / f.cpuSeconds,
-                    s.aim.c_str(), extra.c_str());
+        std::printf("%-20s %11s %11s %6.2fx  %11s %11s %6.2fx  %-8s%s\n", s.name.c_str(), formatTime(a.seconds).c_str(),
+                    formatTime(f.seconds).c_str(), a.seconds / f.seconds, formatTime(a.cpuSeconds).c_str(),
+                    formatTime(f.cpuSeconds).c_str(), a.cpuSeconds / f.cpuSeconds, s.aim.c_str(), extra.c_str());
     }
     std::fflush(stdout);
 }

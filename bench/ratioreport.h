@@ -29,5 +29,5 @@ private:
         std::string name, floor, aim;
     };
     std::vector<Step> m_steps;
-    std::map<std::string, Figure> m_figures;   // by benchmark name, "<step>/app"
+    std::map<std::string, Figure> m_figures; // by benchmark name, "<step>/app"
 };

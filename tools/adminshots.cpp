@@ -120,7 +120,8 @@ int main(int argc, char** argv)
     shot(sjqlForm, QStringLiteral("sjql"));
 
     // The restore question, as the real message box shows it.
-    Maintenance::backup(kelvraDMForm->mainADOC, defaultBackupFolder() + QStringLiteral("/kelv.qxb"), installSettings().key);
+    Maintenance::backup(kelvraDMForm->mainADOC, defaultBackupFolder() + QStringLiteral("/kelv.qxb"),
+                        installSettings().key);
     restoreForm->prepare();
     restoreForm->Edit1->setText(defaultBackupFolder() + QStringLiteral("/kelv.qxb"));
     shot(restoreForm, QStringLiteral("restore"));

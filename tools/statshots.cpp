@@ -92,7 +92,8 @@ void students()
     f->CheckBox1->setChecked(false);
     for (int kind = 0; kind < f->ComboBox1->count(); ++kind) {
         f->ComboBox1->setCurrentIndex(kind);
-        timed(qPrintable(QStringLiteral("chart, every student ") + f->ComboBox1->currentText()), [&] { f->BitBtn3Click(); });
+        timed(qPrintable(QStringLiteral("chart, every student ") + f->ComboBox1->currentText()),
+              [&] { f->BitBtn3Click(); });
         save(f, QStringLiteral("xyqktj-chart%1").arg(kind + 1));
     }
     f->SpeedButton2Click();

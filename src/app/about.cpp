@@ -35,7 +35,8 @@ QPushButton* buildAbout(QDialog* d, const QString& name, const QString& caption,
 TbqxxForm::TbqxxForm(QWidget* parent)
     : QDialog(parent)
 {
-    BitBtn1 = buildAbout(this, QStringLiteral("bqxxForm"), QStringLiteral("版权信息"), QStringLiteral("朔岚培训学校管理系统"),
+    BitBtn1 = buildAbout(this, QStringLiteral("bqxxForm"), QStringLiteral("版权信息"),
+                         QStringLiteral("朔岚培训学校管理系统"),
                          QStringLiteral("<p>版本：2.5</p>"
                                         "<p>本软件供培训学校前台日常管理使用：学员、课程、收费、考勤、提醒、请假、"
                                         "意向学员、统计报表与数据维护。</p>"

@@ -20,8 +20,8 @@ namespace {
 QString chineseFace()
 {
     const QStringList installed = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
-    for (const char16_t* name : {u"Noto Sans CJK SC", u"WenQuanYi Micro Hei", u"Source Han Sans SC",
-                                 u"Noto Serif CJK SC", u"AR PL UMing CN"}) {
+    for (const char16_t* name :
+         {u"Noto Sans CJK SC", u"WenQuanYi Micro Hei", u"Source Han Sans SC", u"Noto Serif CJK SC", u"AR PL UMing CN"}) {
         const QString face = QString::fromUtf16(name);
         if (installed.contains(face))
             return face;
@@ -69,8 +69,8 @@ void prepare()
     FocusRingStyle::install();
 
     static QTranslator qtbase;
-    if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
-                    QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (qtbase.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtbase);
 }
 

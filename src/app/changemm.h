@@ -8,9 +8,9 @@ class TchangemmForm : public QDialog {
     Q_OBJECT
 public:
     explicit TchangemmForm(QWidget* parent = nullptr);
-    QLineEdit* Edit1;   // old password
-    QLineEdit* Edit2;   // new password
-    QLineEdit* Edit3;   // the new password again
+    QLineEdit* Edit1; // old password
+    QLineEdit* Edit2; // new password
+    QLineEdit* Edit3; // the new password again
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QString OperatorName;

@@ -41,9 +41,8 @@ TLoginForm::TLoginForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("关闭系统"));
     // Enter in the password box logs in.
     BitBtn1->setDefault(true);
-    Label3 = new QLabel(QStringLiteral("系统超级用户初始密码为\"%1\"，请更改此密码。")
-                            .arg(installSettings().initialPassword),
-                        this);
+    Label3 = new QLabel(
+        QStringLiteral("系统超级用户初始密码为\"%1\"，请更改此密码。").arg(installSettings().initialPassword), this);
     Label3->setStyleSheet(QStringLiteral("color:#b00000;"));
     Label3->setAlignment(Qt::AlignCenter);
     Label3->hide();
@@ -93,13 +92,15 @@ void checkTheFile()
     const QString path = kelvraDMForm->mainADOC.path();
     kelvraDMForm->fileCheck.start(kelvraDMForm->mainADOC, installSettings().key, [path](const QString& verdict) {
         const QFileInfo backup(QDir(defaultBackupFolder()).filePath(QStringLiteral("kelv.qxb")));
-        QString restore = QStringLiteral("备份文件夹 %1 中没有备份文件，请尽快找出最近的备份恢复数据（系统维护→数据恢复）。")
+        QString restore = QStringLiteral(
+                              "备份文件夹 %1 中没有备份文件，请尽快找出最近的备份恢复数据（系统维护→数据恢复）。")
                               .arg(QDir::toNativeSeparators(backup.path()));
         if (backup.isFile())
             restore = QStringLiteral("请尽快用最近的备份 %1（%2 备份）恢复数据（系统维护→数据恢复）。")
                           .arg(QDir::toNativeSeparators(backup.filePath()),
                                backup.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-        Messages::error(QStringLiteral("数据库文件 %1 已损坏（%2）。%3").arg(QDir::toNativeSeparators(path), verdict, restore));
+        Messages::error(
+            QStringLiteral("数据库文件 %1 已损坏（%2）。%3").arg(QDir::toNativeSeparators(path), verdict, restore));
     });
 }
 

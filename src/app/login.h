@@ -17,7 +17,7 @@ public:
     QPushButton* BitBtn2;
     QLabel* Label3; // the hint about the initial password, shown while it is still in use
 
-    QString OperatorName;   // the logged-in operator
+    QString OperatorName; // the logged-in operator
 
     void fillOperators();
     // Shows the hint when the superuser's password is still the initial one,

@@ -21,8 +21,7 @@ bool passes(const QString& name, QComboBox* list, QLineEdit* password)
         password->clear();
         password->setFocus();
         return false;
-    case Operators::Check::Ok:
-        break;
+    case Operators::Check::Ok: break;
     }
     return true;
 }

@@ -69,7 +69,8 @@ TmainForm::TmainForm(QWidget* parent)
     setCentralWidget(splitter);
 
     const int widths[] = {370, 150, 300};
-    const QString texts[] = {QStringLiteral(" 朔岚培训学校管理系统：学员、课程、收费、考勤一站式管理"), QString(), QString()};
+    const QString texts[] = {QStringLiteral(" 朔岚培训学校管理系统：学员、课程、收费、考勤一站式管理"), QString(),
+                             QString()};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(texts[i], this);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
@@ -99,7 +100,7 @@ struct Entry {
     QString gate;
     void (TmainForm::*handler)();
     QStyle::StandardPixmap icon;
-    QString toolText = {};   // the toolbar's caption where it differs
+    QString toolText = {}; // the toolbar's caption where it differs
 };
 
 QString s(const char16_t* t) { return QString::fromUtf16(t); }
@@ -256,9 +257,8 @@ void TmainForm::buildOutlookBar()
             handlers.append(gi.outlook);
         }
         m_outlookHandlers.append(handlers);
-        connect(list, &QListWidget::itemClicked, this, [this, g, list](QListWidgetItem* item) {
-            Kit::guarded([&] { clickOutlookItem(g, list->row(item)); });
-        });
+        connect(list, &QListWidget::itemClicked, this,
+                [this, g, list](QListWidgetItem* item) { Kit::guarded([&] { clickOutlookItem(g, list->row(item)); }); });
         fcOutlookBar1->addItem(list, groupTitles()[g]);
         outlookLists.append(list);
     }
@@ -297,7 +297,6 @@ void TmainForm::N10Click()
     xyjfForm->prepare();
     Modal::run(xyjfForm);
 }
-
 
 void TmainForm::N12Click()
 {
@@ -378,7 +377,6 @@ void TmainForm::ToolButton5Click()
     Modal::run(xypldjForm);
 }
 
-
 void TmainForm::ToolButton7Click()
 {
     userinfoForm->prepare();
@@ -397,7 +395,8 @@ void TmainForm::N7Click()
         Messages::error(QStringLiteral("操作手册不存在！"));
     else if (!Desktop::openDocument(manual))
         // No browser took it: say where the file is, so it can be opened by hand.
-        Messages::error(QStringLiteral("无法打开操作手册 %1，请用浏览器打开这个文件。").arg(QDir::toNativeSeparators(manual)));
+        Messages::error(
+            QStringLiteral("无法打开操作手册 %1，请用浏览器打开这个文件。").arg(QDir::toNativeSeparators(manual)));
 }
 
 void TmainForm::ToolButton6Click()
@@ -415,7 +414,8 @@ void TmainForm::ToolButton9Click()
 bool TmainForm::askToLeave()
 {
     return Messages::show(Messages::defaultCaption(), QStringLiteral("您确定退出本系统吗？"), MsgIcon::Question,
-                          MsgButtons::OkCancel) == QMessageBox::Ok;
+                          MsgButtons::OkCancel)
+           == QMessageBox::Ok;
 }
 
 void TmainForm::N8Click()

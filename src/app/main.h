@@ -71,12 +71,11 @@ public:
     QLineEdit* Edit1;
     QToolButton* SpeedButton1;
     QPushButton *BitBtn1, *BitBtn2, *BitBtn3, *BitBtn4;
-    QLabel *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20, *Label21, *Label22,
-        *Label23;
+    QLabel *Label13, *Label14, *Label15, *Label16, *Label17, *Label18, *Label19, *Label20, *Label21, *Label22, *Label23;
     QPlainTextEdit* Memo1;
     QTabWidget* PageControl1;
-    QPushButton *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11, *BitBtn12, *BitBtn13,
-        *BitBtn14, *BitBtn15, *BitBtn16;
+    QPushButton *BitBtn5, *BitBtn6, *BitBtn7, *BitBtn8, *BitBtn9, *BitBtn10, *BitBtn11, *BitBtn12, *BitBtn13, *BitBtn14,
+        *BitBtn15, *BitBtn16;
     DBGrid *DBGrid1, *DBGrid2, *DBGrid3, *DBGrid4, *DBGrid5;
     QPlainTextEdit* Memo2;
     // Student picker, and its parts by their names here

@@ -256,8 +256,8 @@ void TmainForm::fillFromStudentRow()
     Label17->setText(s.asString(QStringLiteral("学员状态")));
     const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
     Label18->setText(Values::dateText(enrolled.date()));
-    Label21->setText(StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")),
-                                                s.asString(QStringLiteral("固定电话"))));
+    Label21->setText(
+        StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
     Label22->setText(s.asString(QStringLiteral("联系地址")));
     Memo1->setPlainText(s.asString(QStringLiteral("备注信息")));
 }
@@ -266,8 +266,8 @@ void TmainForm::refreshMoney(const QString& number)
 {
     const Payments::Figures f = Payments::figures(number);
     Label20->setText(yuan(f.debt));
-    Label23->setText(QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received) +
-                     QStringLiteral("，欠款") + yuan(f.debt));
+    Label23->setText(QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received)
+                     + QStringLiteral("，欠款") + yuan(f.debt));
 }
 
 void TmainForm::refreshAttendanceCount(const QString& number)
@@ -372,7 +372,8 @@ void TmainForm::BitBtn15Click()
 void TmainForm::BitBtn16Click()
 {
     TxyxxqkreportForm* r = xyxxqkreportForm;
-    const QList<QLabel*> from = {Label13, Label14, Label15, Label16, Label17, Label18, Label19, Label20, Label21, Label22};
+    const QList<QLabel*> from = {Label13, Label14, Label15, Label16, Label17,
+                                 Label18, Label19, Label20, Label21, Label22};
     const QList<ReportLabel*> to = {r->QRLabel17, r->QRLabel18, r->QRLabel19, r->QRLabel20, r->QRLabel21,
                                     r->QRLabel22, r->QRLabel23, r->QRLabel24, r->QRLabel25, r->QRLabel26};
     for (int i = 0; i < from.size(); ++i)
@@ -528,7 +529,6 @@ void TmainForm::BitBtn8Click()
     Modal::run(xytfForm);
 }
 
-
 namespace {
 // The current student as the leave dialog copies it into the row.
 Leaves::Student leaveStudent(const TmainForm* m)
@@ -563,8 +563,8 @@ void TmainForm::BitBtn13Click()
     const Dataset& ds = kelvraDMForm->ADOQ_xyqjW;
     if (!ds.isOpen() || ds.isEmpty())
         return;
-    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(), ds.asDateTime(QStringLiteral("结束日期")).date(),
-                           ds.asString(QStringLiteral("备注"))};
+    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(),
+                           ds.asDateTime(QStringLiteral("结束日期")).date(), ds.asString(QStringLiteral("备注"))};
     xyqjsForm->prepareChange(2, leaveStudent(this), ds.asInt(QStringLiteral("编号")), p);
     Modal::run(xyqjsForm);
 }

@@ -4,8 +4,8 @@
 
 namespace Clock {
 
-QDateTime now();          // to the second
+QDateTime now(); // to the second
 QDate today();
-void setFixed(const QDateTime& moment);   // an invalid moment releases the clock
+void setFixed(const QDateTime& moment); // an invalid moment releases the clock
 
 } // namespace Clock

@@ -43,8 +43,9 @@ Parts build(Report* report, const QString& heading, const QList<Column>& columns
         header->addBox(QStringLiteral("QRShape%1").arg(i + 1), box);
         header->addLabel(QStringLiteral("QRLabelH%1").arg(i + 1), inner, c.title, Qt::AlignCenter);
         detail->addBox(QStringLiteral("QRShapeD%1").arg(i + 1), box);
-        detail->addField(QStringLiteral("QRDBText%1").arg(i + 1), inner, c.field,
-                         c.money ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter)
+        detail
+            ->addField(QStringLiteral("QRDBText%1").arg(i + 1), inner, c.field,
+                       c.money ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter)
             ->setWordWrap(c.wrap);
     }
     ReportBand* summary = report->addBand(BandKind::Summary, mm(kRowPx));

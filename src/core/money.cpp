@@ -3,10 +3,7 @@
 #include <QRegularExpression>
 #include <cmath>
 
-Money Money::fromDouble(double value)
-{
-    return fromCents(static_cast<std::int64_t>(std::llround(value * 100.0)));
-}
+Money Money::fromDouble(double value) { return fromCents(static_cast<std::int64_t>(std::llround(value * 100.0))); }
 
 std::optional<Money> Money::parse(const QString& text)
 {

@@ -9,7 +9,12 @@
 class Money {
 public:
     constexpr Money() = default;
-    static constexpr Money fromCents(std::int64_t cents) { Money m; m.m_cents = cents; return m; }
+    static constexpr Money fromCents(std::int64_t cents)
+    {
+        Money m;
+        m.m_cents = cents;
+        return m;
+    }
     static constexpr Money fromYuan(std::int64_t yuan) { return fromCents(yuan * 100); }
     // Rounds half away from zero to the nearest cent.
     static Money fromDouble(double value);
@@ -30,8 +35,16 @@ public:
     constexpr Money operator-(Money o) const { return fromCents(m_cents - o.m_cents); }
     constexpr Money operator-() const { return fromCents(-m_cents); }
     constexpr Money operator*(std::int64_t n) const { return fromCents(m_cents * n); }
-    Money& operator+=(Money o) { m_cents += o.m_cents; return *this; }
-    Money& operator-=(Money o) { m_cents -= o.m_cents; return *this; }
+    Money& operator+=(Money o)
+    {
+        m_cents += o.m_cents;
+        return *this;
+    }
+    Money& operator-=(Money o)
+    {
+        m_cents -= o.m_cents;
+        return *this;
+    }
     constexpr auto operator<=>(const Money&) const = default;
 
 private:

@@ -21,10 +21,7 @@ QRectF units(const QRectF& mm)
     return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
 }
 
-int textFlags(const ReportItem& item)
-{
-    return int(item.alignment) | (item.wordWrap ? int(Qt::TextWordWrap) : 0);
-}
+int textFlags(const ReportItem& item) { return int(item.alignment) | (item.wordWrap ? int(Qt::TextWordWrap) : 0); }
 
 QFont fittingFont(const ReportItem& item)
 {
@@ -100,51 +97,50 @@ QList<int> ReportDocument::pagesToPrint(const PrinterSettings& settings) const
 // Elements and bands
 
 ReportElement::ReportElement(Kind kind, const QString& name, const QRectF& geometry)
-    : m_kind(kind), m_name(name), m_geometry(geometry)
+    : m_kind(kind),
+      m_name(name),
+      m_geometry(geometry)
 {
 }
 
-template <class T> T* ReportBand::add(std::unique_ptr<T> e)
+template <class T>
+T* ReportBand::add(std::unique_ptr<T> e)
 {
     T* raw = e.get();
     m_elements.push_back(std::move(e));
     return raw;
 }
 
-ReportLabel* ReportBand::addLabel(const QString& name, const QRectF& mm, const QString& text,
-                                  Qt::Alignment alignment)
+ReportLabel* ReportBand::addLabel(const QString& name, const QRectF& mm, const QString& text, Qt::Alignment alignment)
 {
     auto* l = add(std::make_unique<ReportLabel>(name, mm, text));
     l->setAlignment(alignment);
     return l;
 }
 
-ReportField* ReportBand::addField(const QString& name, const QRectF& mm, const QString& fieldName,
-                                  Qt::Alignment alignment)
+ReportField* ReportBand::addField(const QString& name, const QRectF& mm, const QString& fieldName, Qt::Alignment alignment)
 {
     auto* f = add(std::make_unique<ReportField>(name, mm, fieldName));
     f->setAlignment(alignment);
     return f;
 }
 
-ReportSum* ReportBand::addSum(const QString& name, const QRectF& mm, const QString& fieldName,
-                              Qt::Alignment alignment)
+ReportSum* ReportBand::addSum(const QString& name, const QRectF& mm, const QString& fieldName, Qt::Alignment alignment)
 {
     auto* s = add(std::make_unique<ReportSum>(name, mm, fieldName));
     s->setAlignment(alignment);
     return s;
 }
 
-ReportPageNumber* ReportBand::addPageNumber(const QString& name, const QRectF& mm,
-                                            const QString& format, Qt::Alignment alignment)
+ReportPageNumber* ReportBand::addPageNumber(const QString& name, const QRectF& mm, const QString& format,
+                                            Qt::Alignment alignment)
 {
     auto* p = add(std::make_unique<ReportPageNumber>(name, mm, format));
     p->setAlignment(alignment);
     return p;
 }
 
-ReportBox* ReportBand::addBox(const QString& name, const QRectF& mm, FrameSides sides,
-                              double penWidth)
+ReportBox* ReportBand::addBox(const QString& name, const QRectF& mm, FrameSides sides, double penWidth)
 {
     return add(std::make_unique<ReportBox>(name, mm, sides, penWidth));
 }
@@ -174,7 +170,9 @@ Report::PreviewHandler& previewHook()
 } // namespace
 
 Report::Report(const QString& title, QObject* parent)
-    : QObject(parent), m_title(title), m_pageSize(QPageSize::A4),
+    : QObject(parent),
+      m_title(title),
+      m_pageSize(QPageSize::A4),
       m_font(pointFont(QStringLiteral("宋体"), 9))
 {
 }
@@ -184,8 +182,7 @@ Report::~Report() = default;
 void Report::setPageSizeMm(double width, double height)
 {
     // Exact match: 210 x 148.5 must stay that, not turn into a turned A5.
-    m_pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(),
-                           QPageSize::ExactMatch);
+    m_pageSize = QPageSize(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
 void Report::setOrientation(QPageLayout::Orientation o)
@@ -207,10 +204,7 @@ QFont Report::pointFont(const QString& family, double points)
     return f;
 }
 
-QFont Report::pixelFont(const QString& family, double pixels)
-{
-    return pointFont(family, pixels * 72.0 / 96.0);
-}
+QFont Report::pixelFont(const QString& family, double pixels) { return pointFont(family, pixels * 72.0 / 96.0); }
 
 ReportBand* Report::band(BandKind kind) const
 {
@@ -292,7 +286,9 @@ struct PendingPageNumber {
 
 class Pager {
 public:
-    Pager(const Report& report, ReportDocument& doc) : m_report(report), m_doc(doc)
+    Pager(const Report& report, ReportDocument& doc)
+        : m_report(report),
+          m_doc(doc)
     {
         const QSizeF size = report.pageSizeMm();
         const QMarginsF m = report.margins();
@@ -302,8 +298,8 @@ public:
         m_bottom = size.height() - m.bottom() - (m_footer ? m_footer->height() : 0.0);
         m_source = report.dataSource();
 
-        for (BandKind k : {BandKind::Title, BandKind::ColumnHeader, BandKind::Detail,
-                           BandKind::Summary, BandKind::PageFooter}) {
+        for (BandKind k :
+             {BandKind::Title, BandKind::ColumnHeader, BandKind::Detail, BandKind::Summary, BandKind::PageFooter}) {
             const ReportBand* b = report.band(k);
             if (!b)
                 continue;
@@ -352,9 +348,10 @@ public:
 
         const QString count = QString::number(m_doc.pageCount());
         for (const PendingPageNumber& p : m_pending)
-            m_doc.pages[size_t(p.page)].items[p.item].text =
-                QString(p.format).replace(QLatin1String("%1"), QString::number(p.page + 1))
-                    .replace(QLatin1String("%2"), count);
+            m_doc.pages[size_t(p.page)].items[p.item].text = QString(p.format)
+                                                                 .replace(QLatin1String("%1"),
+                                                                          QString::number(p.page + 1))
+                                                                 .replace(QLatin1String("%2"), count);
         for (const RunningSum& s : m_sums)
             m_doc.sums.insert(s.element->name(), s.value());
     }
@@ -446,8 +443,8 @@ private:
                 it.text = text(*t, row);
                 it.font = ReportLayout::fittingFont(it);
                 if (e->kind() == ReportElement::Kind::PageNumber)
-                    m_pending.push_back({m_doc.pageCount() - 1, page.items.size(),
-                                         static_cast<const ReportPageNumber*>(t)->format()});
+                    m_pending.push_back(
+                        {m_doc.pageCount() - 1, page.items.size(), static_cast<const ReportPageNumber*>(t)->format()});
                 break;
             }
             }
@@ -459,8 +456,7 @@ private:
     QString text(const ReportTextElement& e, int row) const
     {
         switch (e.kind()) {
-        case ReportElement::Kind::Label:
-            return static_cast<const ReportLabel&>(e).text();
+        case ReportElement::Kind::Label: return static_cast<const ReportLabel&>(e).text();
         case ReportElement::Kind::Field: {
             if (!m_source || row < 0)
                 return {};
@@ -469,10 +465,8 @@ private:
                 return {};
             return Values::display(m_source->valueAt(row, f), m_source->fieldKind(f));
         }
-        case ReportElement::Kind::Sum:
-            return sumText(static_cast<const ReportSum*>(&e));
-        default:
-            return {};
+        case ReportElement::Kind::Sum: return sumText(static_cast<const ReportSum*>(&e));
+        default: return {};
         }
     }
 
@@ -480,7 +474,7 @@ private:
     ReportDocument& m_doc;
     const TableSource* m_source = nullptr;
     const ReportBand* m_footer = nullptr;
-    double m_left = 0, m_top = 0, m_bottom = 0, m_y = 0;  // m_bottom: where the footer starts
+    double m_left = 0, m_top = 0, m_bottom = 0, m_y = 0; // m_bottom: where the footer starts
     bool m_bodyOnPage = false;
     bool m_titleOnPage = false;
     std::vector<RunningSum> m_sums;

@@ -39,16 +39,16 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(FrameSides)
 struct ReportItem {
     enum class Kind { Text, Box, Line };
     Kind kind = Kind::Text;
-    QString name;                  // the element it came from
+    QString name; // the element it came from
     BandKind band = BandKind::Detail;
-    QRectF rect;                   // mm from the page's top-left (text, box)
-    QLineF line;                   // mm (line)
+    QRectF rect; // mm from the page's top-left (text, box)
+    QLineF line; // mm (line)
     QString text;
-    QFont font;                    // family and point size
+    QFont font; // family and point size
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false; // wrapped, and smaller when the lines don't fit
     FrameSides sides = FrameSide::All;
-    double penWidth = 0.2;         // mm
+    double penWidth = 0.2; // mm
 };
 
 // Texts are laid out (and wrapped) in a fine grid of 1/100 mm, scaled to the
@@ -77,18 +77,18 @@ struct ReportPage {
 
 // Where, how often and which pages a report goes to the printer.
 struct PrinterSettings {
-    QString printerName;           // empty: the system's default printer
-    QString outputFileName;        // set: print into this PDF file instead
+    QString printerName;    // empty: the system's default printer
+    QString outputFileName; // set: print into this PDF file instead
     int copies = 1;
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    int firstPage = 0;             // 1-based; 0 and 0 for all pages
+    int firstPage = 0; // 1-based; 0 and 0 for all pages
     int lastPage = 0;
 };
 
 class ReportDocument {
 public:
     QString title;
-    QPageSize pageSize;            // as defined, before orientation
+    QPageSize pageSize; // as defined, before orientation
     QPageLayout::Orientation orientation = QPageLayout::Portrait;
     std::vector<ReportPage> pages;
     QHash<QString, QVariant> sums; // sum element name -> Money or qint64
@@ -144,7 +144,11 @@ public:
     // Without a font of its own an element uses the report's.
     bool hasFont() const { return m_hasFont; }
     QFont font() const { return m_font; }
-    void setFont(const QFont& font) { m_font = font; m_hasFont = true; }
+    void setFont(const QFont& font)
+    {
+        m_font = font;
+        m_hasFont = true;
+    }
     Qt::Alignment alignment() const { return m_alignment; }
     void setAlignment(Qt::Alignment a) { m_alignment = a; }
     bool wordWrap() const { return m_wordWrap; }
@@ -161,7 +165,10 @@ private:
 class ReportLabel : public ReportTextElement {
 public:
     ReportLabel(const QString& name, const QRectF& geometry, const QString& text = {})
-        : ReportTextElement(Kind::Label, name, geometry), m_text(text) {}
+        : ReportTextElement(Kind::Label, name, geometry),
+          m_text(text)
+    {
+    }
     QString text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
@@ -173,7 +180,10 @@ private:
 class ReportField : public ReportTextElement {
 public:
     ReportField(const QString& name, const QRectF& geometry, const QString& fieldName)
-        : ReportTextElement(Kind::Field, name, geometry), m_field(fieldName) {}
+        : ReportTextElement(Kind::Field, name, geometry),
+          m_field(fieldName)
+    {
+    }
     QString fieldName() const { return m_field; }
 
 private:
@@ -185,7 +195,10 @@ private:
 class ReportSum : public ReportTextElement {
 public:
     ReportSum(const QString& name, const QRectF& geometry, const QString& fieldName)
-        : ReportTextElement(Kind::Sum, name, geometry), m_field(fieldName) {}
+        : ReportTextElement(Kind::Sum, name, geometry),
+          m_field(fieldName)
+    {
+    }
     QString fieldName() const { return m_field; }
 
 private:
@@ -196,7 +209,10 @@ private:
 class ReportPageNumber : public ReportTextElement {
 public:
     ReportPageNumber(const QString& name, const QRectF& geometry, const QString& format)
-        : ReportTextElement(Kind::PageNumber, name, geometry), m_format(format) {}
+        : ReportTextElement(Kind::PageNumber, name, geometry),
+          m_format(format)
+    {
+    }
     QString format() const { return m_format; }
     void setFormat(const QString& f) { m_format = f; }
 
@@ -208,7 +224,11 @@ private:
 class ReportBox : public ReportElement {
 public:
     ReportBox(const QString& name, const QRectF& geometry, FrameSides sides, double penWidth)
-        : ReportElement(Kind::Box, name, geometry), m_sides(sides), m_pen(penWidth) {}
+        : ReportElement(Kind::Box, name, geometry),
+          m_sides(sides),
+          m_pen(penWidth)
+    {
+    }
     FrameSides sides() const { return m_sides; }
     void setSides(FrameSides s) { m_sides = s; }
     double penWidth() const { return m_pen; }
@@ -222,7 +242,10 @@ class ReportLine : public ReportElement {
 public:
     ReportLine(const QString& name, const QLineF& line, double penWidth)
         : ReportElement(Kind::Line, name, QRectF(line.p1(), line.p2()).normalized()),
-          m_line(line), m_pen(penWidth) {}
+          m_line(line),
+          m_pen(penWidth)
+    {
+    }
     QLineF line() const { return m_line; }
     double penWidth() const { return m_pen; }
 
@@ -233,7 +256,11 @@ private:
 
 class ReportBand {
 public:
-    ReportBand(BandKind kind, double heightMm) : m_kind(kind), m_height(heightMm) {}
+    ReportBand(BandKind kind, double heightMm)
+        : m_kind(kind),
+          m_height(heightMm)
+    {
+    }
     ReportBand(const ReportBand&) = delete;
     ReportBand& operator=(const ReportBand&) = delete;
 
@@ -250,15 +277,15 @@ public:
     ReportPageNumber* addPageNumber(const QString& name, const QRectF& mm,
                                     const QString& format = QStringLiteral("第%1页 共%2页"),
                                     Qt::Alignment alignment = Qt::AlignCenter);
-    ReportBox* addBox(const QString& name, const QRectF& mm, FrameSides sides = FrameSide::All,
-                      double penWidth = 0.2);
+    ReportBox* addBox(const QString& name, const QRectF& mm, FrameSides sides = FrameSide::All, double penWidth = 0.2);
     ReportLine* addLine(const QString& name, const QLineF& mm, double penWidth = 0.2);
 
     const std::vector<std::unique_ptr<ReportElement>>& elements() const { return m_elements; }
     ReportElement* element(const QString& name) const;
 
 private:
-    template <class T> T* add(std::unique_ptr<T> e);
+    template <class T>
+    T* add(std::unique_ptr<T> e);
 
     BandKind m_kind;
     double m_height;
@@ -283,7 +310,7 @@ public:
     void setOrientation(QPageLayout::Orientation o);
     QMarginsF margins() const { return m_margins; }
     void setMargins(const QMarginsF& mm) { m_margins = mm; }
-    QSizeF pageSizeMm() const;     // orientation applied
+    QSizeF pageSizeMm() const; // orientation applied
 
     QFont font() const { return m_font; }
     void setFont(const QFont& font) { m_font = font; }

@@ -14,7 +14,7 @@ public:
     virtual FieldKind fieldKind(int field) const = 0;
     virtual int rowCount() const = 0;
     virtual QVariant valueAt(int row, int field) const = 0;
-    virtual int currentRow() const = 0;          // -1 when there is none
+    virtual int currentRow() const = 0; // -1 when there is none
     virtual void setCurrentRow(int row) = 0;
 
     int fieldIndex(const QString& name) const

@@ -2,15 +2,9 @@
 
 namespace Values {
 
-QString toStoredDateTime(const QDateTime& dt)
-{
-    return dt.toString(QLatin1String(kStoredFormat));
-}
+QString toStoredDateTime(const QDateTime& dt) { return dt.toString(QLatin1String(kStoredFormat)); }
 
-QString toStoredDate(const QDate& d)
-{
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
-}
+QString toStoredDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"); }
 
 namespace {
 // Reads `n` digits at `at`; -1 when any of them is not a digit.
@@ -81,12 +75,9 @@ Money asMoney(const QVariant& v)
         return v.value<Money>();
     switch (v.metaType().id()) {
     case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromDouble(v.toDouble());
-    case QMetaType::QString:
-        return Money::parse(v.toString()).value_or(Money());
-    default:
-        return Money::fromCents(v.toLongLong());
+    case QMetaType::Float: return Money::fromDouble(v.toDouble());
+    case QMetaType::QString: return Money::parse(v.toString()).value_or(Money());
+    default: return Money::fromCents(v.toLongLong());
     }
 }
 
@@ -113,8 +104,7 @@ QString display(const QVariant& v, FieldKind kind)
     if (!v.isValid() || v.isNull())
         return {};
     switch (kind) {
-    case FieldKind::Money:
-        return asMoney(v).toString();
+    case FieldKind::Money: return asMoney(v).toString();
     case FieldKind::DateTime: {
         const QDateTime dt = asDateTime(v);
         if (!dt.isValid())
@@ -123,19 +113,13 @@ QString display(const QVariant& v, FieldKind kind)
             return dateText(dt.date());
         return toStoredDateTime(dt);
     }
-    case FieldKind::Bool:
-        return asBool(v) ? QStringLiteral("是") : QStringLiteral("否");
-    case FieldKind::Integer:
-        return QString::number(asInt(v));
-    default:
-        return asString(v);
+    case FieldKind::Bool: return asBool(v) ? QStringLiteral("是") : QStringLiteral("否");
+    case FieldKind::Integer: return QString::number(asInt(v));
+    default: return asString(v);
     }
 }
 
-QString dateText(const QDate& d)
-{
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
+QString dateText(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
 
 QDate typedDate(const QString& text)
 {

@@ -16,7 +16,7 @@ namespace Values {
 inline constexpr const char* kStoredFormat = "yyyy-MM-dd hh:mm:ss";
 
 QString toStoredDateTime(const QDateTime& dt);
-QString toStoredDate(const QDate& d);          // midnight of that day
+QString toStoredDate(const QDate& d); // midnight of that day
 // Reads "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss" (also "yyyy-MM-ddThh:mm:ss");
 // an invalid QDateTime for anything else.
 QDateTime parseDateTime(const QString& text);

@@ -16,10 +16,7 @@ constexpr quint8 kNone = 0;
 constexpr quint8 kDate = 1;
 constexpr quint8 kMoney = 2;
 
-QString sqlError(sqlite3* db)
-{
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error");
-}
+QString sqlError(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error"); }
 
 QString errstr(int code) { return QString::fromUtf8(sqlite3_errstr(code)); }
 
@@ -63,10 +60,8 @@ bool isInteger(const QVariant& v)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
+    case QMetaType::UShort: return true;
+    default: return false;
     }
 }
 
@@ -82,7 +77,7 @@ std::optional<qint64> cents(const QVariant& v)
             return std::nullopt;
         return Money::fromDouble(d).cents();
     }
-    if (isInteger(v))   // a whole number is the stored cents, as Values::asMoney reads it
+    if (isInteger(v)) // a whole number is the stored cents, as Values::asMoney reads it
         return v.toLongLong();
     if (isText(v))
         if (const auto m = Money::parse(v.toString()))
@@ -120,7 +115,7 @@ int collectAccess(void* ctx, int action, const char* a1, const char*, const char
         if (a1 && qstricmp(a1, "ROLLBACK") == 0)
             access->anywhere = true;
         break;
-    default: access->anywhere = true;   // schema, attach, analyze, reindex
+    default: access->anywhere = true; // schema, attach, analyze, reindex
     }
     return SQLITE_OK;
 }
@@ -158,8 +153,10 @@ void Database::openHandle(const QString& path, const QString& key, int flags)
         const QString e = sqlError(db);
         sqlite3_close(db);
         if (rc == SQLITE_NOTADB)
-            throw DbError(QStringLiteral("数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏（%2）。")
-                              .arg(path, e), rc);
+            throw DbError(QStringLiteral(
+                              "数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏（%2）。")
+                              .arg(path, e),
+                          rc);
         throw DbError(operatorWords(rc, e, path), rc, {}, e);
     }
     sqlite3_extended_result_codes(db, 0);
@@ -255,26 +252,20 @@ QString Database::operatorWords(int code, const QString& engineText, const QStri
     const QString fileEnd = file.trimmed();
     switch (code & 0xff) {
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return QStringLiteral("数据库文件正被其它程序使用，请稍后再试。");
+    case SQLITE_LOCKED: return QStringLiteral("数据库文件正被其它程序使用，请稍后再试。");
     case SQLITE_READONLY:
-        return QStringLiteral("%1是只读的，数据没有保存。请让管理员给本系统的帐户写入这个文件和它所在文件夹的权限。").arg(file);
-    case SQLITE_FULL:
-        return QStringLiteral("磁盘已满，数据没有保存。请清理出磁盘空间后再试。");
-    case SQLITE_IOERR:
-        return QStringLiteral("读写%1时磁盘出错，数据没有保存。请检查磁盘后再试。").arg(file);
+        return QStringLiteral("%1是只读的，数据没有保存。请让管理员给本系统的帐户写入这个文件和它所在文件夹的权限。")
+            .arg(file);
+    case SQLITE_FULL: return QStringLiteral("磁盘已满，数据没有保存。请清理出磁盘空间后再试。");
+    case SQLITE_IOERR: return QStringLiteral("读写%1时磁盘出错，数据没有保存。请检查磁盘后再试。").arg(file);
     case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return QStringLiteral("%1已损坏，请用备份恢复这个文件。").arg(file);
+    case SQLITE_NOTADB: return QStringLiteral("%1已损坏，请用备份恢复这个文件。").arg(file);
     case SQLITE_CANTOPEN:
         return QStringLiteral("无法打开%1，请检查这个文件和它所在的文件夹是否还在、能否读写。").arg(fileEnd);
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return QStringLiteral("没有读写%1的权限，请让管理员给本系统的帐户读写权限。").arg(file);
-    case SQLITE_NOMEM:
-        return QStringLiteral("内存不足，请关闭其它程序后再试。");
-    case SQLITE_TOOBIG:
-        return QStringLiteral("输入的内容太长，请缩短后再试。");
+    case SQLITE_AUTH: return QStringLiteral("没有读写%1的权限，请让管理员给本系统的帐户读写权限。").arg(file);
+    case SQLITE_NOMEM: return QStringLiteral("内存不足，请关闭其它程序后再试。");
+    case SQLITE_TOOBIG: return QStringLiteral("输入的内容太长，请缩短后再试。");
     case SQLITE_CONSTRAINT:
         // A trigger's raise() says its own words; the engine's checks do not.
         if (!engineText.contains(QLatin1String("constraint failed")))
@@ -366,10 +357,7 @@ sqlite3_stmt* Database::prepare(const QString& sql)
     return stmt;
 }
 
-void Database::failNthStatement(int n)
-{
-    m_failAt = n > 0 ? m_statements + n : 0;
-}
+void Database::failNthStatement(int n) { m_failAt = n > 0 ? m_statements + n : 0; }
 
 void Database::bind(sqlite3_stmt* stmt, const Params& params) const
 {
@@ -388,11 +376,13 @@ void Database::bind(sqlite3_stmt* stmt, const Params& params) const
     for (int i = 1; i <= n; ++i) {
         const char* raw = sqlite3_bind_parameter_name(stmt, i);
         if (!raw)
-            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE, QString::fromUtf8(sqlite3_sql(stmt)));
+            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE,
+                          QString::fromUtf8(sqlite3_sql(stmt)));
         const QString name = QString::fromUtf8(raw + 1);
         const auto it = params.constFind(name);
         if (it == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE, QString::fromUtf8(sqlite3_sql(stmt)));
+            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE,
+                          QString::fromUtf8(sqlite3_sql(stmt)));
         const QVariant& v = it.value();
         const quint8 meets = kinds && i < kinds->size() ? kinds->at(i) : kNone;
         int rc = SQLITE_OK;
@@ -407,19 +397,11 @@ void Database::bind(sqlite3_stmt* stmt, const Params& params) const
             rc = sqlite3_bind_int64(stmt, i, v.value<Money>().cents());
         } else {
             switch (v.metaType().id()) {
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
-                break;
+            case QMetaType::Bool: rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0); break;
             case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(stmt, i, v.toDouble());
-                break;
-            case QMetaType::QDateTime:
-                rc = bindText(stmt, i, Values::toStoredDateTime(v.toDateTime()));
-                break;
-            case QMetaType::QDate:
-                rc = bindText(stmt, i, Values::toStoredDate(v.toDate()));
-                break;
+            case QMetaType::Float: rc = sqlite3_bind_double(stmt, i, v.toDouble()); break;
+            case QMetaType::QDateTime: rc = bindText(stmt, i, Values::toStoredDateTime(v.toDateTime())); break;
+            case QMetaType::QDate: rc = bindText(stmt, i, Values::toStoredDate(v.toDate())); break;
             default:
                 if (isInteger(v))
                     rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
@@ -480,8 +462,7 @@ QVariant Database::columnValue(sqlite3_stmt* stmt, int i, FieldKind kind)
         const QDateTime dt = Values::parseDateTime(text());
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
-    case FieldKind::Bool:
-        return QVariant(sqlite3_column_int64(stmt, i) != 0);
+    case FieldKind::Bool: return QVariant(sqlite3_column_int64(stmt, i) != 0);
     case FieldKind::Integer:
         if (type == SQLITE_INTEGER)
             return QVariant(qint64(sqlite3_column_int64(stmt, i)));
@@ -520,8 +501,7 @@ int Database::exec(const QString& sql, const Params& params)
     return sqlite3_changes(m_db);
 }
 
-QString Database::nameParameters(const QString& sql, const QVariantList& values, const QString& prefix,
-                                 Params& params)
+QString Database::nameParameters(const QString& sql, const QVariantList& values, const QString& prefix, Params& params)
 {
     QString out;
     out.reserve(sql.size() + 8 * values.size());
@@ -582,8 +562,7 @@ std::optional<Database::ReadStamp> Database::readStamp(const QString& sql)
     for (const QString& t : info->reads)
         stamp.written = std::max(stamp.written, m_written.value(t));
     // Commits of other connections to the file.
-    if (!m_dataVersion
-        && sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersion, nullptr) != SQLITE_OK)
+    if (!m_dataVersion && sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersion, nullptr) != SQLITE_OK)
         fail(QStringLiteral("PRAGMA data_version"));
     const int rc = sqlite3_step(m_dataVersion);
     stamp.fileVersion = rc == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;

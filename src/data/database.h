@@ -29,7 +29,12 @@ struct sqlite3_stmt;
 class DbError : public std::runtime_error {
 public:
     DbError(const QString& message, int code = 0, const QString& statement = {}, const QString& details = {})
-        : std::runtime_error(message.toStdString()), m_code(code), m_statement(statement), m_details(details) {}
+        : std::runtime_error(message.toStdString()),
+          m_code(code),
+          m_statement(statement),
+          m_details(details)
+    {
+    }
     int code() const { return m_code; }
     // For the operator: what happened and what to do, never the SQL.
     QString text() const { return QString::fromStdString(what()); }
@@ -114,8 +119,7 @@ public:
     // A text with ? placeholders (a filter's WHERE fragment) with each ?
     // outside a quoted literal made :<prefix>0, :<prefix>1, ...; values[k]
     // goes into params under the k-th name, so it binds like any other.
-    static QString nameParameters(const QString& sql, const QVariantList& values, const QString& prefix,
-                                  Params& params);
+    static QString nameParameters(const QString& sql, const QVariantList& values, const QString& prefix, Params& params);
     // Binds every :name of stmt from params; a name without a value is an error.
     // Every statement the adapter runs is bound once here, which is what
     // statementsRun() counts and where an injected failure strikes.
@@ -157,12 +161,12 @@ public:
 
 private:
     struct Statement {
-        QVector<quint8> paramKinds;   // per parameter index (from 1): kNone, kDate, kMoney
+        QVector<quint8> paramKinds; // per parameter index (from 1): kNone, kDate, kMoney
         QList<std::optional<FieldKind>> columns;
         bool schemaChange = false;
         bool wholeTable = false;
-        QStringList reads, writes;    // tables, as the engine named them while preparing
-        bool writesAnywhere = false;  // schema, rollback, vacuum, ...: no table to name
+        QStringList reads, writes;   // tables, as the engine named them while preparing
+        bool writesAnywhere = false; // schema, rollback, vacuum, ...: no table to name
     };
     void noteRun(const Statement& info) const;
     void openHandle(const QString& path, const QString& key, int flags);
@@ -177,7 +181,7 @@ private:
     int m_txDepth = 0;
     QList<TransactionParticipant*> m_participants;
     mutable qint64 m_statements = 0;
-    mutable qint64 m_failAt = 0;   // value of m_statements at which to fail; 0 = none
+    mutable qint64 m_failAt = 0; // value of m_statements at which to fail; 0 = none
     quint64 m_shapes = 0;
     // For read stamps: a clock ticked by every write, the tick of each
     // table's last write, and an epoch for writes of unknown reach.
@@ -190,7 +194,10 @@ private:
 // Resets a cached statement when it goes out of scope.
 class StatementScope {
 public:
-    explicit StatementScope(sqlite3_stmt* s) : m_stmt(s) {}
+    explicit StatementScope(sqlite3_stmt* s)
+        : m_stmt(s)
+    {
+    }
     ~StatementScope();
     StatementScope(const StatementScope&) = delete;
     StatementScope& operator=(const StatementScope&) = delete;

@@ -69,7 +69,8 @@ void checkWritable(const QString& databasePath)
     const QString folder = db.absolutePath();
     if (QFileInfo(folder).isDir()) {
         // Only a real try tells: a read-only disk refuses even the superuser.
-        const QString probe = QDir(folder).filePath(QStringLiteral(".kelv-write-test-%1").arg(QCoreApplication::applicationPid()));
+        const QString probe = QDir(folder).filePath(
+            QStringLiteral(".kelv-write-test-%1").arg(QCoreApplication::applicationPid()));
         const QByteArray p = QFile::encodeName(probe);
         const int fd = ::open(p.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
         const int error = errno;
@@ -77,9 +78,11 @@ void checkWritable(const QString& databasePath)
             ::close(fd);
             ::unlink(p.constData());
         } else if (readOnly(error)) {
-            throw DbError(QStringLiteral("数据文件夹 %1 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。")
-                              .arg(shown(folder)),
-                          SQLITE_READONLY);
+            throw DbError(
+                QStringLiteral(
+                    "数据文件夹 %1 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。")
+                    .arg(shown(folder)),
+                SQLITE_READONLY);
         }
     }
     if (db.exists()) {
@@ -89,9 +92,11 @@ void checkWritable(const QString& databasePath)
         if (fd >= 0)
             ::close(fd);
         else if (readOnly(error))
-            throw DbError(QStringLiteral("数据库文件 %1 是只读的，本系统不能保存数据。请让管理员给本系统的帐户写入这个文件的权限后再启动。")
-                              .arg(shown(databasePath)),
-                          SQLITE_READONLY);
+            throw DbError(
+                QStringLiteral(
+                    "数据库文件 %1 是只读的，本系统不能保存数据。请让管理员给本系统的帐户写入这个文件的权限后再启动。")
+                    .arg(shown(databasePath)),
+                SQLITE_READONLY);
     }
 }
 

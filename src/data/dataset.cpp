@@ -24,14 +24,17 @@ inline void prefetch([[maybe_unused]] const void* p)
 QVariant readCell(sqlite3_stmt* stmt, int i, FieldKind kind)
 {
     if (kind == FieldKind::DateTime && sqlite3_column_type(stmt, i) == SQLITE_TEXT)
-        return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                   sqlite3_column_bytes(stmt, i)));
+        return QVariant(
+            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
     return Database::columnValue(stmt, i, kind);
 }
 } // namespace
 
 Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject* parent)
-    : TableSource(parent), m_db(db), m_name(name), m_sql(sql)
+    : TableSource(parent),
+      m_db(db),
+      m_name(name),
+      m_sql(sql)
 {
     setObjectName(name);
 }
@@ -65,10 +68,7 @@ int Dataset::requireField(const QString& name) const
     throw DbError(QStringLiteral("%1：找不到字段 %2。").arg(m_name, name));
 }
 
-void Dataset::setPageSize(int rows)
-{
-    m_pageSize = qMax(0, rows);
-}
+void Dataset::setPageSize(int rows) { m_pageSize = qMax(0, rows); }
 
 void Dataset::setKeepsRows(bool on)
 {
@@ -189,10 +189,7 @@ int Dataset::execSql(const QString& sql, const Params& params)
     return exec();
 }
 
-int Dataset::exec()
-{
-    return m_db.exec(m_sql, m_params);
-}
+int Dataset::exec() { return m_db.exec(m_sql, m_params); }
 
 Dataset::Shape Dataset::shapeOf(sqlite3_stmt* probe) const
 {
@@ -413,7 +410,8 @@ void Dataset::reload()
 void Dataset::setFilter(const QString& text)
 {
     if (m_open) {
-        filter::Filter parsed = text.trimmed().isEmpty() ? filter::Filter() : filter::Filter::parse(text, filterColumns());
+        filter::Filter parsed = text.trimmed().isEmpty() ? filter::Filter()
+                                                         : filter::Filter::parse(text, filterColumns());
         m_filter = parsed;
     }
     m_filterText = text;
@@ -558,7 +556,7 @@ void Dataset::fetchPage(int viewIndex) const
         params.insert(name, wanted.value(i, wanted.first()));
     }
     const QString sql = m_rowSql.left(m_rowSql.lastIndexOf(one))
-        + QStringLiteral(" in (%1)").arg(holders.join(QLatin1Char(',')));
+                        + QStringLiteral(" in (%1)").arg(holders.join(QLatin1Char(',')));
     m_db.enlist(const_cast<Dataset*>(this));
     sqlite3_stmt* stmt = m_db.prepare(sql);
     StatementScope scope(stmt);
@@ -609,10 +607,7 @@ QVariant Dataset::value(int field) const
     return cellIn(rowAt(currentRow()), field);
 }
 
-QVariant Dataset::value(const QString& field) const
-{
-    return value(requireField(field));
-}
+QVariant Dataset::value(const QString& field) const { return value(requireField(field)); }
 
 bool Dataset::isNull(const QString& field) const
 {
@@ -669,10 +664,7 @@ void Dataset::setValue(int field, const QVariant& v)
     m_changed[field] = true;
 }
 
-void Dataset::setValue(const QString& field, const QVariant& v)
-{
-    setValue(requireField(field), v);
-}
+void Dataset::setValue(const QString& field, const QVariant& v) { setValue(requireField(field), v); }
 
 void Dataset::checkWritable() const
 {
@@ -710,10 +702,9 @@ qint64 Dataset::writeInsert(const QVector<QVariant>& values, const QVector<bool>
         holders.append(QStringLiteral(":v%1").arg(i));
         params.insert(QStringLiteral("v%1").arg(i), values[i]);
     }
-    const QString sql = cols.isEmpty()
-        ? QStringLiteral("insert into [%1] default values").arg(m_table)
-        : QStringLiteral("insert into [%1] (%2) values (%3)")
-              .arg(m_table, cols.join(QLatin1Char(',')), holders.join(QLatin1Char(',')));
+    const QString sql = cols.isEmpty() ? QStringLiteral("insert into [%1] default values").arg(m_table)
+                                       : QStringLiteral("insert into [%1] (%2) values (%3)")
+                                             .arg(m_table, cols.join(QLatin1Char(',')), holders.join(QLatin1Char(',')));
     m_db.enlist(this);
     m_db.exec(sql, params);
     return m_db.lastInsertId();
@@ -782,7 +773,8 @@ void Dataset::postPending()
     if (m_state == State::Edit) {
         const int idx = m_view[m_cur];
         const qint64 rowid = m_rows[idx][0].toLongLong();
-        auto it = std::find_if(m_pending.begin(), m_pending.end(), [rowid](const Pending& p) { return p.rowid == rowid; });
+        auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                               [rowid](const Pending& p) { return p.rowid == rowid; });
         if (it == m_pending.end()) {
             if (m_changed.contains(true))
                 m_pending.append({Pending::Op::Edit, rowid, m_buffer, m_changed});
@@ -868,11 +860,12 @@ void Dataset::deleteCurrent()
     m_state = State::Browse;
     const qint64 rowid = rowAt(m_cur)[0].toLongLong();
     if (m_batch) {
-        const auto it = std::find_if(m_pending.begin(), m_pending.end(), [rowid](const Pending& p) { return p.rowid == rowid; });
+        const auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                     [rowid](const Pending& p) { return p.rowid == rowid; });
         const bool wasPendingInsert = it != m_pending.end() && it->op == Pending::Op::Insert;
         if (it != m_pending.end())
             m_pending.erase(it);
-        if (!wasPendingInsert)   // a row never written needs no delete
+        if (!wasPendingInsert) // a row never written needs no delete
             m_pending.append({Pending::Op::Delete, rowid, {}, {}});
     } else {
         writeDelete(rowid);
@@ -885,8 +878,8 @@ void Dataset::emptyWorkTable()
 {
     requireOpen("清空");
     if (!isEditable() || !Schema::isWorkTable(m_table))
-        throw DbError(QStringLiteral("%1：只有临时表可以整表清空，%2 不是临时表。")
-                          .arg(m_name, m_table.isEmpty() ? m_sql : m_table));
+        throw DbError(
+            QStringLiteral("%1：只有临时表可以整表清空，%2 不是临时表。").arg(m_name, m_table.isEmpty() ? m_sql : m_table));
     if (!m_db.readsWholeTable(m_sql) || (m_filtered && !m_filterText.trimmed().isEmpty()))
         throw DbError(QStringLiteral("%1：数据集只含表 %2 的一部分记录，不能清空整个表。").arg(m_name, m_table));
     m_db.enlist(this);
@@ -914,7 +907,7 @@ void Dataset::applyUpdates()
     if (m_pending.isEmpty())
         return;
     requireOpen("保存修改");
-    QHash<qint64, qint64> inserted;   // temporary id -> rowid
+    QHash<qint64, qint64> inserted; // temporary id -> rowid
     m_db.transaction([&] {
         for (const Pending& p : std::as_const(m_pending)) {
             switch (p.op) {

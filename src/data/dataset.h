@@ -151,24 +151,24 @@ public:
 
 private:
     struct Field {
-        QString name;    // as the select names it (alias)
-        QString origin;  // column of the table, for writing back
+        QString name;   // as the select names it (alias)
+        QString origin; // column of the table, for writing back
         FieldKind kind;
     };
     enum class State { Browse, Edit, Insert };
     struct Pending {
         enum class Op { Edit, Insert, Delete } op;
-        qint64 rowid;              // negative for a row not yet inserted
-        QVector<QVariant> values;  // every field; only the changed ones are written
+        qint64 rowid;             // negative for a row not yet inserted
+        QVector<QVariant> values; // every field; only the changed ones are written
         QVector<bool> changed;
     };
 
     // The columns of a select and its write-back form (the rowid read
     // alongside), by SQL text.
     struct Shape {
-        quint64 version = 0;           // Database::shapeVersion() when worked out
+        quint64 version = 0; // Database::shapeVersion() when worked out
         QList<Field> fields;
-        QList<int> undeclared;         // expressions the statement gives no kind for
+        QList<int> undeclared; // expressions the statement gives no kind for
         QString table, readSql, rowSql;
     };
 
@@ -206,13 +206,13 @@ private:
     bool m_open = false;
 
     QList<Field> m_fields;
-    QString m_table;                   // base table when the rows can be written back
-    QString m_rowSql;                  // select of one row by rowid
+    QString m_table;  // base table when the rows can be written back
+    QString m_rowSql; // select of one row by rowid
     QHash<QString, Shape> m_shapes;
     // All rows; element 0 of each is the rowid when editable. Dates stay as
     // read (a QByteArray) until cellIn() is asked for them.
     mutable QVector<QVector<QVariant>> m_rows;
-    QVector<int> m_view;               // visible rows (indices into m_rows)
+    QVector<int> m_view; // visible rows (indices into m_rows)
     int m_cur = 0;
     bool m_eof = true;
     bool m_bof = true;
@@ -250,6 +250,6 @@ private:
     bool m_paging = false;
     QVector<qint64> m_keys;
     mutable QHash<qint64, QVector<QVariant>> m_cache;
-    std::optional<Database::ReadStamp> m_readStamp;   // of the rows held
+    std::optional<Database::ReadStamp> m_readStamp; // of the rows held
     std::optional<Kept> m_kept;
 };

@@ -65,10 +65,7 @@ int compareCodePoints(QStringView a, QStringView b)
 }
 
 // Case folding for ASCII letters only, as SQLite's LIKE does.
-inline char16_t fold(char16_t u)
-{
-    return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
-}
+inline char16_t fold(char16_t u) { return (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u; }
 
 QString foldAscii(const QString& s)
 {
@@ -113,8 +110,7 @@ public:
             return equalsFolded(s, m_head);
         if (s.size() < m_head.size() + m_tail.size())
             return false;
-        if (!equalsFolded(s.first(m_head.size()), m_head)
-            || !equalsFolded(s.last(m_tail.size()), m_tail))
+        if (!equalsFolded(s.first(m_head.size()), m_head) || !equalsFolded(s.last(m_tail.size()), m_tail))
             return false;
         // Taking each middle piece at its leftmost place leaves the most room
         // for the ones after it.
@@ -150,10 +146,10 @@ private:
     }
 
     bool m_star = false;
-    QString m_head;                 // the whole pattern when there is no star
+    QString m_head; // the whole pattern when there is no star
     QString m_tail;
-    std::vector<QString> m_middle;  // non-empty pieces between stars
-    std::vector<bool> m_plain;      // piece has no ASCII letter
+    std::vector<QString> m_middle; // non-empty pieces between stars
+    std::vector<bool> m_plain;     // piece has no ASCII letter
 };
 
 QString likeToSql(const QString& pattern)
@@ -186,8 +182,7 @@ QString momentDisplay(qint64 key)
     const int secs = int(key % 86400);
     if (secs == 0)
         return day;
-    return day + QLatin1Char(' ')
-        + QTime::fromMSecsSinceStartOfDay(secs * 1000).toString(QStringLiteral("hh:mm:ss"));
+    return day + QLatin1Char(' ') + QTime::fromMSecsSinceStartOfDay(secs * 1000).toString(QStringLiteral("hh:mm:ss"));
 }
 
 const QString kYes = QStringLiteral("是");
@@ -219,10 +214,7 @@ QString expectedLiteral(FieldKind kind)
     return {};
 }
 
-bool isText(FieldKind kind)
-{
-    return kind == FieldKind::Text || kind == FieldKind::LongText;
-}
+bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
 
 } // namespace
 
@@ -231,18 +223,18 @@ namespace detail {
 struct Node {
     enum class Type { And, Or, Not, Compare, Like };
     Type type = Type::And;
-    std::vector<std::unique_ptr<const Node>> kids;    // And, Or, Not
+    std::vector<std::unique_ptr<const Node>> kids; // And, Or, Not
 
     // Compare and Like
     int column = -1;
     FieldKind kind = FieldKind::Text;
-    QString columnName;          // as the column list spells it
+    QString columnName; // as the column list spells it
     Op op = Op::Eq;
-    QString text;                // text literal; the pattern as written for Like
-    qint64 number = 0;           // integer, cents, moment key or 0/1
-    QString momentText;          // the stored form of a date/time literal
+    QString text;       // text literal; the pattern as written for Like
+    qint64 number = 0;  // integer, cents, moment key or 0/1
+    QString momentText; // the stored form of a date/time literal
     std::optional<Pattern> pattern;
-    bool likeYes = false;        // for yes/no columns: does the pattern match 是 / 否
+    bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
 };
 
@@ -257,10 +249,10 @@ namespace {
 struct Token {
     enum Kind { End, Column, String, Number, And, Or, Not, Like, True, False, Compare, LParen, RParen };
     Kind kind = End;
-    QString text;       // column name, unquoted string, number as written
-    QString raw;        // the token as written, for messages
+    QString text; // column name, unquoted string, number as written
+    QString raw;  // the token as written, for messages
     Op op = Op::Eq;
-    qsizetype pos = 0;  // 1-based character position
+    qsizetype pos = 0; // 1-based character position
 };
 
 bool isAsciiLetter(QChar c)
@@ -269,10 +261,7 @@ bool isAsciiLetter(QChar c)
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c.unicode() >= u'0' && c.unicode() <= u'9';
-}
+bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
 
 std::vector<Token> tokenize(const QString& t)
 {
@@ -343,9 +332,7 @@ std::vector<Token> tokenize(const QString& t)
             }
             // "12and" is fine (a word follows); "12." or "1.2.3" is not.
             if (i < n && (t[i] == QLatin1Char('.') || t[i] == QLatin1Char('_')))
-                fail(QStringLiteral("第%1个字符起的数字“%2”有误")
-                         .arg(tok.pos)
-                         .arg(t.mid(start, i - start + 1)));
+                fail(QStringLiteral("第%1个字符起的数字“%2”有误").arg(tok.pos).arg(t.mid(start, i - start + 1)));
             tok.text = t.mid(start, i - start);
         } else if (isAsciiLetter(c)) {
             while (i < n && (isAsciiLetter(t[i]) || isAsciiDigit(t[i]) || t[i] == QLatin1Char('_')))
@@ -386,7 +373,8 @@ constexpr int kMaxDepth = 100;
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const QList<Column>& columns)
-        : m_tokens(std::move(tokens)), m_columns(columns)
+        : m_tokens(std::move(tokens)),
+          m_columns(columns)
     {
     }
 
@@ -445,12 +433,9 @@ private:
             take();
             return inner;
         }
-        case Token::Column:
-            return comparison();
-        case Token::End:
-            fail(QStringLiteral("条件不完整，末尾缺少比较"));
-        default:
-            fail(QStringLiteral("第%1个字符处应为 [字段名]、左括号或 not，而不是“%2”").arg(t.pos).arg(t.raw));
+        case Token::Column: return comparison();
+        case Token::End: fail(QStringLiteral("条件不完整，末尾缺少比较"));
+        default: fail(QStringLiteral("第%1个字符处应为 [字段名]、左括号或 not，而不是“%2”").arg(t.pos).arg(t.raw));
         }
     }
 
@@ -491,8 +476,7 @@ private:
         node->op = opTok.op;
 
         const Token& lit = take();
-        if (lit.kind != Token::String && lit.kind != Token::Number && lit.kind != Token::True
-            && lit.kind != Token::False)
+        if (lit.kind != Token::String && lit.kind != Token::Number && lit.kind != Token::True && lit.kind != Token::False)
             fail(QStringLiteral("字段 [%1] 的比较缺少值").arg(col.name));
         if (!convertLiteral(*node, lit))
             fail(QStringLiteral("字段 [%1] 是%2，不能与 %3 比较（应为%4）")
@@ -505,9 +489,7 @@ private:
         const bool quotedOrNumber = lit.kind == Token::String || lit.kind == Token::Number;
         switch (node.kind) {
         case FieldKind::Text:
-        case FieldKind::LongText:
-            node.text = lit.text;
-            return quotedOrNumber;
+        case FieldKind::LongText: node.text = lit.text; return quotedOrNumber;
         case FieldKind::Integer: {
             bool ok = false;
             node.number = lit.text.trimmed().toLongLong(&ok);
@@ -564,13 +546,10 @@ enum Truth : int { kFalse = 0, kUnknown = 1, kTrue = 2 };
 bool numberOf(const QVariant& v, FieldKind kind, qint64& out)
 {
     switch (kind) {
-    case FieldKind::Integer:
-        out = Values::asInt(v);
-        return true;
+    case FieldKind::Integer: out = Values::asInt(v); return true;
     case FieldKind::Money:
-        out = v.metaType() == QMetaType::fromType<Money>()
-            ? static_cast<const Money*>(v.constData())->cents()
-            : Values::asMoney(v).cents();
+        out = v.metaType() == QMetaType::fromType<Money>() ? static_cast<const Money*>(v.constData())->cents()
+                                                           : Values::asMoney(v).cents();
         return true;
     case FieldKind::DateTime: {
         if (v.metaType() == QMetaType::fromType<QDateTime>()) {
@@ -586,12 +565,9 @@ bool numberOf(const QVariant& v, FieldKind kind, qint64& out)
         out = momentKey(dt);
         return true;
     }
-    case FieldKind::Bool:
-        out = Values::asBool(v) ? 1 : 0;
-        return true;
+    case FieldKind::Bool: out = Values::asBool(v) ? 1 : 0; return true;
     case FieldKind::Text:
-    case FieldKind::LongText:
-        break;
+    case FieldKind::LongText: break;
     }
     return false;
 }
@@ -619,11 +595,9 @@ int evaluate(const Node& n, const ValueAt& valueAt)
         }
         return r;
     }
-    case Node::Type::Not:
-        return kTrue - evaluate(*n.kids.front(), valueAt);
+    case Node::Type::Not: return kTrue - evaluate(*n.kids.front(), valueAt);
     case Node::Type::Compare:
-    case Node::Type::Like:
-        break;
+    case Node::Type::Like: break;
     }
 
     const auto& v = valueAt(n.column);
@@ -671,21 +645,17 @@ QString displayExpr(const Node& n)
     const QString c = QLatin1Char('[') + n.columnName + QLatin1Char(']');
     switch (n.kind) {
     case FieldKind::Text:
-    case FieldKind::LongText:
-        return c;
-    case FieldKind::Integer:
-        return QStringLiteral("CAST(%1 AS TEXT)").arg(c);
+    case FieldKind::LongText: return c;
+    case FieldKind::Integer: return QStringLiteral("CAST(%1 AS TEXT)").arg(c);
     case FieldKind::Money:
         // cents -> "-0.50": sign, whole yuan, two digits of cents
         return QStringLiteral("(CASE WHEN %1 < 0 THEN '-' ELSE '' END || (abs(%1) / 100) || '.' || "
                               "substr('0' || (abs(%1) % 100), -2))")
             .arg(c);
     case FieldKind::DateTime:
-        return QStringLiteral("(CASE WHEN substr(%1, 12) = '00:00:00' THEN substr(%1, 1, 10) ELSE %1 END)")
-            .arg(c);
+        return QStringLiteral("(CASE WHEN substr(%1, 12) = '00:00:00' THEN substr(%1, 1, 10) ELSE %1 END)").arg(c);
     case FieldKind::Bool:
-        return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN '%2' ELSE '%3' END)")
-            .arg(c, kYes, kNo);
+        return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %1 <> 0 THEN '%2' ELSE '%3' END)").arg(c, kYes, kNo);
     }
     return c;
 }
@@ -715,8 +685,7 @@ void render(const Node& n, QString& out, QVariantList& binds)
         binds.append(likeToSql(n.text));
         return;
     case Node::Type::Compare:
-        out += QLatin1Char('[') + n.columnName + QLatin1String("] ") + QLatin1String(sqlOp(n.op))
-            + QLatin1String(" ?");
+        out += QLatin1Char('[') + n.columnName + QLatin1String("] ") + QLatin1String(sqlOp(n.op)) + QLatin1String(" ?");
         if (isText(n.kind))
             binds.append(n.text);
         else if (n.kind == FieldKind::DateTime)

@@ -30,7 +30,9 @@
 
 namespace filter {
 
-namespace detail { struct Node; }
+namespace detail {
+struct Node;
+}
 
 struct Column {
     QString name;
@@ -46,7 +48,7 @@ public:
 
 class Filter {
 public:
-    Filter();                                   // empty: matches everything
+    Filter(); // empty: matches everything
     // Throws FilterError; blank text is an error too (the caller decides
     // whether "no text" means "no filter").
     static Filter parse(const QString& text, const QList<Column>& columns);

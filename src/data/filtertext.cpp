@@ -37,9 +37,6 @@ QString allOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(
 
 QString anyOf(const QStringList& pieces) { return joined(pieces, QStringLiteral(" or ")); }
 
-QString grouped(const QString& piece)
-{
-    return piece.isEmpty() ? piece : QLatin1Char('(') + piece + QLatin1Char(')');
-}
+QString grouped(const QString& piece) { return piece.isEmpty() ? piece : QLatin1Char('(') + piece + QLatin1Char(')'); }
 
 } // namespace FilterText

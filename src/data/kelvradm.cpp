@@ -114,8 +114,8 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
     ADODS_cxxy.setKeepsRows(true);
     // Lists over the large tables read their rows a page at a time as they
     // are shown or walked: millions of check-ins are never held at once.
-    for (Dataset* d : {&ADODS_xyskdj, &ADODS_listskdj, &ADOQ_xyjfjl, &ADODS_xyjbxx, &ADODS_listxyxx, &ADODS_xykctj,
-                       &ADODS_listxykc})
+    for (Dataset* d :
+         {&ADODS_xyskdj, &ADODS_listskdj, &ADOQ_xyjfjl, &ADODS_xyjbxx, &ADODS_listxyxx, &ADODS_xykctj, &ADODS_listxykc})
         d->setPageSize(kListPageRows);
 }
 

@@ -74,7 +74,8 @@ QString reserveName(const QString& folder, const QString& pattern)
     QTemporaryFile f(QDir(folder).filePath(pattern));
     f.setAutoRemove(false);
     if (!f.open())
-        throw Refused(QStringLiteral("无法在文件夹 %1 中写入文件：%2").arg(QDir::toNativeSeparators(folder), f.errorString()));
+        throw Refused(
+            QStringLiteral("无法在文件夹 %1 中写入文件：%2").arg(QDir::toNativeSeparators(folder), f.errorString()));
     const QString name = f.fileName();
     f.close();
     return name;
@@ -87,7 +88,8 @@ QString countsDiffer()
     QStringList parts;
     for (const Schema::Table& t : Schema::tables()) {
         const QString name = QString::fromUtf8(t.name);
-        parts << QStringLiteral("select '%1' as t, (select count(*) from main.[%1]) as a, (select count(*) from kelv1.[%1]) as b")
+        parts << QStringLiteral(
+                     "select '%1' as t, (select count(*) from main.[%1]) as a, (select count(*) from kelv1.[%1]) as b")
                      .arg(name);
     }
     return QStringLiteral("select t from (%1) where a<>b limit 1").arg(parts.join(QStringLiteral(" union all ")));
@@ -140,10 +142,7 @@ void removeLeftovers(const QString& livePath)
 
 QString previousFile(const QString& livePath) { return livePath + QStringLiteral(".bak"); }
 
-QString compactFile(const QString& livePath)
-{
-    return QFileInfo(livePath).dir().filePath(QStringLiteral("kelv1.qxd"));
-}
+QString compactFile(const QString& livePath) { return QFileInfo(livePath).dir().filePath(QStringLiteral("kelv1.qxd")); }
 
 namespace {
 
@@ -187,7 +186,8 @@ void backup(Database& live, const QString& target, const QString& key)
 {
     const QString folder = QFileInfo(target).path();
     if (!QFileInfo(folder).isDir())
-        throw Refused(QStringLiteral("备份路径 %1 不存在，请选择一个已有的文件夹。").arg(QDir::toNativeSeparators(folder)));
+        throw Refused(
+            QStringLiteral("备份路径 %1 不存在，请选择一个已有的文件夹。").arg(QDir::toNativeSeparators(folder)));
     if (!live.isOpen())
         throw Refused(QStringLiteral("数据库连接没有打开，不能备份。"));
     // Inside a write the file on the disk may hold part of it.
@@ -268,7 +268,8 @@ RestoreCandidate::RestoreCandidate(const Database& live, const QString& source, 
         checkDatabase(m_staged, key);
     } catch (const DbError& e) {
         discard();
-        throw Refused(QStringLiteral("文件 %1 不是本系统可用的备份：密码不对、文件已损坏或者不是本系统的数据库，数据没有恢复。")
+        throw Refused(QStringLiteral(
+                          "文件 %1 不是本系统可用的备份：密码不对、文件已损坏或者不是本系统的数据库，数据没有恢复。")
                           .arg(shown),
                       e.code());
     }

@@ -142,7 +142,8 @@ void create(Database& db, const QString& initialPassword)
             QStringList cols;
             for (const Column& c : t.columns)
                 cols.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.type)));
-            db.exec(QStringLiteral("create table [%1] (%2)").arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", "))));
+            db.exec(
+                QStringLiteral("create table [%1] (%2)").arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", "))));
         }
         for (const char* ix : kIndexes)
             db.exec(QString::fromUtf8(ix));

@@ -8,7 +8,7 @@ namespace Schema {
 
 struct Column {
     const char* name;
-    const char* type;   // TEXT, INTEGER, MONEY, DATETIME, BOOLEAN, or the identity
+    const char* type; // TEXT, INTEGER, MONEY, DATETIME, BOOLEAN, or the identity
 };
 struct Table {
     const char* name;
@@ -17,8 +17,8 @@ struct Table {
 
 const QList<Table>& tables();
 // The 30 function names a permission gate checks, with their categories.
-const QList<QPair<QString, QString>>& functions();   // (category, name)
-QString superuserName();   // "超级用户"
+const QList<QPair<QString, QString>>& functions(); // (category, name)
+QString superuserName();                           // "超级用户"
 // The scratch tables screens empty and refill (选择课程, 临时上课登记, …).
 bool isWorkTable(const QString& table);
 

@@ -11,8 +11,8 @@ namespace {
 struct Tok {
     enum Type { Ident, Keyword, String, Number, Param, Op };
     Type type;
-    QString text;   // name, keyword in lower case, string value, number, parameter name, operator
-    int start;      // position in the statement text
+    QString text; // name, keyword in lower case, string value, number, parameter name, operator
+    int start;    // position in the statement text
     int end;
 };
 
@@ -109,8 +109,7 @@ QList<Tok> tokenize(const QString& s)
             out.append({Tok::Number, s.mid(start, i - start), start, i});
             continue;
         }
-        if ((c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$')) && i + 1 < n
-            && isIdentChar(next)) {
+        if ((c == QLatin1Char(':') || c == QLatin1Char('@') || c == QLatin1Char('$')) && i + 1 < n && isIdentChar(next)) {
             ++i;
             while (i < n && isIdentChar(s[i]))
                 ++i;
@@ -153,7 +152,9 @@ QString lower(const QString& s) { return s.toLower(); }
 class Analyser {
 public:
     Analyser(const QString& sql, const ColumnsOf& columnsOf)
-        : m_sql(sql), m_t(tokenize(sql)), m_columnsOf(columnsOf)
+        : m_sql(sql),
+          m_t(tokenize(sql)),
+          m_columnsOf(columnsOf)
     {
         m_depth.resize(m_t.size());
         int d = 0;
@@ -175,8 +176,7 @@ public:
         }
         r.schemaChange = isKw(0, "create") || isKw(0, "drop") || isKw(0, "alter");
         if (r.schemaChange || isKw(0, "pragma") || isKw(0, "begin") || isKw(0, "commit") || isKw(0, "rollback")
-            || isKw(0, "savepoint") || isKw(0, "release") || isKw(0, "vacuum") || isKw(0, "attach")
-            || isKw(0, "detach")) {
+            || isKw(0, "savepoint") || isKw(0, "release") || isKw(0, "vacuum") || isKw(0, "attach") || isKw(0, "detach")) {
             r.sql = m_sql;
             return r;
         }
@@ -204,12 +204,12 @@ private:
         std::optional<FieldKind> kind;
     };
     struct Item {
-        int begin, end;   // the expression, without its alias
+        int begin, end; // the expression, without its alias
         QString alias;
     };
     struct TableInfo {
         QList<TableColumn> ordered;
-        QHash<QString, FieldKind> byName;   // lower-case names
+        QHash<QString, FieldKind> byName; // lower-case names
     };
 
     int size() const { return int(m_t.size()); }
@@ -228,8 +228,8 @@ private:
             return false;
         const QString& o = m_t[i].text;
         return o == QLatin1String("=") || o == QLatin1String("==") || o == QLatin1String("<>")
-            || o == QLatin1String("!=") || o == QLatin1String("<") || o == QLatin1String(">")
-            || o == QLatin1String("<=") || o == QLatin1String(">=");
+               || o == QLatin1String("!=") || o == QLatin1String("<") || o == QLatin1String(">")
+               || o == QLatin1String("<=") || o == QLatin1String(">=");
     }
     bool isValue(int i) const { return isType(i, Tok::Param) || isType(i, Tok::String) || isType(i, Tok::Number); }
     bool isFunctionCall(int i) const { return isType(i, Tok::Ident) && isOp(i + 1, "("); }
@@ -280,7 +280,7 @@ private:
             name = m_t[k + 2].text;
             k += 2;
         }
-        if (isOp(k + 1, "("))   // a table-valued function
+        if (isOp(k + 1, "(")) // a table-valued function
             return matching(k + 1) + 1;
         QString alias = name;
         int after = k + 1;
@@ -372,10 +372,11 @@ private:
                     return r->kind;
             }
         }
-        static const QSet<QString> moneyFunctions = {
-            QStringLiteral("sum"), QStringLiteral("total"), QStringLiteral("min"),    QStringLiteral("max"),
-            QStringLiteral("abs"), QStringLiteral("avg"),   QStringLiteral("coalesce"), QStringLiteral("ifnull"),
-            QStringLiteral("round")};
+        static const QSet<QString> moneyFunctions = {QStringLiteral("sum"),      QStringLiteral("total"),
+                                                     QStringLiteral("min"),      QStringLiteral("max"),
+                                                     QStringLiteral("abs"),      QStringLiteral("avg"),
+                                                     QStringLiteral("coalesce"), QStringLiteral("ifnull"),
+                                                     QStringLiteral("round")};
         bool money = false;
         for (int k = b; k < e; ++k) {
             if (isFunctionCall(k)) {
@@ -408,10 +409,7 @@ private:
     }
 
     // Where the operand ending at i begins / the operand starting at i ends.
-    bool boundary(int k) const
-    {
-        return isOp(k, ",") || isType(k, Tok::Keyword) || isComparison(k) || isOp(k, ";");
-    }
+    bool boundary(int k) const { return isOp(k, ",") || isType(k, Tok::Keyword) || isComparison(k) || isOp(k, ";"); }
     int scanBack(int i) const
     {
         int depth = 0;
@@ -499,7 +497,7 @@ private:
     // of a function. A bare number is left as written: it is cents already.
     void assignMoney(int b, int e)
     {
-        QList<bool> functionParen;   // per open parenthesis: does it belong to a function?
+        QList<bool> functionParen; // per open parenthesis: does it belong to a function?
         int inFunction = 0;
         QList<int> amounts;
         for (int k = b; k < e; ++k) {
@@ -530,7 +528,7 @@ private:
             }
             if (isOp(k, "+") || isOp(k, "-") || isOp(k, "*") || isOp(k, "/"))
                 continue;
-            return;   // something else: leave the operand as written
+            return; // something else: leave the operand as written
         }
         for (int k : std::as_const(amounts)) {
             if (isType(k, Tok::Param)) {
@@ -677,8 +675,8 @@ private:
         int b = s + 1;
         if (isKw(b, "distinct") || isKw(b, "all"))
             ++b;
-        static const char* const stops[] = {"from", "where", "group", "order", "limit", "union", "except",
-                                            "intersect", "having"};
+        static const char* const stops[] = {"from",  "where",  "group",     "order", "limit",
+                                            "union", "except", "intersect", "having"};
         auto stopsHere = [&](int k) {
             if (k >= size() || m_depth[k] < d || (isOp(k, ")") && m_depth[k] == d - 1))
                 return true;
@@ -729,7 +727,8 @@ private:
         QList<std::optional<FieldKind>> out;
         for (const Item& item : selectItems(0)) {
             const bool star = item.end - item.begin == 1 && isOp(item.begin, "*");
-            const bool qualifiedStar = item.end - item.begin == 3 && isOp(item.begin + 1, ".") && isOp(item.begin + 2, "*");
+            const bool qualifiedStar = item.end - item.begin == 3 && isOp(item.begin + 1, ".")
+                                       && isOp(item.begin + 2, "*");
             if (star || qualifiedStar) {
                 // Plain columns carry their declared type; only the count matters here.
                 if (m_topLevelSubquery)
@@ -751,8 +750,8 @@ private:
     {
         if (m_topLevelTables.size() != 1 || m_tables.size() != 1 || m_subquery || m_topLevelJoins)
             return false;
-        static const char* const narrowing[] = {"where", "group", "having", "limit", "join", "union",
-                                                "except", "intersect", "distinct", "offset"};
+        static const char* const narrowing[] = {"where", "group",  "having",    "limit",    "join",
+                                                "union", "except", "intersect", "distinct", "offset"};
         for (int k = 0; k < size(); ++k) {
             if (m_depth[k] != 0)
                 continue;
@@ -781,9 +780,9 @@ private:
     const ColumnsOf& m_columnsOf;
     mutable QHash<QString, TableInfo> m_tableCache;
 
-    QStringList m_tables;            // every table the statement names
-    QStringList m_topLevelTables;    // those of the outermost from
-    QHash<QString, QString> m_aliases;   // lower-case alias or name -> table
+    QStringList m_tables;              // every table the statement names
+    QStringList m_topLevelTables;      // those of the outermost from
+    QHash<QString, QString> m_aliases; // lower-case alias or name -> table
     bool m_subquery = false;
     bool m_topLevelSubquery = false;
     bool m_topLevelJoins = false;
@@ -791,20 +790,17 @@ private:
 
     QHash<QString, FieldKind> m_params;
     QSet<QString> m_conflicts;
-    QHash<int, QString> m_rewrites;  // token index -> replacement text
+    QHash<int, QString> m_rewrites; // token index -> replacement text
 };
 
 } // namespace
 
-Result analyse(const QString& sql, const ColumnsOf& columnsOf)
-{
-    return Analyser(sql, columnsOf).run();
-}
+Result analyse(const QString& sql, const ColumnsOf& columnsOf) { return Analyser(sql, columnsOf).run(); }
 
 QString canonicalDateTime(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return {};

@@ -33,7 +33,7 @@ struct Result {
     // Per result column of a select: the kind of an expression the engine
     // declares no type for (sum of money columns, max of a date column).
     QList<std::optional<FieldKind>> columns;
-    bool schemaChange = false;   // create, drop, alter
+    bool schemaChange = false; // create, drop, alter
     // A select of every row of one table: no where, group, limit, join,
     // union or distinct.
     bool wholeTable = false;

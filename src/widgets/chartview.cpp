@@ -49,10 +49,7 @@ void styleChart(QChart* chart, const QString& title)
     chart->legend()->hide();
 }
 
-QString valueText(double v)
-{
-    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 2);
-}
+QString valueText(double v) { return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 2); }
 
 } // namespace
 

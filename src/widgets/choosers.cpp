@@ -21,8 +21,8 @@ QString openFile(QWidget* parent, const QString& caption, const QString& filter,
     return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
-QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
-                 const QString& suggested, QString* chosenFilter)
+QString saveFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suggested,
+                 QString* chosenFilter)
 {
     if (handler()) {
         const Answer a = handler()(Kind::SaveFile, caption);

@@ -14,8 +14,8 @@ enum class Kind { OpenFile, SaveFile, Folder, Picture };
 QString openFile(QWidget* parent, const QString& caption, const QString& filter, const QString& start = {});
 // `filter` lists the file types ("Excel 工作簿 (*.xlsx);;CSV 文件 (*.csv)");
 // chosenFilter, when given, receives the one the user chose.
-QString saveFile(QWidget* parent, const QString& caption, const QString& filter,
-                 const QString& suggested = {}, QString* chosenFilter = nullptr);
+QString saveFile(QWidget* parent, const QString& caption, const QString& filter, const QString& suggested = {},
+                 QString* chosenFilter = nullptr);
 QString folder(QWidget* parent, const QString& caption, const QString& start = {});
 QString picture(QWidget* parent, const QString& caption);
 

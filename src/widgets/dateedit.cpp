@@ -19,10 +19,7 @@ DateEdit::DateEdit(QWidget* parent)
     disconnect(lineEdit(), &QLineEdit::cursorPositionChanged, this, nullptr);
 }
 
-QString DateEdit::refusalText()
-{
-    return QStringLiteral("日期格式不对，请按 yyyy-mm-dd 输入，例如 2026-09-01。");
-}
+QString DateEdit::refusalText() { return QStringLiteral("日期格式不对，请按 yyyy-mm-dd 输入，例如 2026-09-01。"); }
 
 bool DateEdit::isBlank(const QString& text) const
 {
@@ -68,9 +65,7 @@ void DateEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        QDateEdit::keyPressEvent(event);
-        return;
+    case Qt::Key_PageDown: QDateEdit::keyPressEvent(event); return;
     default:
         // Typed as into a text box; the line edit leaves what it does not
         // take (Escape) to the dialog.

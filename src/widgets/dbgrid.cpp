@@ -55,18 +55,11 @@ public:
 
     FieldKind kindOf(int column) const
     {
-        return m_source && column >= 0 && column < m_cols ? m_source->fieldKind(column)
-                                                          : FieldKind::Text;
+        return m_source && column >= 0 && column < m_cols ? m_source->fieldKind(column) : FieldKind::Text;
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_rows;
-    }
-    int columnCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_cols;
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_cols; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -75,14 +68,10 @@ public:
             return {};
         switch (role) {
         case Qt::DisplayRole:
-            return Values::display(m_source->valueAt(index.row(), index.column()),
-                                   m_source->fieldKind(index.column()));
-        case DBGrid::ValueRole:
-            return m_source->valueAt(index.row(), index.column());
-        case DBGrid::KindRole:
-            return int(m_source->fieldKind(index.column()));
-        default:
-            return {};
+            return Values::display(m_source->valueAt(index.row(), index.column()), m_source->fieldKind(index.column()));
+        case DBGrid::ValueRole: return m_source->valueAt(index.row(), index.column());
+        case DBGrid::KindRole: return int(m_source->fieldKind(index.column()));
+        default: return {};
         }
     }
 
@@ -105,7 +94,7 @@ public:
     }
 
 private:
-    static inline const QString kIndicator = QStringLiteral("\u25B6");   // ▶
+    static inline const QString kIndicator = QStringLiteral("\u25B6"); // ▶
 
     void takeCounts()
     {
@@ -128,7 +117,7 @@ private:
     QPointer<TableSource> m_source;
     int m_rows = 0;
     int m_cols = 0;
-    int m_indicated = -1;   // the row the indicator marks
+    int m_indicated = -1; // the row the indicator marks
 };
 
 namespace {
@@ -140,10 +129,13 @@ const QColor kEdgeLine(255, 150, 50);
 class DBGridDelegate : public QStyledItemDelegate {
 public:
     DBGridDelegate(DBGrid* grid, DBGridModel* model)
-        : QStyledItemDelegate(grid), m_grid(grid), m_model(model) {}
+        : QStyledItemDelegate(grid),
+          m_grid(grid),
+          m_model(model)
+    {
+    }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const bool selected = option.state & QStyle::State_Selected;
         const GridVariant variant = m_grid->variant();
@@ -224,7 +216,8 @@ private:
 } // namespace
 
 DBGrid::DBGrid(QWidget* parent)
-    : QTableView(parent), m_model(new DBGridModel(this))
+    : QTableView(parent),
+      m_model(new DBGridModel(this))
 {
     // Clickable, as the view's own headers are.
     for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
@@ -254,7 +247,7 @@ DBGrid::DBGrid(QWidget* parent)
     // Fixed sections: no per-row measuring, however many rows there are.
     QHeaderView* v = verticalHeader();
     v->setSectionResizeMode(QHeaderView::Fixed);
-    v->setMinimumSectionSize(1);   // before the default: the style's minimum would clamp it
+    v->setMinimumSectionSize(1); // before the default: the style's minimum would clamp it
     v->setDefaultSectionSize(kRowHeight);
     v->setFixedWidth(kIndicatorWidth);
     v->setDefaultAlignment(Qt::AlignCenter);
@@ -268,8 +261,7 @@ DBGrid::DBGrid(QWidget* parent)
     });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewRowChanged(current); });
-    connect(this, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { onCellClicked(index); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { onCellClicked(index); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid())
             return;
@@ -295,8 +287,7 @@ void DBGrid::setSource(TableSource* source)
         disconnect(m_currentConn);
     m_source = source;
     if (source)
-        m_currentConn = connect(source, &TableSource::currentRowChanged, this,
-                                [this] { followSourceRow(); });
+        m_currentConn = connect(source, &TableSource::currentRowChanged, this, [this] { followSourceRow(); });
     m_model->setSource(source);
 }
 
@@ -397,7 +388,7 @@ void DBGrid::followSourceRow(bool afterReset)
 void DBGrid::scrollToCurrent()
 {
     if (!isVisible())
-        return;   // showEvent scrolls
+        return; // showEvent scrolls
     m_scrollPending = false;
     if (currentIndex().isValid())
         scrollTo(currentIndex());

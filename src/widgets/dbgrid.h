@@ -21,8 +21,8 @@ class DBGrid : public QTableView {
 public:
     // Extra model roles, for whoever needs more than the shown text.
     enum Role {
-        ValueRole = Qt::UserRole + 1,   // the source's value as held (QVariant)
-        KindRole,                       // the field's FieldKind, as int
+        ValueRole = Qt::UserRole + 1, // the source's value as held (QVariant)
+        KindRole,                     // the field's FieldKind, as int
     };
 
     static constexpr int kRowHeight = 20;
@@ -76,7 +76,7 @@ private:
     QMetaObject::Connection m_currentConn;
     QList<int> m_widths;
     bool m_titlesCentred = false;
-    bool m_following = false;   // moving the view to the source's row: don't echo back
-    bool m_scrollPending = false;   // the current row is to be scrolled into view
+    bool m_following = false;     // moving the view to the source's row: don't echo back
+    bool m_scrollPending = false; // the current row is to be scrolled into view
     GridVariant m_variant = GridVariant::A;
 };

@@ -93,7 +93,10 @@ QString writeXlsx(const TableSource& source, const QList<int>& fields, const QSt
         worksheet_write_string(sheet, 0, lxw_col_t(c), source.fieldName(field).toUtf8().constData(), title);
         const FieldKind kind = source.fieldKind(field);
         worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
-                             kind == FieldKind::DateTime ? 19 : kind == FieldKind::LongText ? 40 : 12, nullptr);
+                             kind == FieldKind::DateTime   ? 19
+                             : kind == FieldKind::LongText ? 40
+                                                           : 12,
+                             nullptr);
     }
     for (int row = 0; row < source.rowCount(); ++row) {
         if (progress)
@@ -105,17 +108,13 @@ QString writeXlsx(const TableSource& source, const QList<int>& fields, const QSt
             if (!v.isValid() || v.isNull())
                 continue;
             switch (source.fieldKind(fields[c])) {
-            case FieldKind::Money:
-                worksheet_write_number(sheet, r, col, Values::asMoney(v).toDouble(), money);
-                break;
-            case FieldKind::Integer:
-                worksheet_write_number(sheet, r, col, double(Values::asInt(v)), nullptr);
-                break;
+            case FieldKind::Money: worksheet_write_number(sheet, r, col, Values::asMoney(v).toDouble(), money); break;
+            case FieldKind::Integer: worksheet_write_number(sheet, r, col, double(Values::asInt(v)), nullptr); break;
             case FieldKind::DateTime: {
                 const QDateTime dt = Values::asDateTime(v);
                 if (!dt.isValid())
                     break;
-                lxw_datetime x{dt.date().year(), dt.date().month(), dt.date().day(),
+                lxw_datetime x{dt.date().year(), dt.date().month(),  dt.date().day(),
                                dt.time().hour(), dt.time().minute(), double(dt.time().second())};
                 worksheet_write_datetime(sheet, r, col, &x, dt.time() == QTime(0, 0) ? day : moment);
                 break;

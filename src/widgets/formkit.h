@@ -45,7 +45,7 @@ void guarded(const std::function<void()>& fn);
 // Binds any signal (its arguments ignored) to a handler run under guarded().
 // The handler may be a member of a base class (QDialog::reject).
 template <class S, class Signal, class R, class H>
-    requires std::is_base_of_v<H, R>
+requires std::is_base_of_v<H, R>
 void on(S* sender, Signal signal, R* receiver, void (H::*handler)())
 {
     QObject::connect(sender, signal, receiver, [receiver, handler] { guarded([&] { (receiver->*handler)(); }); });
@@ -57,7 +57,7 @@ void on(S* sender, Signal signal, QObject* context, std::function<void()> fn)
 }
 // A button's click (mouse, keyboard or click() alike).
 template <class R, class H>
-    requires std::is_base_of_v<H, R>
+requires std::is_base_of_v<H, R>
 void onClick(QAbstractButton* button, R* receiver, void (H::*handler)())
 {
     on(button, &QAbstractButton::clicked, receiver, handler);

@@ -25,8 +25,8 @@ namespace Messages {
 
 QString defaultCaption() { return QStringLiteral("提示信息"); }
 
-QMessageBox::StandardButton show(const QString& caption, const QString& text, MsgIcon icon,
-                                 MsgButtons buttons, const QString& details)
+QMessageBox::StandardButton show(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                                 const QString& details)
 {
     const Message m{caption, text, icon, buttons, details};
     if (installed())

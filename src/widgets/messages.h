@@ -13,7 +13,7 @@ struct Message {
     QString text;
     MsgIcon icon = MsgIcon::None;
     MsgButtons buttons = MsgButtons::Ok;
-    QString details;   // shown folded under the text (the engine's own words)
+    QString details; // shown folded under the text (the engine's own words)
 };
 
 namespace Messages {

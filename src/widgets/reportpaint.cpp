@@ -27,8 +27,7 @@ void ReportDocument::paintPage(QPainter& painter, int index, double pixelsPerMm)
     // Rules are a whole number of device pixels, at least one, so they stay
     // visible when small and keep one thickness everywhere on the page.
     auto pen = [&](double widthMm) {
-        QPen p(Qt::black, qMax(1.0, std::round(widthMm * pixelsPerMm)), Qt::SolidLine,
-               Qt::SquareCap, Qt::MiterJoin);
+        QPen p(Qt::black, qMax(1.0, std::round(widthMm * pixelsPerMm)), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
         p.setCosmetic(true);
         return p;
     };
@@ -73,8 +72,7 @@ QImage ReportDocument::toImage(int index, double dpi) const
 {
     const QSizeF mm = pageSizeMm();
     const double perMm = dpi / 25.4;
-    QImage image(qMax(1, qRound(mm.width() * perMm)), qMax(1, qRound(mm.height() * perMm)),
-                 QImage::Format_RGB32);
+    QImage image(qMax(1, qRound(mm.width() * perMm)), qMax(1, qRound(mm.height() * perMm)), QImage::Format_RGB32);
     image.setDotsPerMeterX(qRound(dpi / 0.0254));
     image.setDotsPerMeterY(qRound(dpi / 0.0254));
     image.fill(Qt::white);

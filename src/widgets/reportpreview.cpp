@@ -11,7 +11,11 @@ const QColor kGroundColour(0, 128, 0);
 
 class PageCanvas : public QWidget {
 public:
-    explicit PageCanvas(ReportPreview* preview) : QWidget(preview), m_preview(preview) {}
+    explicit PageCanvas(ReportPreview* preview)
+        : QWidget(preview),
+          m_preview(preview)
+    {
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -34,7 +38,9 @@ private:
 
 } // namespace
 
-ReportPreview::ReportPreview(QWidget* parent) : QScrollArea(parent), m_canvas(new PageCanvas(this))
+ReportPreview::ReportPreview(QWidget* parent)
+    : QScrollArea(parent),
+      m_canvas(new PageCanvas(this))
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kGroundColour);

@@ -14,9 +14,9 @@ public:
     void setDocument(const ReportDocument& document);
     const ReportDocument& document() const { return m_doc; }
 
-    int pageNumber() const { return m_page; }      // 1-based
+    int pageNumber() const { return m_page; } // 1-based
     int pageCount() const { return m_doc.pageCount(); }
-    int zoom() const { return m_zoom; }            // percent
+    int zoom() const { return m_zoom; } // percent
 
     // A page outside 1..pageCount and a zoom outside 2..2000 % are ignored.
     void setPageNumber(int page);

@@ -29,7 +29,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(sys.start()); }
     QString storedPassword(const QString& who)
     {
-        return Values::asString(sys.db().scalar(u"select [操作密码] from [操作人员] where [操作人员]=:czry"_s, {{u"czry"_s, who}}));
+        return Values::asString(
+            sys.db().scalar(u"select [操作密码] from [操作人员] where [操作人员]=:czry"_s, {{u"czry"_s, who}}));
     }
 };
 
@@ -220,7 +221,8 @@ TEST_F(Login, ChangePasswordStoresTheTrimmedNewOneHashed)
 
 TEST_F(Login, PasswordBoxesShowAStarPerCharacter)
 {
-    for (QLineEdit* box : {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2, changemmForm->Edit3}) {
+    for (QLineEdit* box :
+         {LoginForm->Edit1, reloginForm->Edit1, changemmForm->Edit1, changemmForm->Edit2, changemmForm->Edit3}) {
         SCOPED_TRACE(box->window()->objectName().toStdString() + "." + box->objectName().toStdString());
         ASSERT_TRUE(harness::showActive(box->window()));
         box->setText(u"0472 "_s);
@@ -365,8 +367,9 @@ TEST(FileCheckAtLogin, DamageIsToldWithTheFileAndTheLatestBackup)
     ASSERT_TRUE(sys.start());
     sys.db().transaction([&] {
         for (int i = 0; i < 3000; ++i)
-            sys.db().exec(u"insert into [学员上课登记] ([学员编号],[课程名称],[登记时间]) values (:no, :kc, '2026-01-05 09:00:00')"_s,
-                          {{u"no"_s, QString::number(100000 + i)}, {u"kc"_s, u"钢琴提高班（周六上午）"_s.repeated(4)}});
+            sys.db().exec(
+                u"insert into [学员上课登记] ([学员编号],[课程名称],[登记时间]) values (:no, :kc, '2026-01-05 09:00:00')"_s,
+                {{u"no"_s, QString::number(100000 + i)}, {u"kc"_s, u"钢琴提高班（周六上午）"_s.repeated(4)}});
     });
     QDir().mkpath(defaultBackupFolder());
     const QString backup = QDir(defaultBackupFolder()).filePath(u"kelv.qxb"_s);

@@ -51,7 +51,8 @@ TEST_F(MainWindow, MenuToolbarAndOutlookBarHoldEveryEntry)
     QStringList tools;
     for (QAction* a : mainForm->ToolBar1->actions())
         tools << (a->isSeparator() ? QStringLiteral("|") : a->iconText());
-    EXPECT_EQ(tools.join(u','), u"意向学员,软件帮助,门禁管理,批量上课登记,每日提醒,|,更改密码,用户信息,重新登陆,退出系统"_s);
+    EXPECT_EQ(tools.join(u','),
+              u"意向学员,软件帮助,门禁管理,批量上课登记,每日提醒,|,更改密码,用户信息,重新登陆,退出系统"_s);
     QStringList groups;
     for (int i = 0; i < mainForm->fcOutlookBar1->count(); ++i) {
         QStringList items;
@@ -59,11 +60,10 @@ TEST_F(MainWindow, MenuToolbarAndOutlookBarHoldEveryEntry)
             items << mainForm->outlookLists[i]->item(j)->text();
         groups << mainForm->fcOutlookBar1->itemText(i) + u":"_s + items.join(u'/');
     }
-    EXPECT_EQ(groups.join(u','),
-              u"学员管理:学员基本信息/学员交费管理/学员事件提醒/学员请假管理,"
-              "统计报表:学员交费统计/学员情况统计/学员课程统计/学员上课统计,"
-              "基本设置:课程设置/其它设置,系统维护:操作权限/数据备份/数据恢复/数据压缩/数据清理,"
-              "关于系统:版权信息/系统介绍"_s);
+    EXPECT_EQ(groups.join(u','), u"学员管理:学员基本信息/学员交费管理/学员事件提醒/学员请假管理,"
+                                 "统计报表:学员交费统计/学员情况统计/学员课程统计/学员上课统计,"
+                                 "基本设置:课程设置/其它设置,系统维护:操作权限/数据备份/数据恢复/数据压缩/数据清理,"
+                                 "关于系统:版权信息/系统介绍"_s);
 }
 
 TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
@@ -76,8 +76,8 @@ TEST_F(MainWindow, SuperuserPassesEveryGateWithNoRightsRows)
         modal.then([](QDialog*) { return int(QDialog::Rejected); });
     for (QAction* a : {mainForm->N9, mainForm->N19, mainForm->N23, mainForm->ToolButton1, mainForm->ToolButton3})
         a->trigger();
-    EXPECT_EQ(modal.titles(), (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s,
-                                           u"前台门禁系统"_s}));
+    EXPECT_EQ(modal.titles(),
+              (QStringList{u"学员基本信息"_s, u"操作人员权限设置"_s, u"数据清理"_s, u"意向学员"_s, u"前台门禁系统"_s}));
     modal.then([](QDialog* d) {
         EXPECT_EQ(d->windowTitle(), u"学员课程统计"_s);
         return int(QDialog::Rejected);
@@ -95,11 +95,14 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
 {
     sys.addOperator(u"王老师"_s, u"pw"_s, {{u"学员请假管理"_s, false}, {u"学员基本信息"_s, true}, {u"修改请假"_s, true}});
     loginAs(u"王老师"_s, u"pw"_s);
-    struct Case { std::function<void()> act; QString message; };
+    struct Case {
+        std::function<void()> act;
+        QString message;
+    };
     const Case cases[] = {
-        {[] { mainForm->N12->trigger(); }, u"对不起，您无权进行学员请假管理操作！"_s},      // false
+        {[] { mainForm->N12->trigger(); }, u"对不起，您无权进行学员请假管理操作！"_s},         // false
         {[] { mainForm->clickOutlookItem(0, 3); }, u"对不起，您无权进行学员请假管理操作！"_s}, // same handler
-        {[] { mainForm->N14->trigger(); }, u"对不起，您无权进行学员情况统计操作！"_s},      // no row
+        {[] { mainForm->N14->trigger(); }, u"对不起，您无权进行学员情况统计操作！"_s},         // no row
         {[] { mainForm->N19->trigger(); }, u"对不起，您无权进行操作权限设置！"_s},
         {[] { mainForm->BitBtn2->click(); }, u"对不起，您无权进行添加学员操作！"_s},
         {[] { mainForm->DBGrid1DblClick(); }, u"对不起，您无权进行上课登记操作！"_s},
@@ -123,16 +126,27 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
 
     // Open to everyone: about, change password, relogin, manual.
     harness::ModalScript modal;
-    modal.then([](QDialog* d) { EXPECT_EQ(d, bqxxForm); EXPECT_EQ(d->windowTitle(), u"版权信息"_s); return 1; });
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d, bqxxForm);
+        EXPECT_EQ(d->windowTitle(), u"版权信息"_s);
+        return 1;
+    });
     mainForm->N24->trigger();
-    modal.then([](QDialog* d) { EXPECT_EQ(d, xtjsForm); EXPECT_EQ(d->windowTitle(), u"软件简介"_s); return 1; });
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d, xtjsForm);
+        EXPECT_EQ(d->windowTitle(), u"软件简介"_s);
+        return 1;
+    });
     mainForm->clickOutlookItem(4, 1);
     EXPECT_EQ(sys.messages.count(), 0);
 
     // After switching back to the superuser the gate uses the new name at once.
     loginAs(u"超级用户"_s, u"0472"_s);
     harness::ModalScript records;
-    records.then([](QDialog* d) { EXPECT_EQ(d->windowTitle(), u"学员请假管理"_s); return 0; });
+    records.then([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), u"学员请假管理"_s);
+        return 0;
+    });
     mainForm->N12->trigger();
     EXPECT_EQ(sys.messages.count(), 0);
     EXPECT_EQ(records.shown(), 1);
@@ -141,7 +155,10 @@ TEST_F(MainWindow, GateRefusesMissingAndFalseRightsAlike)
 TEST_F(MainWindow, ManualOpensWhenPresent)
 {
     QStringList opened;
-    Desktop::setHandler([&](const QString& p) { opened << p; return true; });
+    Desktop::setHandler([&](const QString& p) {
+        opened << p;
+        return true;
+    });
     mainForm->N7->trigger();
     EXPECT_EQ(sys.messages.lastText(), u"操作手册不存在！"_s);
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
@@ -163,7 +180,10 @@ TEST_F(MainWindow, ManualThatNoBrowserOpensNamesTheFile)
     f.write("<html></html>");
     f.close();
     QStringList tried;
-    Desktop::setHandler([&](const QString& p) { tried << p; return false; });
+    Desktop::setHandler([&](const QString& p) {
+        tried << p;
+        return false;
+    });
     mainForm->N7->trigger();
     Desktop::setHandler({});
     EXPECT_EQ(tried, QStringList{installSettings().manualPath()});
@@ -215,7 +235,7 @@ TEST_F(MainWindow, EachOutlookItemRunsItsMenuTwin)
     using M = TmainForm;
     struct Case {
         void (M::*item)();
-        QString refusal;   // the gate's message for the twin's function
+        QString refusal; // the gate's message for the twin's function
     };
     const Case cases[] = {
         {&M::fcOutlookBar1OutlookList1Items0Click, u"对不起，您无权进行学员基本信息操作！"_s},
@@ -242,9 +262,15 @@ TEST_F(MainWindow, EachOutlookItemRunsItsMenuTwin)
         EXPECT_EQ(sys.messages.lastText(), c.refusal);
     }
     harness::ModalScript modal;
-    modal.then([](QDialog* d) { EXPECT_EQ(d, bqxxForm); return 1; });
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d, bqxxForm);
+        return 1;
+    });
     mainForm->fcOutlookBar1OutlookList5Items0Click();
-    modal.then([](QDialog* d) { EXPECT_EQ(d, xtjsForm); return 1; });
+    modal.then([](QDialog* d) {
+        EXPECT_EQ(d, xtjsForm);
+        return 1;
+    });
     mainForm->fcOutlookBar1OutlookList5Items1Click();
     EXPECT_EQ(modal.shown(), 2);
 

@@ -32,7 +32,6 @@ using namespace Qt::StringLiterals;
 
 using harness::SystemFixture;
 
-
 TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
 {
     SystemFixture sys;
@@ -158,8 +157,9 @@ TEST(Startup, AReadOnlyDataFolderIsNamedBeforeTheLogin)
     sys.settings.dataDir = folder;
     EXPECT_FALSE(sys.start());
     ASSERT_EQ(sys.messages.count(), 1);
-    EXPECT_EQ(sys.messages.lastText(),
-              u"数据文件夹 /sys 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。"_s);
+    EXPECT_EQ(
+        sys.messages.lastText(),
+        u"数据文件夹 /sys 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。"_s);
     EXPECT_EQ(LoginForm, nullptr);
 }
 
@@ -194,7 +194,8 @@ TEST(Startup, InputMethodNameIsReadFromTheIniFile)
 
 TEST(Startup, StandardButtonsReadChinese)
 {
-    QMessageBox box(QMessageBox::Question, u"提示信息"_s, u"您确定退出本系统吗？"_s, QMessageBox::Ok | QMessageBox::Cancel);
+    QMessageBox box(QMessageBox::Question, u"提示信息"_s, u"您确定退出本系统吗？"_s,
+                    QMessageBox::Ok | QMessageBox::Cancel);
     EXPECT_EQ(box.button(QMessageBox::Ok)->text(), u"确定"_s);
     EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
 }
@@ -271,7 +272,8 @@ TEST(Startup, AnOlderFileWithoutSomeIndexesGainsThemAtStart)
 {
     SystemFixture sys;
     ASSERT_TRUE(sys.start());
-    sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间]) values ('000001','张三','2025-03-01')"_s);
+    sys.db().exec(
+        u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间]) values ('000001','张三','2025-03-01')"_s);
     const auto indexes = [&] {
         QStringList names;
         Dataset q(sys.db(), u"q"_s, u"select name from sqlite_master where type='index' and sql is not null"_s);
@@ -295,7 +297,8 @@ TEST(Startup, AnOlderFileWithoutSomeIndexesGainsThemAtStart)
         SCOPED_TRACE(start);
         ASSERT_TRUE(Startup::start(sys.settings));
         EXPECT_EQ(indexes(), all);
-        EXPECT_EQ(Values::asString(sys.db().scalar(u"select [学员姓名] from [学员基本信息] where [入学时间]>='2025-03-01'"_s)),
+        EXPECT_EQ(Values::asString(
+                      sys.db().scalar(u"select [学员姓名] from [学员基本信息] where [入学时间]>='2025-03-01'"_s)),
                   u"张三"_s);
         EXPECT_EQ(Values::asString(sys.db().scalar(u"pragma integrity_check"_s)), u"ok"_s);
         Startup::shutdown();

@@ -43,7 +43,8 @@ protected:
         Database& db = sys.db();
         db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[有效次数],[备注]) "
                 "values ('000001','张三','K01','钢琴',:t,:f,20,8,'周六上午')"_s,
-                {{u"t"_s, QDateTime(QDate(2026, 9, 1), QTime(10, 0))}, {u"f"_s, QVariant::fromValue(Money::fromYuan(1500))}});
+                {{u"t"_s, QDateTime(QDate(2026, 9, 1), QTime(10, 0))},
+                 {u"f"_s, QVariant::fromValue(Money::fromYuan(1500))}});
         const QString pay = u"insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注]) "
                             "values ('000001','张三',:t,:yf,:yh,:ss,:qf,'超级用户',:bz)"_s;
         Params p1 = money({{u"yf"_s, 150000}, {u"yh"_s, 10000}, {u"ss"_s, 100000}, {u"qf"_s, 40000}});
@@ -119,7 +120,7 @@ TEST_F(StudentPanel, EnterShowsEverythingAboutTheStudent)
     }
     EXPECT_EQ(cell(mainForm->DBGrid2, 0, 2), u"2026-11-03 09:00:00"_s);
     ASSERT_EQ(mainForm->DBGrid3->model()->rowCount(), 2);
-    EXPECT_EQ(cell(mainForm->DBGrid3, 0, 3), u"125.50"_s);   // newest first
+    EXPECT_EQ(cell(mainForm->DBGrid3, 0, 3), u"125.50"_s); // newest first
     EXPECT_EQ(cell(mainForm->DBGrid3, 1, 4), u"400.00"_s);
     EXPECT_EQ(mainForm->DBGrid4->model()->rowCount(), 1);
     EXPECT_EQ(mainForm->DBGrid5->model()->rowCount(), 1);
@@ -235,10 +236,13 @@ TEST_F(StudentPanel, PickerNarrowsOnNumberOrNameWithQuotes)
     mainForm->Edit1->setText(u"张"_s);
     mainForm->SpeedButton1->click();
     EXPECT_TRUE(mainForm->Edit4->text().isEmpty());
-    EXPECT_EQ(mainForm->DBGrid7->model()->rowCount(), 2);   // 张三, O'Neil张; 张小明 graduated
-    struct Case { QString typed; int rows; };
-    for (const Case& c : {Case{u"O'N"_s, 1}, Case{u"0002"_s, 1}, Case{u"00000"_s, 3}, Case{u"'"_s, 1}, Case{u"无此人"_s, 0},
-                          Case{u""_s, 3}, Case{u"*"_s, 3}}) {
+    EXPECT_EQ(mainForm->DBGrid7->model()->rowCount(), 2); // 张三, O'Neil张; 张小明 graduated
+    struct Case {
+        QString typed;
+        int rows;
+    };
+    for (const Case& c : {Case{u"O'N"_s, 1}, Case{u"0002"_s, 1}, Case{u"00000"_s, 3}, Case{u"'"_s, 1},
+                          Case{u"无此人"_s, 0}, Case{u""_s, 3}, Case{u"*"_s, 3}}) {
         SCOPED_TRACE(c.typed.toStdString());
         SystemFixture::type(mainForm->Edit4, QString());
         mainForm->Edit4->setText(c.typed);
@@ -274,7 +278,8 @@ TEST_F(StudentPanel, StudyRecordSavedTwiceIsOneRow)
     mainForm->Memo2->setPlainText(u"第二次"_s);
     mainForm->BitBtn15->click();
     EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员学习情况] where [学员编号]='000002'"_s)), 1);
-    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [学习情况] from [学员学习情况] where [学员编号]='000002'"_s)), u"第二次"_s);
+    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [学习情况] from [学员学习情况] where [学员编号]='000002'"_s)),
+              u"第二次"_s);
     lookUp(u"000001"_s);
     lookUp(u"000002"_s);
     EXPECT_EQ(mainForm->Memo2->toPlainText(), u"第二次"_s);
@@ -294,8 +299,9 @@ TEST_F(StudentPanel, StudyRecordSheetCarriesThePanelTexts)
     const ReportDocument doc = xyxxqkreportForm->QuickRep1->render();
     ASSERT_EQ(doc.pageCount(), 1);
     const QStringList texts = doc.pages[0].texts();
-    for (const QString& t : {u"000001"_s, u"张三"_s, u"男"_s, u"330100200001010011"_s, u"正常"_s, u"2026-09-01"_s, u"3次"_s, u"274.50元"_s,
-                          u"13800000000；0571-8888"_s, u"杭州市西湖区"_s, u"喜欢音乐"_s, u"进步很快"_s})
+    for (const QString& t :
+         {u"000001"_s, u"张三"_s, u"男"_s, u"330100200001010011"_s, u"正常"_s, u"2026-09-01"_s, u"3次"_s, u"274.50元"_s,
+          u"13800000000；0571-8888"_s, u"杭州市西湖区"_s, u"喜欢音乐"_s, u"进步很快"_s})
         EXPECT_TRUE(texts.contains(t)) << t.toStdString();
 }
 

@@ -92,16 +92,22 @@ std::unique_ptr<TempDatabase> DemoSchool::s_school;
 
 TEST_F(DemoSchool, EveryRowBelongsToAStudentNumberedWithSixDigits)
 {
-    EXPECT_EQ(count(db(), "select count(*) from [学员基本信息] where length([学员编号])<>6 or [学员编号] glob '*[^0-9]*'"), 0);
+    EXPECT_EQ(count(db(), "select count(*) from [学员基本信息] where length([学员编号])<>6 or [学员编号] glob '*[^0-9]*'"),
+              0);
     EXPECT_EQ(count(db(), "select count(distinct [学员编号]) from [学员基本信息]"), 200);
     for (const char* table : {"学员课程", "学员交费记录", "学员上课登记", "学员请假", "事件提醒", "学员学习情况"}) {
         const QString t = QString::fromUtf8(table);
         EXPECT_GT(db().scalar(QStringLiteral("select count(*) from [%1]").arg(t)).toLongLong(), 0) << table;
         EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from [%1] where [学员编号] not in "
-                                             "(select [学员编号] from [学员基本信息])").arg(t)).toLongLong(), 0)
+                                             "(select [学员编号] from [学员基本信息])")
+                                  .arg(t))
+                      .toLongLong(),
+                  0)
             << table;
     }
-    EXPECT_EQ(count(db(), "select count(*) from (select [学员编号] from [学员学习情况] group by [学员编号] having count(*)>1)"), 0);
+    EXPECT_EQ(count(db(),
+                    "select count(*) from (select [学员编号] from [学员学习情况] group by [学员编号] having count(*)>1)"),
+              0);
 }
 
 TEST_F(DemoSchool, PaymentRowsKeepTheDebtIdentityAndAreOfTheThreeKinds)
@@ -111,7 +117,8 @@ TEST_F(DemoSchool, PaymentRowsKeepTheDebtIdentityAndAreOfTheThreeKinds)
     EXPECT_GT(count(db(), "select count(*) from [学员交费记录] where [应付金额]>0"), 0);
     EXPECT_GT(count(db(), "select count(*) from [学员交费记录] where [应付金额]=0 and [优惠金额]=0 and [实收金额]>0"), 0);
     EXPECT_GT(count(db(), "select count(*) from [学员交费记录] where [应付金额]<0 and [优惠金额]=0 and [实收金额]<0"), 0);
-    EXPECT_EQ(count(db(), "select count(*) from [学员交费记录] where [应付金额]<0 and ([优惠金额]<>0 or [实收金额]>=0)"), 0);
+    EXPECT_EQ(count(db(), "select count(*) from [学员交费记录] where [应付金额]<0 and ([优惠金额]<>0 or [实收金额]>=0)"),
+              0);
     EXPECT_EQ(count(db(), "select count(*) from [学员交费记录] where [应付金额]=0 and [实收金额]<0"), 0);
     EXPECT_GT(count(db(), "select count(*) from [学员交费记录] where [欠费金额]>0"), 0);
 }
@@ -119,19 +126,24 @@ TEST_F(DemoSchool, PaymentRowsKeepTheDebtIdentityAndAreOfTheThreeKinds)
 TEST_F(DemoSchool, CheckinsUseUpExactlyTheSessionsTakenFromCountedEnrolments)
 {
     EXPECT_GT(count(db(), "select count(*) from [学员课程] k join [课程设置] c on c.[课程编号]=k.[课程编号] "
-                          "where c.[有效次数]<>0"), 0);
+                          "where c.[有效次数]<>0"),
+              0);
     EXPECT_EQ(count(db(), "select count(*) from [学员课程] k join [课程设置] c on c.[课程编号]=k.[课程编号] "
-                          "where c.[有效次数]<>0 and (k.[有效次数]<0 or k.[有效次数]>c.[有效次数])"), 0);
+                          "where c.[有效次数]<>0 and (k.[有效次数]<0 or k.[有效次数]>c.[有效次数])"),
+              0);
     EXPECT_EQ(count(db(), "select count(*) from [学员课程] k join [课程设置] c on c.[课程编号]=k.[课程编号] "
-                          "where c.[有效次数]=0 and k.[有效次数]<>0"), 0);
+                          "where c.[有效次数]=0 and k.[有效次数]<>0"),
+              0);
     // sold - left = attended, per student and counted course
     EXPECT_EQ(count(db(), "select count(*) from (select k.[学员编号] as xybh, k.[课程编号] as kcbh, "
                           "count(*)*c.[有效次数]-sum(k.[有效次数]) as used from [学员课程] k "
                           "join [课程设置] c on c.[课程编号]=k.[课程编号] where c.[有效次数]<>0 "
                           "group by k.[学员编号], k.[课程编号]) u where used <> (select count(*) from [学员上课登记] s "
-                          "where s.[学员编号]=u.xybh and s.[课程编号]=u.kcbh)"), 0);
+                          "where s.[学员编号]=u.xybh and s.[课程编号]=u.kcbh)"),
+              0);
     EXPECT_EQ(count(db(), "select count(*) from [学员上课登记] s where not exists (select 1 from [学员课程] k "
-                          "where k.[学员编号]=s.[学员编号] and k.[课程编号]=s.[课程编号])"), 0);
+                          "where k.[学员编号]=s.[学员编号] and k.[课程编号]=s.[课程编号])"),
+              0);
 }
 
 TEST_F(DemoSchool, CheckinsFallOnDaysTheDeskWouldAcceptThem)
@@ -143,16 +155,16 @@ TEST_F(DemoSchool, CheckinsFallOnDaysTheDeskWouldAcceptThem)
         {"outside the course window",
          "select count(*) from [学员上课登记] s join [课程设置] c on c.[课程编号]=s.[课程编号] "
          "where c.[开课时间] is not null and (s.[登记时间]<c.[开课时间] or s.[登记时间]>=datetime(c.[结束时间],'+1 day'))"},
-        {"on leave",
-         "select count(*) from [学员上课登记] s join [学员请假] l on l.[学员编号]=s.[学员编号] "
-         "where s.[登记时间]>=l.[开始日期] and s.[登记时间]<datetime(l.[结束日期],'+1 day')"},
+        {"on leave", "select count(*) from [学员上课登记] s join [学员请假] l on l.[学员编号]=s.[学员编号] "
+                     "where s.[登记时间]>=l.[开始日期] and s.[登记时间]<datetime(l.[结束日期],'+1 day')"},
         {"before enrolling",
          "select count(*) from [学员上课登记] s where s.[登记时间]<(select min(k.[报名时间]) from [学员课程] k "
          "where k.[学员编号]=s.[学员编号] and k.[课程编号]=s.[课程编号])"},
         {"after today", "select count(*) from [学员上课登记] where [登记时间]>='2025-03-16 00:00:00'"},
     };
     EXPECT_GT(count(db(), "select count(*) from [学员上课登记] s join [课程设置] c on c.[课程编号]=s.[课程编号] "
-                          "where c.[开课时间] is not null"), 0);
+                          "where c.[开课时间] is not null"),
+              0);
     for (const auto& r : refused)
         EXPECT_EQ(count(db(), r.sql), 0) << r.what;
 }
@@ -175,7 +187,8 @@ TEST_F(DemoSchool, ReminderTimesHaveTheFormOfTheirType)
         {QStringLiteral("一次性"), QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d %1$").arg(time))},
         {QStringLiteral("每天"), QRegularExpression(QStringLiteral("^%1$").arg(time))},
         {QStringLiteral("每月"), QRegularExpression(QStringLiteral("^(0[1-9]|[12]\\d|3[01]) %1$").arg(time))},
-        {QStringLiteral("每年"), QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01]) %1$").arg(time))},
+        {QStringLiteral("每年"),
+         QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01]) %1$").arg(time))},
     };
     sqlite3_stmt* s = db().prepare(QStringLiteral("select [提醒类型],[提醒时间],[提醒内容] from [事件提醒]"));
     StatementScope scope(s);

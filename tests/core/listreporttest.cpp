@@ -32,7 +32,10 @@ std::vector<const ReportItem*> boxes(const ReportPage& page, const QString& name
 
 TEST(ListReport, BoxesLineUpUnderEachColumnInTheMiddleOfThePage)
 {
-    struct Case { const char* what; QList<int> px; };
+    struct Case {
+        const char* what;
+        QList<int> px;
+    };
     const Case cases[] = {
         {"as wide as the page", {80, 80, 555}},
         {"narrow", {120, 120, 120}},
@@ -128,7 +131,8 @@ TEST(ListReport, AWrappingColumnShowsALongValueWhole)
     harness::MemoryTable t({{u"学员编号"_s, FieldKind::Text}, {u"联系地址"_s, FieldKind::Text}},
                            {{u"0001"_s, harness::longAddress()}, {u"0002"_s, u"学院路1号"_s}});
     Report r;
-    ListReport::build(&r, u"名单"_s, {{u"学员编号"_s, u"学员编号"_s, 100}, {u"联系地址"_s, u"联系地址"_s, 160, false, true}});
+    ListReport::build(&r, u"名单"_s,
+                      {{u"学员编号"_s, u"学员编号"_s, 100}, {u"联系地址"_s, u"联系地址"_s, 160, false, true}});
     r.setDataSource(&t);
     const ReportDocument doc = r.render();
     const std::vector<const ReportItem*> addresses = doc.pages[0].named(u"QRDBText2"_s);

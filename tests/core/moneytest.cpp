@@ -7,7 +7,11 @@ using namespace Qt::StringLiterals;
 
 TEST(Money, FormatsBothForms)
 {
-    struct Case { std::int64_t cents; const char* fixed; const char* shortForm; };
+    struct Case {
+        std::int64_t cents;
+        const char* fixed;
+        const char* shortForm;
+    };
     // clang-format off
     const Case cases[] = {
         {150000, "1500.00", "1500"}, {3750, "37.50", "37.5"}, {-10000, "-100.00", "-100"},
@@ -67,7 +71,11 @@ TEST(Values, DisplaysByKind)
 
 TEST(Values, ShowsADayWithoutItsTime)
 {
-    struct Case { const char* what; QDate day; QString text; };
+    struct Case {
+        const char* what;
+        QDate day;
+        QString text;
+    };
     const Case cases[] = {
         {"a day", QDate(2005, 12, 31), u"2005-12-31"_s},
         {"month and day padded", QDate(2024, 2, 9), u"2024-02-09"_s},
@@ -93,8 +101,8 @@ TEST(Values, ParsesOnlyTheStoredForms)
     EXPECT_EQ(Values::parseDateTime(u"2005-12-31 23:59:59"_s), QDateTime(QDate(2005, 12, 31), QTime(23, 59, 59)));
     EXPECT_EQ(Values::parseDateTime(u" 2024-02-29 "_s), QDateTime(QDate(2024, 2, 29), QTime(0, 0)));
     EXPECT_EQ(Values::parseDateTime(u"2024-02-29T08:00:00"_s), QDateTime(QDate(2024, 2, 29), QTime(8, 0)));
-    for (const QString& bad : {u""_s, u"2023-02-29"_s, u"2005-1-31"_s, u"2005-12-31 24:00:00"_s, u"2005-12-31 08:60:00"_s,
-                               u"20a5-12-31"_s, u"2005/12/31"_s, u"2005-12-31 08:00"_s, u"2005-12-31x08:00:00"_s,
-                               u"-005-12-31"_s})
+    for (const QString& bad :
+         {u""_s, u"2023-02-29"_s, u"2005-1-31"_s, u"2005-12-31 24:00:00"_s, u"2005-12-31 08:60:00"_s, u"20a5-12-31"_s,
+          u"2005/12/31"_s, u"2005-12-31 08:00"_s, u"2005-12-31x08:00:00"_s, u"-005-12-31"_s})
         EXPECT_FALSE(Values::parseDateTime(bad).isValid()) << bad.toStdString();
 }

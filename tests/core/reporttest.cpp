@@ -24,10 +24,10 @@ std::unique_ptr<MemorySource> payments(int rows)
     QList<QVariantList> data;
     for (int i = 1; i <= rows; ++i)
         data.append({qint64(i), QStringLiteral("学员%1").arg(i), QVariant::fromValue(amountOf(i))});
-    return std::make_unique<MemorySource>(
-        QList<MemorySource::Field>{{u"编号"_s, FieldKind::Integer}, {u"姓名"_s, FieldKind::Text},
-                                   {u"金额"_s, FieldKind::Money}},
-        std::move(data));
+    return std::make_unique<MemorySource>(QList<MemorySource::Field>{{u"编号"_s, FieldKind::Integer},
+                                                                     {u"姓名"_s, FieldKind::Text},
+                                                                     {u"金额"_s, FieldKind::Money}},
+                                          std::move(data));
 }
 
 // Title 15, header 8, rows of 6 mm and a summary of 8 mm on A4 with 10 mm
@@ -107,7 +107,10 @@ TEST(Report, SummaryAndFooterAtPageEnds)
 {
     // 100 x 100 mm, 10 mm margins, 10 mm header and footer: six 10 mm rows
     // a page, and the summary goes over when the last page is full.
-    struct Case { int rows; int pages; };
+    struct Case {
+        int rows;
+        int pages;
+    };
     for (const Case c : {Case{0, 1}, Case{5, 1}, Case{6, 2}, Case{12, 3}, Case{13, 3}}) {
         auto source = payments(c.rows);
         Report r;
@@ -180,9 +183,12 @@ TEST(Report, PrintsTheChosenRangeAndCopies)
     const ReportDocument doc = r.render();
     ASSERT_EQ(doc.pageCount(), 3);
 
-    struct Case { int first, last; QList<int> pages; };
-    for (const Case& c : {Case{0, 0, {1, 2, 3}}, Case{2, 3, {2, 3}}, Case{2, 0, {2, 3}},
-                          Case{3, 9, {3}}, Case{4, 5, {}}}) {
+    struct Case {
+        int first, last;
+        QList<int> pages;
+    };
+    for (const Case& c :
+         {Case{0, 0, {1, 2, 3}}, Case{2, 3, {2, 3}}, Case{2, 0, {2, 3}}, Case{3, 9, {3}}, Case{4, 5, {}}}) {
         PrinterSettings s;
         s.firstPage = c.first;
         s.lastPage = c.last;

@@ -20,7 +20,6 @@ using namespace Qt::StringLiterals;
 
 using harness::TempDatabase;
 
-
 TEST(Database, FileIsEncryptedAndNeedsTheKey)
 {
     TempDatabase t;
@@ -82,10 +81,16 @@ TEST(Database, BindsValuesByNameAndKind)
 {
     TempDatabase t;
     const QDateTime when(QDate(2005, 12, 31), QTime(8, 30, 0));
-    t.db.exec(QStringLiteral("insert into [学员交费记录] ([学员编号],[交费日期],[应付金额],[备注]) values (:xybh,:rq,:je,:bz)"),
-              {{u"xybh"_s, u"1001"_s}, {u"rq"_s, when}, {u"je"_s, QVariant::fromValue(Money::fromCents(150050))}, {u"bz"_s, u"a'b"_s}});
+    t.db.exec(QStringLiteral(
+                  "insert into [学员交费记录] ([学员编号],[交费日期],[应付金额],[备注]) values (:xybh,:rq,:je,:bz)"),
+              {{u"xybh"_s, u"1001"_s},
+               {u"rq"_s, when},
+               {u"je"_s, QVariant::fromValue(Money::fromCents(150050))},
+               {u"bz"_s, u"a'b"_s}});
     t.db.exec(QStringLiteral("insert into [学员交费记录] ([学员编号],[交费日期],[应付金额]) values (:xybh,:rq,:je)"),
-              {{u"xybh"_s, u"1001"_s}, {u"rq"_s, QDate(2005, 12, 30)}, {u"je"_s, QVariant::fromValue(Money::fromCents(-50))}});
+              {{u"xybh"_s, u"1001"_s},
+               {u"rq"_s, QDate(2005, 12, 30)},
+               {u"je"_s, QVariant::fromValue(Money::fromCents(-50))}});
     // A date-only value means midnight, and compares as a date in SQL.
     EXPECT_EQ(Values::asString(t.db.scalar(QStringLiteral("select min([交费日期]) from [学员交费记录]"))),
               u"2005-12-30 00:00:00"_s);
@@ -95,22 +100,24 @@ TEST(Database, BindsValuesByNameAndKind)
     EXPECT_EQ(Values::asMoney(t.db.scalar(QStringLiteral("select sum([应付金额]) from [学员交费记录]"))),
               Money::fromCents(150000));
     // An aggregate over no rows is Null, read as 0.
-    EXPECT_EQ(Values::asMoney(t.db.scalar(QStringLiteral("select sum([应付金额]) from [学员交费记录] where [学员编号]='x'"))),
+    EXPECT_EQ(Values::asMoney(
+                  t.db.scalar(QStringLiteral("select sum([应付金额]) from [学员交费记录] where [学员编号]='x'"))),
               Money());
     EXPECT_THROW(t.db.exec(QStringLiteral("delete from [学员交费记录] where [学员编号]=:xybh")), DbError);
     EXPECT_THROW(t.db.exec(QStringLiteral("select * from [没有这个表]")), DbError);
 }
-
 
 // A filter's WHERE fragment reaches the engine with named values; a ? inside
 // a quoted literal (an escaped quote included) is text, not a value.
 TEST(Database, PlaceholdersOutsideQuotesBecomeNamedParameters)
 {
     TempDatabase t;
-    t.db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('1001','谁?'),('1002','O''?'),('1003','张三')"_s);
+    t.db.exec(
+        u"insert into [学员基本信息] ([学员编号],[学员姓名]) values ('1001','谁?'),('1002','O''?'),('1003','张三')"_s);
     Params params{{u"xybh"_s, u"1003"_s}};
-    const QString where = Database::nameParameters(u"([学员姓名]='谁?' or [学员姓名]='O''?' or [学员编号]=?) and [学员编号]<>?"_s,
-                                                   {u"1002"_s, u"1001"_s}, u"f"_s, params);
+    const QString where = Database::nameParameters(
+        u"([学员姓名]='谁?' or [学员姓名]='O''?' or [学员编号]=?) and [学员编号]<>?"_s, {u"1002"_s, u"1001"_s}, u"f"_s,
+        params);
     EXPECT_EQ(where, u"([学员姓名]='谁?' or [学员姓名]='O''?' or [学员编号]=:f0) and [学员编号]<>:f1"_s);
     EXPECT_EQ(params, (Params{{u"xybh"_s, u"1003"_s}, {u"f0"_s, u"1002"_s}, {u"f1"_s, u"1001"_s}}));
     EXPECT_EQ(Values::asInt(t.db.scalar(u"select count(*) from [学员基本信息] where "_s + where, params)), 1);
@@ -180,10 +187,7 @@ TEST(Schema, VerifyRefusesAFileOfAnotherShape)
 }
 
 namespace {
-qint64 count(Database& db, const QString& sql, const Params& p = {})
-{
-    return Values::asInt(db.scalar(sql, p));
-}
+qint64 count(Database& db, const QString& sql, const Params& p = {}) { return Values::asInt(db.scalar(sql, p)); }
 } // namespace
 
 TEST(Database, DateTextsCompareAndStoreAsDates)
@@ -191,7 +195,7 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
     TempDatabase t;
     // Rows around one day: the evening before, midnight, noon, the last second, the next midnight.
     for (const QString& when : {u"2026-11-30 23:59:59"_s, u"2026-12-01 00:00:00"_s, u"2026-12-01 12:00:00"_s,
-                             u"2026-12-01 23:59:59"_s, u"2026-12-02 00:00:00"_s})
+                                u"2026-12-01 23:59:59"_s, u"2026-12-02 00:00:00"_s})
         t.db.exec(u"insert into [学员交费记录] ([学员编号],[交费日期]) values ('1', :d)"_s,
                   {{u"d"_s, QDateTime::fromString(when, u"yyyy-MM-dd hh:mm:ss"_s)}});
 
@@ -228,12 +232,17 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
     }
 
     // A parameter on the left, between, in (...)
-    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where :d <= [交费日期]"_s, {{u"d"_s, u"2026-12-01"_s}}), 4);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where :d <= [交费日期]"_s, {{u"d"_s, u"2026-12-01"_s}}),
+              4);
     EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] between :a and :b"_s,
                     {{u"a"_s, u"2026-12-01"_s}, {u"b"_s, u"2026-12-01 23:59:59"_s}}),
               3);
-    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] not between '2026-12-01' and '2026-12-02'"_s), 1);
-    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] in ('2026-12-01', :d)"_s, {{u"d"_s, u"2026-12-02"_s}}), 2);
+    EXPECT_EQ(count(t.db,
+                    u"select count(*) from [学员交费记录] where [交费日期] not between '2026-12-01' and '2026-12-02'"_s),
+              1);
+    EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期] in ('2026-12-01', :d)"_s,
+                    {{u"d"_s, u"2026-12-02"_s}}),
+              2);
     // The data module's payment-records query with the date texts screens pass.
     EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期]>=:time1 and [交费日期]<=:time2"_s,
                     {{u"time1"_s, u"2026-12-01"_s}, {u"time2"_s, u"2026-12-01 23:59:59"_s}}),
@@ -253,9 +262,11 @@ TEST(Database, DateTextsCompareAndStoreAsDates)
     // Text columns keep what was typed, dates or not.
     t.db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values (:xm, 3)"_s, {{u"xm"_s, u"2026-12-01"_s}});
     t.db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('2026-12-02', 4)"_s);
-    EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat([统计项目]) from [学员统计]"_s)), u"2026-12-01,2026-12-02"_s);
+    EXPECT_EQ(Values::asString(t.db.scalar(u"select group_concat([统计项目]) from [学员统计]"_s)),
+              u"2026-12-01,2026-12-02"_s);
     EXPECT_EQ(Values::asString(t.db.scalar(u"select [备注] from [学员请假]"_s)), u"2026-12-01"_s);
-    EXPECT_EQ(count(t.db, u"select [学员人数] from [学员统计] where [统计项目]=:tjxm"_s, {{u"tjxm"_s, u"2026-12-01"_s}}), 3);
+    EXPECT_EQ(count(t.db, u"select [学员人数] from [学员统计] where [统计项目]=:tjxm"_s, {{u"tjxm"_s, u"2026-12-01"_s}}),
+              3);
     // A text that is no date goes as it is (and matches nothing).
     EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [交费日期]=:d"_s, {{u"d"_s, u"十二月"_s}}), 0);
 }
@@ -304,13 +315,15 @@ TEST(Database, MoneyIsExactCentsOnEveryPath)
     t.db.exec(ins, {{u"xybh"_s, u"a"_s}, {u"je"_s, QString(u"12.50"_s)}});
     t.db.exec(u"insert into [学员交费记录] ([学员编号],[应付金额],[实收金额]) values ('a', '0.1', -1250)"_s);
     EXPECT_EQ(Values::asMoney(t.db.scalar(u"select sum([应付金额]) from [学员交费记录]"_s)), Money::fromCents(2510));
-    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select sum([应付金额])-sum([实收金额]) from [学员交费记录] where [学员编号]=:x"_s,
-                                          {{u"x"_s, u"a"_s}})),
+    EXPECT_EQ(Values::asMoney(
+                  t.db.scalar(u"select sum([应付金额])-sum([实收金额]) from [学员交费记录] where [学员编号]=:x"_s,
+                              {{u"x"_s, u"a"_s}})),
               Money::fromCents(1260));
     EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [应付金额]>='12.5'"_s), 2);
     EXPECT_EQ(count(t.db, u"select count(*) from [学员交费记录] where [应付金额]>=1250"_s), 2);
     t.db.exec(u"update [学员交费记录] set [欠费金额]=[应付金额]-:yh where [实收金额]<0"_s, {{u"yh"_s, 0.05}});
-    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select [欠费金额] from [学员交费记录] where [实收金额]<0"_s)), Money::fromCents(5));
+    EXPECT_EQ(Values::asMoney(t.db.scalar(u"select [欠费金额] from [学员交费记录] where [实收金额]<0"_s)),
+              Money::fromCents(5));
     // Arithmetic that leaves a fraction of a cent still reads as whole cents.
     EXPECT_EQ(Values::asMoney(t.db.scalar(u"select max([应付金额]*0.333) from [学员交费记录]"_s)), Money::fromCents(416));
 
@@ -441,14 +454,17 @@ TEST(Database, FailingEachStatementInTurn)
 
     // One transaction: every failure leaves the file as it was; the last run does the work.
     int checks = 0;
-    EXPECT_EQ(harness::failEachStatement(db, [&] { db.transaction([&] { write(db); }); }, [&] { ++checks; }), 5);
-    EXPECT_EQ(checks, 5);   // BEGIN, three statements, COMMIT
+    EXPECT_EQ(harness::failEachStatement(
+                  db, [&] { db.transaction([&] { write(db); }); }, [&] { ++checks; }),
+              5);
+    EXPECT_EQ(checks, 5); // BEGIN, three statements, COMMIT
     EXPECT_EQ(Values::asInt(db.scalar(u"select count(*) from [学员课程]"_s)), 5);
     // Statement by statement: the helper names what was left half done.
-    EXPECT_NONFATAL_FAILURE(harness::failEachStatement(db, [&] {
-        db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K1"_s}});
-        db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K2"_s}});
-    }),
+    EXPECT_NONFATAL_FAILURE(harness::failEachStatement(db,
+                                                       [&] {
+                                                           db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K1"_s}});
+                                                           db.exec(ins, {{u"x"_s, u"1002"_s}, {u"k"_s, u"K2"_s}});
+                                                       }),
                             "statement 2 of the write failed and left changes in: sqlite_sequence 学员课程");
 }
 
@@ -474,7 +490,7 @@ TEST(Database, EngineErrorsReadInWords)
     };
     write(truncated, whole.left(1500));
     QByteArray broken = whole;
-    for (int i = 0; i < 1024; ++i)   // a page deep inside the file
+    for (int i = 0; i < 1024; ++i) // a page deep inside the file
         broken[int(whole.size() / 2) + i] = char(i * 7);
     write(damaged, broken);
 

@@ -200,9 +200,11 @@ TEST(DataFolder, AReadOnlyFolderOrFileIsFoundBeforeAnyoneWorks)
     const Case cases[] = {
         {"both writable", 0700, 0600, QString()},
         {"a read-only folder", 0500, 0600,
-         u"数据文件夹 %1 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。"_s.arg(folder)},
+         u"数据文件夹 %1 是只读的，本系统不能在里面保存数据。请让管理员给本系统的帐户写入这个文件夹的权限后再启动。"_s.arg(
+             folder)},
         {"a read-only file", 0700, 0400,
-         u"数据库文件 %1 是只读的，本系统不能保存数据。请让管理员给本系统的帐户写入这个文件的权限后再启动。"_s.arg(database)},
+         u"数据库文件 %1 是只读的，本系统不能保存数据。请让管理员给本系统的帐户写入这个文件的权限后再启动。"_s.arg(
+             database)},
     };
     const QByteArray bytes = harness::fileDigest(database);
     for (const Case& c : cases) {

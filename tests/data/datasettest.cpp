@@ -19,7 +19,7 @@ namespace {
 void addCourse(Database& db, const QString& no, const QString& name, qint64 fee, const QVariant& start)
 {
     db.exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[有效次数],[学费],[课时],[课程状态],[选中课程]) "
-               "values (:a,:b,:c,10,:d,20,'正常',0)"_s,
+            "values (:a,:b,:c,10,:d,20,'正常',0)"_s,
             {{u"a"_s, no}, {u"b"_s, name}, {u"c"_s, start}, {u"d"_s, QVariant::fromValue(Money::fromCents(fee))}});
 }
 } // namespace
@@ -75,7 +75,7 @@ TEST(Dataset, DatesReadOnDemandAreTheDatesTheFileHolds)
         const QVariant v = ds.valueAt(r, 2);
         EXPECT_EQ(v.metaType(), expected[r].metaType());
         EXPECT_EQ(v, expected[r]);
-        EXPECT_EQ(ds.valueAt(r, 2), v);   // asked again
+        EXPECT_EQ(ds.valueAt(r, 2), v); // asked again
     }
     ds.setFilter(u"[登记时间] >= '2026-11-04'"_s);
     ds.setFiltered(true);
@@ -223,7 +223,7 @@ TEST(Dataset, FilterNarrowsAndSignalsTheGrid)
     ds.open();
     QSignalSpy reset(&ds, &TableSource::sourceReset);
     ds.setFilter(u"[学员姓名] like '*张*'"_s);
-    EXPECT_EQ(ds.recordCount(), 4);   // not yet on
+    EXPECT_EQ(ds.recordCount(), 4); // not yet on
     ds.setFiltered(true);
     EXPECT_EQ(ds.recordCount(), 2);
     EXPECT_GE(reset.count(), 1);
@@ -274,7 +274,8 @@ TEST(Dataset, FilterInTheEngineGivesTheClientRowsInOrder)
     ds.open();
     ds.setFilter(u"[学员编号]='000002'"_s);
     ds.setFiltered(true);
-    EXPECT_EQ(ds.recordCount(), Values::asInt(t.db.scalar(u"select count(*) from [学员交费记录] where [学员编号]='000002'"_s)));
+    EXPECT_EQ(ds.recordCount(),
+              Values::asInt(t.db.scalar(u"select count(*) from [学员交费记录] where [学员编号]='000002'"_s)));
     ds.first();
     ds.edit();
     ds.setValue(u"备注"_s, u"改"_s);
@@ -305,7 +306,7 @@ TEST(Dataset, ClosingFilteredReadsNothingAndReopensOnEveryRow)
         const qint64 before = t.db.statementsRun();
         ds.closeFiltered();
         EXPECT_EQ(t.db.statementsRun() - before, 0);
-        EXPECT_EQ(reset.count(), 1);   // the close alone: no pass over every row first
+        EXPECT_EQ(reset.count(), 1); // the close alone: no pass over every row first
         EXPECT_FALSE(ds.isOpen());
         EXPECT_FALSE(ds.filtered());
         ds.open();
@@ -370,7 +371,7 @@ TEST(Dataset, ReopenResetsTheGridOnce)
     }
     resets.clear();
     ds.clearParams();
-    EXPECT_THROW(ds.reopen({}), DbError);   // :xybh has no value
+    EXPECT_THROW(ds.reopen({}), DbError); // :xybh has no value
     EXPECT_EQ(resets.count(), 1);
     EXPECT_FALSE(ds.isOpen());
     EXPECT_EQ(grid.model()->columnCount(), 0);
@@ -414,8 +415,8 @@ TEST(Dataset, KeptRowsComeBackOnlyWhileTheirTableIsUnchanged)
          },
          false, 3},
         {"a student added", [&] { addStudent(db, u"000004"_s); }, true, 4},
-        {"a status changed", [&] { db.exec(u"update [学员基本信息] set [学员状态]='毕业' where [学员编号]='000004'"_s); },
-         true, 3},
+        {"a status changed",
+         [&] { db.exec(u"update [学员基本信息] set [学员状态]='毕业' where [学员编号]='000004'"_s); }, true, 3},
         {"a write rolled back",
          [&] {
              EXPECT_THROW(db.transaction([&] {
@@ -478,8 +479,9 @@ TEST(Dataset, EmptyingReachesOnlyAWholeWorkTable)
     dm.mainADOC.open(t.path, QString::fromLatin1(harness::kTestKey));
     Database& db = dm.mainADOC;
     auto fill = [&] {
-        for (const QString& sql : {u"delete from [学员课程]"_s, u"delete from [临时上课登记]"_s, u"delete from [临时批量登记]"_s,
-                                u"delete from [学员统计]"_s, u"delete from [课程设置]"_s})
+        for (const QString& sql :
+             {u"delete from [学员课程]"_s, u"delete from [临时上课登记]"_s, u"delete from [临时批量登记]"_s,
+              u"delete from [学员统计]"_s, u"delete from [课程设置]"_s})
             db.exec(sql);
         for (const QString& xybh : {u"1001"_s, u"1001"_s, u"1002"_s, u"1003"_s}) {
             db.exec(u"insert into [学员课程] ([学员编号],[课程编号]) values (:x,'K1')"_s, {{u"x"_s, xybh}});
@@ -540,7 +542,8 @@ TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
     TempDatabase t;
     Database& db = t.db;
     Dataset scratch(db, u"scratch"_s, u"select * from [临时上课登记]"_s);
-    Dataset history(db, u"history"_s, u"select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"_s);
+    Dataset history(db, u"history"_s,
+                    u"select [课程名称],[登记时间] from [学员上课登记] where [学员编号]=:xybh order by [登记时间] DESC"_s);
     DBGrid grid;
     grid.setSource(&scratch);
     db.exec(u"insert into [临时上课登记] ([序号],[课程名称]) values (1,'旧')"_s);
@@ -647,8 +650,8 @@ TEST(Dataset, BatchUpdatesWaitForOneWrite)
     struct Case {
         QString what;
         std::function<void()> act;
-        QString file;    // 张老师's rights after act
-        QString memory;  // what the grid's dataset shows
+        QString file;   // 张老师's rights after act
+        QString memory; // what the grid's dataset shows
     };
     // clang-format off
     const Case cases[] = {
@@ -697,7 +700,8 @@ TEST(Dataset, BatchUpdatesWaitForOneWrite)
         SCOPED_TRACE(c.what);
         db.exec(u"delete from [工作人员操作权限]"_s);
         for (const QString& who : {u"张老师"_s, u"李老师"_s})
-            for (const QString& f : {u"功能1"_s, u"功能2"_s, u"功能3"_s, u"功能4"_s})   // rows in the order they were written
+            for (const QString& f :
+                 {u"功能1"_s, u"功能2"_s, u"功能3"_s, u"功能4"_s}) // rows in the order they were written
                 db.exec(u"insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) values (:a,'x',:b,0)"_s,
                         {{u"a"_s, who}, {u"b"_s, f}});
         czqx.reopen({{u"czry"_s, QStringLiteral("张老师")}});
@@ -772,7 +776,7 @@ TEST(PagedDataset, ShowsTheRowsOfTheWholeRead)
         ASSERT_TRUE(paged.isPaged());
         ASSERT_GT(whole.recordCount(), 100);
         EXPECT_EQ(paged.recordCount(), whole.recordCount());
-        EXPECT_LE(paged.heldRows(), 7);   // opened on its first page only
+        EXPECT_LE(paged.heldRows(), 7); // opened on its first page only
         EXPECT_EQ(rowsOf(paged), rowsOf(whole));
         EXPECT_LE(paged.heldRows(), 8 * 64);
 
@@ -794,7 +798,7 @@ TEST(PagedDataset, ShowsTheRowsOfTheWholeRead)
             paged.deleteCurrent();
             EXPECT_EQ(paged.valueAt(row, id), next);
             whole.setCurrentRow(row);
-            whole.deleteCurrent();   // the row is gone already: only the list loses it
+            whole.deleteCurrent(); // the row is gone already: only the list loses it
         }
         paged.append();
         paged.setValue(u"学员编号"_s, u"000001"_s);

@@ -16,7 +16,8 @@ TEST(EngineProgress, TicksDuringALongStatementAndStopsWhenGone)
     harness::TempDatabase t;
     int ticks = 0;
     {
-        EngineProgress progress(t.db, [&] { ++ticks; }, 0);
+        EngineProgress progress(
+            t.db, [&] { ++ticks; }, 0);
         EXPECT_EQ(t.db.scalar(kLong).toLongLong(), 500000);
         EXPECT_GT(ticks, 0);
         EXPECT_EQ(progress.ticks(), ticks);

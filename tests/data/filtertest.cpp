@@ -16,10 +16,7 @@ using filter::FilterError;
 
 namespace {
 
-QString s8(const char8_t* text)
-{
-    return QString::fromUtf8(text);
-}
+QString s8(const char8_t* text) { return QString::fromUtf8(text); }
 
 enum Col { No, Name, Remarks, Count, Fee, Paid, Picked, ColCount };
 
@@ -48,8 +45,8 @@ const QVariant null;
 
 Row baseRow()
 {
-    return {text(u8"0012"), text(u8"张三"), text(u8""), integer(10), money("1500"),
-            moment("2005-12-31 08:00:00"), yes(false)};
+    return {text(u8"0012"), text(u8"张三"), text(u8""), integer(10), money("1500"), moment("2005-12-31 08:00:00"),
+            yes(false)};
 }
 
 Row with(std::initializer_list<std::pair<Col, QVariant>> changes)
@@ -148,8 +145,8 @@ private:
     sqlite3_stmt* prepare(const QByteArray& sql)
     {
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr), SQLITE_OK)
-            << sqlite3_errmsg(m_db) << "\n" << sql.constData();
+        EXPECT_EQ(sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(m_db) << "\n"
+                                                                                          << sql.constData();
         return st;
     }
     static void bindText(sqlite3_stmt* st, int i, const QString& s)
@@ -309,8 +306,7 @@ TEST(Filter, DatesCompareAsMoments)
         {u8"[交费日期]='2005-06-01 10:00:00'", with({{Paid, moment("2005-06-01T10:00:00")}}), true},
         {u8"[交费日期]>='2005-01-01' and [交费日期]<='2005-12-31 23:59:59'",
          with({{Paid, moment("2005-12-31 23:59:59")}}), true},
-        {u8"[交费日期]>='2005-01-01' and [交费日期]<='2005-12-31 23:59:59'",
-         with({{Paid, moment("2006-01-01")}}), false},
+        {u8"[交费日期]>='2005-01-01' and [交费日期]<='2005-12-31 23:59:59'", with({{Paid, moment("2006-01-01")}}), false},
         {u8"[交费日期]>='2005-01-01' and [交费日期]<='2005-12-31 23:59:59'",
          with({{Paid, moment("2004-12-31 23:59:59")}}), false},
         // years compare before months and days
@@ -408,8 +404,7 @@ TEST(Filter, MalformedTextsAndMisfitLiteralsAreRefused)
     }
 
     // Deep nesting is refused, not a stack overflow.
-    const QString deep = QString(5000, QLatin1Char('(')) + QStringLiteral("[次数]=1")
-        + QString(5000, QLatin1Char(')'));
+    const QString deep = QString(5000, QLatin1Char('(')) + QStringLiteral("[次数]=1") + QString(5000, QLatin1Char(')'));
     EXPECT_THROW(Filter::parse(deep, columns()), FilterError);
     QString nots;
     for (int i = 0; i < 5000; ++i)
@@ -431,8 +426,7 @@ TEST(Filter, MisfitMessageNamesColumnAndLiteral)
 
 TEST(Filter, OperatorTextOnlyReachesSqlAsBoundValues)
 {
-    const Filter f = Filter::parse(s8(u8"[学员姓名]='x''); drop table t; --' or [学员姓名] like '*%_\\*'"),
-                                   columns());
+    const Filter f = Filter::parse(s8(u8"[学员姓名]='x''); drop table t; --' or [学员姓名] like '*%_\\*'"), columns());
     const auto sql = f.toSql();
     ASSERT_TRUE(sql.has_value());
     EXPECT_EQ(sql->where, s8(u8"([学员姓名] = ? OR [学员姓名] LIKE ? ESCAPE '\\')"));
@@ -446,11 +440,17 @@ TEST(Filter, SqlSelectsTheRowsTheClientMatches)
 {
     const std::vector<Row> rows = {
         baseRow(),
-        with({{Name, text(u8"小张")}, {Count, integer(-3)}, {Fee, money("-0.50")}, {Paid, moment("2005-12-31")},
+        with({{Name, text(u8"小张")},
+              {Count, integer(-3)},
+              {Fee, money("-0.50")},
+              {Paid, moment("2005-12-31")},
               {Picked, yes(true)}}),
         with({{Name, text(u8"Tom")}, {Count, integer(0)}, {Fee, money("0")}, {Paid, moment("2005-01-01")}}),
-        with({{Name, text(u8"TOM")}, {Count, integer(100)}, {Fee, money("37.5")},
-              {Paid, moment("2004-12-31 23:59:59")}, {Picked, yes(true)}}),
+        with({{Name, text(u8"TOM")},
+              {Count, integer(100)},
+              {Fee, money("37.5")},
+              {Paid, moment("2004-12-31 23:59:59")},
+              {Picked, yes(true)}}),
         with({{Name, text(u8"ä")}, {Remarks, text(u8"a and b or (c)")}, {Fee, money("0.05")}}),
         with({{Name, text(u8"Ä")}, {Remarks, text(u8"[学员姓名]='x'")}, {Fee, money("-1500")}}),
         with({{Name, text(u8"100%")}, {Remarks, text(u8"*")}, {Paid, moment("2006-01-01")}}),

@@ -155,7 +155,7 @@ TEST_F(Maintenance, BackupIntoAMissingOrUnwritableFolderNamesItAndWritesNothing)
     writeFile(aFile, "x");
     QStringList folders{missing, aFile};
     if (QFileInfo(u"/proc"_s).isDir())
-        folders << u"/proc"_s;   // there, but no file can be made in it (even by root)
+        folders << u"/proc"_s; // there, but no file can be made in it (even by root)
     for (const QString& folderPath : folders) {
         SCOPED_TRACE(folderPath.toStdString());
         try {
@@ -203,14 +203,16 @@ TEST_F(Maintenance, RestoreRefusesWhatIsNotABackupOfThisSystemAndChangesNothing)
         {"an empty file", file(u"empty.qxb"_s, {})},
         {"a truncated real backup", file(u"half.qxb"_s, goodBytes.left(goodBytes.size() / 2))},
         {"a real backup short of its last page", file(u"short.qxb"_s, goodBytes.left(goodBytes.size() - 1024))},
-        {"a real backup with one byte changed", file(u"flipped.qxb"_s, [&] {
-             QByteArray b = goodBytes;
-             b[b.size() / 3] = char(b[b.size() / 3] ^ 0x10);
-             return b;
-         }())},
+        {"a real backup with one byte changed", file(u"flipped.qxb"_s,
+                                                     [&] {
+                                                         QByteArray b = goodBytes;
+                                                         b[b.size() / 3] = char(b[b.size() / 3] ^ 0x10);
+                                                         return b;
+                                                     }())},
         {"a database made with another key", database(u"otherkey.qxb"_s, u"not-our-key"_s, true)},
         {"a database of another program", database(u"other.qxb"_s, kKey, false)},
-        {"a database whose tables are views", [&] {
+        {"a database whose tables are views",
+         [&] {
              const QString p = QDir(backups).filePath(u"views.qxb"_s);
              Database db;
              db.create(p, kKey);
@@ -292,7 +294,8 @@ TEST_F(Maintenance, CompactionShrinksTheFileAndKeepsEveryRow)
     dm.mainADOC.exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
     const auto before = harness::tableDigests(dm.mainADOC);
     const qint64 sizeBefore = QFileInfo(live).size();
-    const qint64 nextId = Values::asInt(dm.mainADOC.scalar(u"select seq from sqlite_sequence where name='学员上课登记'"_s)) + 1;
+    const qint64 nextId = Values::asInt(dm.mainADOC.scalar(u"select seq from sqlite_sequence where name='学员上课登记'"_s))
+                          + 1;
 
     ::Maintenance::compact(dm, kKey);
 
@@ -371,7 +374,8 @@ protected:
         };
         const Way ways[] = {
             {"compaction", [&] { ::Maintenance::compact(dm, kKey); }},
-            {"restore", [&] {
+            {"restore",
+             [&] {
                  ::Maintenance::RestoreCandidate candidate(dm.mainADOC, backupFile, kKey);
                  candidate.commit(dm, kKey);
              }},

@@ -98,7 +98,8 @@ std::map<std::string, std::string> tableDigests(Database& db)
                 else if (type == SQLITE_FLOAT)
                     hash.addData(QByteArray::number(sqlite3_column_double(s, i), 'g', 17));
                 else if (type != SQLITE_NULL)
-                    hash.addData(QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
+                    hash.addData(
+                        QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
                 hash.addData("|");
             }
             hash.addData("\n");
@@ -120,7 +121,7 @@ int failEachStatement(Database& db, const std::function<void()>& act, const std:
             act();
         } catch (const DbError&) {
         }
-        if (db.failurePending())   // fewer than n statements: nothing failed, the work is done
+        if (db.failurePending()) // fewer than n statements: nothing failed, the work is done
             return int(db.statementsRun() - start);
         SCOPED_TRACE(testing::Message() << "statement " << n << " failed");
         const auto after = tableDigests(db);

@@ -97,7 +97,11 @@ private:
 // and waited for in a local event loop): for tests of the showing itself.
 class RealDialogs {
 public:
-    RealDialogs() : m_previous(Modal::handler()) { Modal::setHandler({}); }
+    RealDialogs()
+        : m_previous(Modal::handler())
+    {
+        Modal::setHandler({});
+    }
     ~RealDialogs() { Modal::setHandler(m_previous); }
     RealDialogs(const RealDialogs&) = delete;
     RealDialogs& operator=(const RealDialogs&) = delete;

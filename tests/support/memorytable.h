@@ -16,7 +16,11 @@ class MemoryTable : public TableSource {
 public:
     using Field = MemoryField;
     MemoryTable() = default;
-    MemoryTable(QList<MemoryField> f, QList<QVariantList> r) : fields(std::move(f)), rows(std::move(r)) {}
+    MemoryTable(QList<MemoryField> f, QList<QVariantList> r)
+        : fields(std::move(f)),
+          rows(std::move(r))
+    {
+    }
 
     QList<MemoryField> fields;
     QList<QVariantList> rows;

@@ -103,10 +103,7 @@ int xFileControl(sqlite3_file* f, int op, void* arg)
     return self(f)->real->pMethods->xFileControl(self(f)->real, op, arg);
 }
 int xSectorSize(sqlite3_file* f) { return self(f)->real->pMethods->xSectorSize(self(f)->real); }
-int xDeviceCharacteristics(sqlite3_file* f)
-{
-    return self(f)->real->pMethods->xDeviceCharacteristics(self(f)->real);
-}
+int xDeviceCharacteristics(sqlite3_file* f) { return self(f)->real->pMethods->xDeviceCharacteristics(self(f)->real); }
 int xShmMap(sqlite3_file* f, int i, int size, int extend, void volatile** out)
 {
     return self(f)->real->pMethods->xShmMap(self(f)->real, i, size, extend, out);
@@ -121,7 +118,10 @@ int xFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out)
 {
     return self(f)->real->pMethods->xFetch(self(f)->real, at, n, out);
 }
-int xUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p) { return self(f)->real->pMethods->xUnfetch(self(f)->real, at, p); }
+int xUnfetch(sqlite3_file* f, sqlite3_int64 at, void* p)
+{
+    return self(f)->real->pMethods->xUnfetch(self(f)->real, at, p);
+}
 
 const sqlite3_io_methods kMethods = {
     3,
@@ -173,7 +173,10 @@ int vfsDelete(sqlite3_vfs*, const char* name, int syncDir)
 }
 
 int vfsAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return g_real->xAccess(g_real, name, flags, out); }
-int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out) { return g_real->xFullPathname(g_real, name, n, out); }
+int vfsFullPathname(sqlite3_vfs*, const char* name, int n, char* out)
+{
+    return g_real->xFullPathname(g_real, name, n, out);
+}
 void* vfsDlOpen(sqlite3_vfs*, const char* name) { return g_real->xDlOpen(g_real, name); }
 void vfsDlError(sqlite3_vfs*, int n, char* out) { g_real->xDlError(g_real, n, out); }
 void (*vfsDlSym(sqlite3_vfs*, void* h, const char* sym))(void) { return g_real->xDlSym(g_real, h, sym); }

@@ -53,8 +53,8 @@ qint64 enrol(Database& db, const QString& student, const QString& name, const Co
     return db.lastInsertId();
 }
 
-void addPayment(Database& db, const QString& number, const QString& name, Money charged, Money discount,
-                Money received, const QDateTime& at)
+void addPayment(Database& db, const QString& number, const QString& name, Money charged, Money discount, Money received,
+                const QDateTime& at)
 {
     db.exec(u"insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注]) "
             "values (:no,:name,:t,:yf,:yh,:ss,:qf,'超级用户','')"_s,
@@ -79,10 +79,7 @@ qint64 addLeave(Database& db, const QString& student, const QDate& start, const 
 
 qint64 count(Database& db, const QString& sql, const Params& p) { return db.scalar(sql, p).toLongLong(); }
 
-int rowCount(Database& db, const QString& table)
-{
-    return int(count(db, u"select count(*) from [%1]"_s.arg(table)));
-}
+int rowCount(Database& db, const QString& table) { return int(count(db, u"select count(*) from [%1]"_s.arg(table))); }
 
 qint64 remaining(Database& db, qint64 enrolment)
 {

@@ -39,8 +39,8 @@ qint64 enrol(Database& db, const QString& student, const QString& name, const Co
              const QDateTime& at = QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
 
 // The debt follows from the three amounts.
-void addPayment(Database& db, const QString& number, const QString& name, Money charged, Money discount,
-                Money received, const QDateTime& at = QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
+void addPayment(Database& db, const QString& number, const QString& name, Money charged, Money discount, Money received,
+                const QDateTime& at = QDateTime(QDate(2026, 1, 5), QTime(10, 0)));
 
 qint64 addLeave(Database& db, const QString& student, const QDate& start, const QDate& end, const QDate& entered,
                 const QString& remark = u"感冒"_s);

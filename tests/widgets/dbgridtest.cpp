@@ -36,8 +36,8 @@ QList<QVariantList> sampleRows()
     return {
         {qint64(1), u"张三"_s, QVariant::fromValue(Money::fromCents(150000)),
          QDateTime(QDate(2005, 12, 31), QTime(0, 0)), true, u"甲"_s},
-        {qint64(2), u"李四"_s, QVariant::fromValue(Money::fromCents(3750)),
-         QDateTime(QDate(2006, 1, 2), QTime(8, 30)), false, QVariant()},
+        {qint64(2), u"李四"_s, QVariant::fromValue(Money::fromCents(3750)), QDateTime(QDate(2006, 1, 2), QTime(8, 30)),
+         false, QVariant()},
         {qint64(3), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
     };
 }
@@ -63,8 +63,7 @@ struct Shown {
     QImage shot() { return grid.grab().toImage().convertToFormat(QImage::Format_RGB32); }
     void click(int r, int c)
     {
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
-                          grid.visualRect(grid.model()->index(r, c)).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(grid.model()->index(r, c)).center());
     }
 };
 
@@ -84,7 +83,10 @@ TEST(DBGrid, ColumnsFollowFieldsAndValuesShowByKind)
     for (int c = 0; c < kFields.size(); ++c)
         EXPECT_EQ(s.grid.model()->headerData(c, Qt::Horizontal).toString(), kFields[c].name);
 
-    struct Case { int row, col; QString shown; };
+    struct Case {
+        int row, col;
+        QString shown;
+    };
     // clang-format off
     const Case cases[] = {
         {0, Id, u"1"_s},           {0, Name, u"张三"_s},
@@ -199,7 +201,12 @@ TEST(DBGrid, SelectionAndSourceCurrentRowFollowEachOther)
 TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
 {
     Shown s;
-    struct Click { int row; QString field; bool isBool; int sourceRow; };
+    struct Click {
+        int row;
+        QString field;
+        bool isBool;
+        int sourceRow;
+    };
     QList<Click> clicks;
     QObject::connect(&s.grid, &DBGrid::cellClicked, [&](int row, const QString& f, bool b) {
         clicks.append({row, f, b, s.src.currentRow()});
@@ -208,7 +215,7 @@ TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
     QObject::connect(&s.grid, &DBGrid::rowDoubleClicked, [&](int row) { doubles.append(row); });
 
     s.click(1, Paid);
-    s.click(1, Paid);   // same row again still reports: a tick column toggles twice
+    s.click(1, Paid); // same row again still reports: a tick column toggles twice
     s.click(0, Name);
     ASSERT_EQ(clicks.size(), 3);
     EXPECT_EQ(clicks[0].row, 1);
@@ -224,8 +231,7 @@ TEST(DBGrid, ClicksReportFieldAndWhetherItIsBool)
 
     // A double click arrives as a click and then the double-click event.
     s.click(2, Fee);
-    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {},
-                       s.grid.visualRect(s.grid.model()->index(2, Fee)).center());
+    QTest::mouseDClick(s.grid.viewport(), Qt::LeftButton, {}, s.grid.visualRect(s.grid.model()->index(2, Fee)).center());
     EXPECT_EQ(doubles, QList<int>{2});
     EXPECT_EQ(s.src.currentRow(), 2);
     EXPECT_EQ(clicks.size(), 1);
@@ -342,9 +348,17 @@ public:
     QString fieldName(int f) const override { return QString(u"列%1"_s).arg(f); }
     FieldKind fieldKind(int) const override { return FieldKind::Integer; }
     int rowCount() const override { return 20000; }
-    QVariant valueAt(int r, int f) const override { ++reads; return qint64(r * 10 + f); }
+    QVariant valueAt(int r, int f) const override
+    {
+        ++reads;
+        return qint64(r * 10 + f);
+    }
     int currentRow() const override { return cur; }
-    void setCurrentRow(int r) override { cur = r; emit currentRowChanged(r); }
+    void setCurrentRow(int r) override
+    {
+        cur = r;
+        emit currentRowChanged(r);
+    }
 };
 } // namespace
 

@@ -43,10 +43,9 @@ TEST(Exporter, CsvHoldsTheShownColumnsAsTheGridShowsThem)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
-              u"学员编号,学员姓名,学费,入学时间,备注\r\n"
-              u"0001,张三,1500.50,2026-09-01,\"说\"\"好\"\"的,下周\"\r\n"
-              u"0002,李四,,,\r\n"_s);
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), u"学员编号,学员姓名,学费,入学时间,备注\r\n"
+                                               u"0001,张三,1500.50,2026-09-01,\"说\"\"好\"\"的,下周\"\r\n"
+                                               u"0002,李四,,,\r\n"_s);
 }
 
 TEST(Exporter, WorkbookIsWrittenAndAFailureKeepsTheEarlierFile)
@@ -79,12 +78,11 @@ TEST(Exporter, CsvTextThatLooksLikeAFormulaStaysText)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     // Money stays a number, a negative one too; only text is marked.
-    EXPECT_EQ(QString::fromUtf8(f.readAll().mid(3)),
-              u"学员姓名,备注,欠费金额\r\n"
-              u"'=1+2,'@SUM(A1:A9),-300.00\r\n"
-              u"'+8613900000000,'-2+3,1.00\r\n"
-              u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",a=b,\r\n"
-              u"张三, =1,\r\n"_s);
+    EXPECT_EQ(QString::fromUtf8(f.readAll().mid(3)), u"学员姓名,备注,欠费金额\r\n"
+                                                     u"'=1+2,'@SUM(A1:A9),-300.00\r\n"
+                                                     u"'+8613900000000,'-2+3,1.00\r\n"
+                                                     u"\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\",a=b,\r\n"
+                                                     u"张三, =1,\r\n"_s);
 }
 
 TEST(Exporter, WritesTheFileTypeChosenInTheDialog)
@@ -100,12 +98,10 @@ TEST(Exporter, WritesTheFileTypeChosenInTheDialog)
         QByteArray starts; // the CSV byte-order mark or the workbook's zip
     };
     const QList<Case> cases = {
-        {u"甲"_s, csv, u"甲.csv"_s, "\xEF\xBB\xBF"},
-        {u"乙"_s, xlsx, u"乙.xlsx"_s, "PK"},
+        {u"甲"_s, csv, u"甲.csv"_s, "\xEF\xBB\xBF"},      {u"乙"_s, xlsx, u"乙.xlsx"_s, "PK"},
         {u"丙"_s, QString(), u"丙.xlsx"_s, "PK"},         // the dialog starts on the workbook
         {u"丁.csv"_s, xlsx, u"丁.csv"_s, "\xEF\xBB\xBF"}, // a typed type wins
-        {u"戊.XLSX"_s, csv, u"戊.XLSX"_s, "PK"},
-        {u"名单.2026"_s, csv, u"名单.2026.csv"_s, "\xEF\xBB\xBF"},
+        {u"戊.XLSX"_s, csv, u"戊.XLSX"_s, "PK"},          {u"名单.2026"_s, csv, u"名单.2026.csv"_s, "\xEF\xBB\xBF"},
     };
     harness::MessageRecorder messages;
     for (const Case& c : cases) {

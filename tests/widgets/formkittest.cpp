@@ -61,7 +61,8 @@ TEST(FormKit, EngineErrorInAHandlerIsOneMessageAndTheProgramGoesOn)
     const Way ways[] = {
         {"click()", [](QPushButton* b) { b->click(); }},
         {"mouse", [](QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }},
-        {"Enter on the focused button", [](QPushButton* b) {
+        {"Enter on the focused button",
+         [](QPushButton* b) {
              b->setFocus();
              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
          }},
@@ -224,9 +225,7 @@ TEST(FormKit, CaptionGridFlowsPairsAndMovesAPairThatDoesNotFitToTheNextLine)
         int row, column, columnSpan;
     };
     const Cell cells[] = {
-        {number, u"学员编号：", 0, 1, 1},
-        {name, u"学员姓名：", 0, 3, 1},
-        {sex, u"学员性别：", 0, 5, 1},
+        {number, u"学员编号：", 0, 1, 1},  {name, u"学员姓名：", 0, 3, 1}, {sex, u"学员性别：", 0, 5, 1},
         {address, u"联系地址：", 1, 1, 3}, // two pairs' room, from the start of the line
         {phone, u"联系电话：", 1, 5, 1},
     };

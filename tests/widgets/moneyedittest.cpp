@@ -70,7 +70,8 @@ TEST(MoneyEdit, ShowsTwoDecimalsAndZeroAsEmpty)
 
     // Leaving the box writes what was typed in the two-decimal form.
     QWidget other;
-    for (const auto& [keys, shown] : {std::pair{u"1500"_s, u"1500.00"_s}, {u"0"_s, u""_s}, {u"-.5"_s, u"-0.50"_s}, {u"-"_s, u""_s}}) {
+    for (const auto& [keys, shown] :
+         {std::pair{u"1500"_s, u"1500.00"_s}, {u"0"_s, u""_s}, {u"-.5"_s, u"-0.50"_s}, {u"-"_s, u""_s}}) {
         box.typed(keys);
         QFocusEvent out(QEvent::FocusOut);
         QApplication::sendEvent(&box.edit, &out);

@@ -39,13 +39,13 @@ TEST(PdfText, ReadsBackAsDrawnInEveryFont)
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"t.pdf"_s);
     ASSERT_TRUE(doc.writePdf(pdf));
-    EXPECT_EQ(withoutSpaces(harness::pdfText(pdf)), withoutSpaces(kLine).repeated(3)) << harness::pdfText(pdf).toStdString();
+    EXPECT_EQ(withoutSpaces(harness::pdfText(pdf)), withoutSpaces(kLine).repeated(3))
+        << harness::pdfText(pdf).toStdString();
 
     // Printing into a file gives the same text.
     r.printerSettings().outputFileName = dir.filePath(u"p.pdf"_s);
     ASSERT_TRUE(r.print(doc));
-    EXPECT_EQ(withoutSpaces(harness::pdfText(r.printerSettings().outputFileName)),
-              withoutSpaces(kLine).repeated(3));
+    EXPECT_EQ(withoutSpaces(harness::pdfText(r.printerSettings().outputFileName)), withoutSpaces(kLine).repeated(3));
 }
 
 TEST(PdfText, MendsOnlyMapsOfGlyphsThatWereDrawn)

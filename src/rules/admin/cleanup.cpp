@@ -6,8 +6,8 @@ namespace Cleanup {
 
 const QStringList& activityTables()
 {
-    static const QStringList tables = {QStringLiteral("事件提醒"), QStringLiteral("学员交费记录"),
-                                       QStringLiteral("学员课程"), QStringLiteral("学员请假"),
+    static const QStringList tables = {QStringLiteral("事件提醒"),     QStringLiteral("学员交费记录"),
+                                       QStringLiteral("学员课程"),     QStringLiteral("学员请假"),
                                        QStringLiteral("学员上课登记"), QStringLiteral("学员学习情况")};
     return tables;
 }

@@ -105,9 +105,9 @@ QStringList described(const QStringList& dataDirs)
 
 QStringList common()
 {
-    return {QStringLiteral("拼音"), QStringLiteral("双拼"), QStringLiteral("智能拼音"), QStringLiteral("五笔字型"),
-            QStringLiteral("五笔拼音"), QStringLiteral("郑码"), QStringLiteral("仓颉"),
-            QStringLiteral("中州韵（Rime）")};
+    return {QStringLiteral("拼音"),     QStringLiteral("双拼"),          QStringLiteral("智能拼音"),
+            QStringLiteral("五笔字型"), QStringLiteral("五笔拼音"),      QStringLiteral("郑码"),
+            QStringLiteral("仓颉"),     QStringLiteral("中州韵（Rime）")};
 }
 
 QStringList offered()

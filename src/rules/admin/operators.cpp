@@ -41,9 +41,9 @@ void setPassword(const QString& name, const QString& password)
 // has the general query open.
 bool superuserHasInitialPassword()
 {
-    const QVariant stored = kelvraDMForm->mainADOC.scalar(
-        QStringLiteral("select [操作密码] from [操作人员] where [操作人员]=:czry"),
-        {{QStringLiteral("czry"), Schema::superuserName()}});
+    const QVariant stored = kelvraDMForm->mainADOC.scalar(QStringLiteral(
+                                                              "select [操作密码] from [操作人员] where [操作人员]=:czry"),
+                                                          {{QStringLiteral("czry"), Schema::superuserName()}});
     return !stored.isNull() && Passwords::verify(stored.toString(), installSettings().initialPassword);
 }
 

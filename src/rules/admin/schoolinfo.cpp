@@ -16,7 +16,8 @@ SchoolInfo readSchoolInfo()
 void saveSchoolInfo(const SchoolInfo& s)
 {
     kelvraDMForm->ADOQ_change.execSql(
-        QStringLiteral("update [用户信息] set [用户名称]=:yhmc,[联系地址]=:lxdz,[联系电话]=:lxdh,[邮政编码]=:yzbm,[Email]=:Email"),
+        QStringLiteral(
+            "update [用户信息] set [用户名称]=:yhmc,[联系地址]=:lxdz,[联系电话]=:lxdh,[邮政编码]=:yzbm,[Email]=:Email"),
         {{QStringLiteral("yhmc"), s.name},
          {QStringLiteral("lxdz"), s.address},
          {QStringLiteral("lxdh"), s.phone},

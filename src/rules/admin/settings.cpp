@@ -43,10 +43,13 @@ InstallSettings InstallSettings::fromArguments(const QStringList& args)
     InstallSettings s;
     s.exeDir = QCoreApplication::applicationDirPath();
     const QString exeName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    s.dataDir = pick(args, QStringLiteral("--data-dir"), "KELV_DATA_DIR", QDir(s.exeDir).filePath(QStringLiteral("data")));
+    s.dataDir = pick(args, QStringLiteral("--data-dir"), "KELV_DATA_DIR",
+                     QDir(s.exeDir).filePath(QStringLiteral("data")));
     s.key = pick(args, QStringLiteral("--db-key"), "KELV_DB_KEY", defaultKey());
-    s.initialPassword = pick(args, QStringLiteral("--initial-password"), "KELV_INITIAL_PASSWORD", defaultInitialPassword());
-    s.iniPath = pick(args, QStringLiteral("--ini"), "KELV_INI", QDir(s.exeDir).filePath(exeName + QStringLiteral(".INI")));
+    s.initialPassword = pick(args, QStringLiteral("--initial-password"), "KELV_INITIAL_PASSWORD",
+                             defaultInitialPassword());
+    s.iniPath = pick(args, QStringLiteral("--ini"), "KELV_INI",
+                     QDir(s.exeDir).filePath(exeName + QStringLiteral(".INI")));
     return s;
 }
 
@@ -144,7 +147,7 @@ bool write(const QString& path, const QString& section, const QString& key, cons
         || (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) && v.back() == v.front()))
         v = QLatin1Char('"') + v + QLatin1Char('"');
 
-    int start = -1;   // the section's heading line
+    int start = -1; // the section's heading line
     for (int i = 0; i < t.lines.size() && start < 0; ++i)
         if (sectionOf(t.lines[i]).compare(section, Qt::CaseInsensitive) == 0 && !sectionOf(t.lines[i]).isNull())
             start = i;
@@ -154,7 +157,7 @@ bool write(const QString& path, const QString& section, const QString& key, cons
         t.lines.append(QLatin1Char('[') + section + QLatin1Char(']'));
         t.lines.append(key + QLatin1Char('=') + v);
     } else {
-        int end = start + 1;   // past the section's last line
+        int end = start + 1; // past the section's last line
         while (end < t.lines.size() && sectionOf(t.lines[end]).isNull())
             ++end;
         int at = -1;

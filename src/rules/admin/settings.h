@@ -5,14 +5,14 @@
 #include <QStringList>
 
 struct InstallSettings {
-    QString exeDir;           // folder of the executable
-    QString dataDir;          // folder of kelv.qxd (default: exeDir/data)
-    QString key;              // database key
-    QString initialPassword;  // the superuser's password in a new database file
-    QString iniPath;          // configuration file (default: exeDir/<exe name>.INI)
+    QString exeDir;          // folder of the executable
+    QString dataDir;         // folder of kelv.qxd (default: exeDir/data)
+    QString key;             // database key
+    QString initialPassword; // the superuser's password in a new database file
+    QString iniPath;         // configuration file (default: exeDir/<exe name>.INI)
 
     QString databasePath() const;
-    QString manualPath() const;      // readme.htm beside the executable
+    QString manualPath() const; // readme.htm beside the executable
 
     // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE (or
     // --opt=value); KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD,

@@ -29,10 +29,10 @@ void create(const QString& name, const QString& password)
         dm.ADOQ_change.execSql(QStringLiteral("insert into [操作人员] ([操作人员],[操作密码]) values(:zyxm,:czmm)"),
                                {{QStringLiteral("zyxm"), name}, {QStringLiteral("czmm"), Passwords::hash(password)}});
         // The whole catalogue, in the engine's order, every right off.
-        dm.ADOQ_change.execSql(
-            QStringLiteral("insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
-                           "select :czry,[系统功能类别],[系统功能名称],:czqx from [操作权限集合表]"),
-            {{QStringLiteral("czry"), name}, {QStringLiteral("czqx"), false}});
+        dm.ADOQ_change.execSql(QStringLiteral(
+                                   "insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
+                                   "select :czry,[系统功能类别],[系统功能名称],:czqx from [操作权限集合表]"),
+                               {{QStringLiteral("czry"), name}, {QStringLiteral("czqx"), false}});
     });
 }
 

@@ -18,15 +18,9 @@ class Dataset;
 
 namespace CheckinRules {
 
-enum class Place { Desk,
-                   FrontDoor,
-                   Class };
+enum class Place { Desk, FrontDoor, Class };
 
-enum class Verdict { Admitted,
-                     NotStarted,
-                     Ended,
-                     Disabled,
-                     UsedUp };
+enum class Verdict { Admitted, NotStarted, Ended, Disabled, UsedUp };
 
 // A course as the catalogue (课程设置) has it. A course number without a
 // catalogue row counts as an active course without dates that does not count

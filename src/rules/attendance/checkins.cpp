@@ -19,8 +19,8 @@ Database& db() { return kelvraDMForm->mainADOC; }
 // The session comes off the enrolment as the file holds it (not as some
 // screen last showed it), and the update's own condition decides whether one
 // is left: a second desk that took it first leaves this one nothing to take.
-bool write(const QString& studentNo, const QString& studentName, const QString& courseNo,
-           const QString& courseName, qint64 enrolmentKey, bool counted, Place place)
+bool write(const QString& studentNo, const QString& studentName, const QString& courseNo, const QString& courseName,
+           qint64 enrolmentKey, bool counted, Place place)
 {
     if (counted) {
         // The door takes a session from any counter but 0, the other places
@@ -94,9 +94,9 @@ namespace {
 // One from a later moment than now (the clock put back) is not a swipe.
 std::optional<QDateTime> swipedJustNow(const QString& studentNo)
 {
-    const QDateTime last = Values::asDateTime(db().scalar(
-        QStringLiteral("select max([登记时间]) from [学员上课登记] where [学员编号]=:xybh"),
-        {{QStringLiteral("xybh"), studentNo}}));
+    const QDateTime last = Values::asDateTime(
+        db().scalar(QStringLiteral("select max([登记时间]) from [学员上课登记] where [学员编号]=:xybh"),
+                    {{QStringLiteral("xybh"), studentNo}}));
     if (!last.isValid())
         return std::nullopt;
     const qint64 age = last.secsTo(Clock::now());
@@ -105,8 +105,8 @@ std::optional<QDateTime> swipedJustNow(const QString& studentNo)
     return last;
 }
 
-DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentName,
-                               const QList<TodayCourse>& ticked, const QDate& today)
+DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
+                               const QDate& today)
 {
     DoorResult r;
     if (const auto last = swipedJustNow(studentNo)) {
@@ -183,7 +183,8 @@ QList<TodayCourse> fillTodayList(Dataset& list)
             if (catalogue.asString(QStringLiteral("课程状态")) != QStringLiteral("正常"))
                 continue;
             const bool tick = catalogue.asBool(QStringLiteral("选中课程"));
-            const TodayCourse c{catalogue.asString(QStringLiteral("课程编号")), catalogue.asString(QStringLiteral("课程名称"))};
+            const TodayCourse c{catalogue.asString(QStringLiteral("课程编号")),
+                                catalogue.asString(QStringLiteral("课程名称"))};
             if (tick)
                 ticked.append(c);
             list.append();

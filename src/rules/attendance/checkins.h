@@ -18,8 +18,8 @@ namespace Checkins {
 // The session comes off only while the file still shows one left by the
 // place's rule; when it shows none, false and nothing is written. Joins the
 // caller's transaction.
-bool write(const QString& studentNo, const QString& studentName, const QString& courseNo,
-           const QString& courseName, qint64 enrolmentKey, bool counted, CheckinRules::Place place);
+bool write(const QString& studentNo, const QString& studentName, const QString& courseNo, const QString& courseName,
+           qint64 enrolmentKey, bool counted, CheckinRules::Place place);
 
 // The desk: check in the enrolment with that 编号.
 struct DeskResult {

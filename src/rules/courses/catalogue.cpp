@@ -23,7 +23,8 @@ Params params(const Course& c)
 bool numberTaken(const QString& number)
 {
     Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select * from [课程设置] where [课程编号]=:kcbh"), {{QStringLiteral("kcbh"), number.trimmed()}});
+    q.openSql(QStringLiteral("select * from [课程设置] where [课程编号]=:kcbh"),
+              {{QStringLiteral("kcbh"), number.trimmed()}});
     const bool taken = !q.isEmpty();
     q.close();
     return taken;
@@ -34,8 +35,9 @@ void add(const Course& course)
     Params p = params(course);
     p.insert(QStringLiteral("xzkc"), false);
     kelvraDMForm->ADOQ_change.execSql(
-        QStringLiteral("insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
-                       "values(:kcbh,:kcmc,:kksj,:jssj,:yxcs,:xf,:ks,:kczt,:qtsm,:xzkc)"),
+        QStringLiteral(
+            "insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
+            "values(:kcbh,:kcmc,:kksj,:jssj,:yxcs,:xf,:ks,:kczt,:qtsm,:xzkc)"),
         p);
 }
 

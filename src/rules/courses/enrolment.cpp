@@ -25,7 +25,8 @@ QString Tally::discountRefusal(Money discount) const
 QString Tally::summaryLine(Money discount, Money received) const
 {
     const QString gap = QStringLiteral("  ");
-    return countText() + gap + totalText() + gap + QStringLiteral("优惠金额：") + discount.toString() + gap + QStringLiteral("实收金额：") + received.toString() + gap + owingText(discount, received);
+    return countText() + gap + totalText() + gap + QStringLiteral("优惠金额：") + discount.toString() + gap
+           + QStringLiteral("实收金额：") + received.toString() + gap + owingText(discount, received);
 }
 
 void fillPickList()
@@ -35,9 +36,10 @@ void fillPickList()
     Database& db = kelvraDMForm->mainADOC;
     db.transaction([&] {
         db.exec(QStringLiteral("delete from [选择课程]"));
-        db.exec(QStringLiteral("insert into [选择课程] ([选择课程],[课程编号],[课程名称],[开课时间],[结束时间],[学费],[次数],[课时],[其它说明]) "
-                               "select 0,[课程编号],[课程名称],[开课时间],[结束时间],[学费],[有效次数],[课时],[其它说明] "
-                               "from [课程设置] where [课程状态]=:kczt order by [课程编号]"),
+        db.exec(QStringLiteral(
+                    "insert into [选择课程] ([选择课程],[课程编号],[课程名称],[开课时间],[结束时间],[学费],[次数],[课时],[其它说明]) "
+                    "select 0,[课程编号],[课程名称],[开课时间],[结束时间],[学费],[有效次数],[课时],[其它说明] "
+                    "from [课程设置] where [课程状态]=:kczt order by [课程编号]"),
                 {{QStringLiteral("kczt"), Catalogue::active()}});
     });
     pick.open();
@@ -91,8 +93,9 @@ QList<Course> ticked(const Dataset& pickList)
 void enrol(const QString& number, const QString& name, const Course& c)
 {
     kelvraDMForm->mainADOC.exec(
-        QStringLiteral("insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[开课时间],[结束时间],[有效次数],[备注]) "
-                       "values(:xybh,:xyxm,:kcbh,:kcmc,:bmsj,:xf,:ks,:kksj,:jssj,:yxcs,:bz)"),
+        QStringLiteral(
+            "insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[开课时间],[结束时间],[有效次数],[备注]) "
+            "values(:xybh,:xyxm,:kcbh,:kcmc,:bmsj,:xf,:ks,:kksj,:jssj,:yxcs,:bz)"),
         {{QStringLiteral("xybh"), number},
          {QStringLiteral("xyxm"), name},
          {QStringLiteral("kcbh"), c.number},

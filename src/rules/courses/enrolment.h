@@ -63,9 +63,11 @@ Tally tally(const Dataset& pickList);
 // A tick of the current row as toggleCurrent makes it, unless the fee total
 // would then pass most (what an amount box holds): then nothing changes, so
 // the total shown, the boxes and what is saved agree.
-enum class Tick { None,      // the list is closed or empty
-                  Done,      // flipped
-                  TooMuch }; // left unticked: the total would pass most
+enum class Tick {
+    None, // the list is closed or empty
+    Done, // flipped
+    TooMuch
+}; // left unticked: the total would pass most
 Tick toggleWithin(Dataset& pickList, Money most);
 
 // The ticked rows of the pick list, in list order.
@@ -79,7 +81,7 @@ void enrol(const QString& number, const QString& name, const Course& course);
 // payment is recorded for the fee total, all or nothing (joining the caller's
 // transaction when there is one). The receipt lines 临时交费课程 then list the
 // courses sold.
-void sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal,
-          Money discount, Money received, const QString& remark, const QString& operatorName);
+void sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal, Money discount,
+          Money received, const QString& remark, const QString& operatorName);
 
 } // namespace Enrolment

@@ -24,8 +24,9 @@ void listStudents(const QString& courseName)
         if (courseName.isEmpty())
             db.exec(insert + order);
         else
-            db.exec(insert + QStringLiteral(" and exists (select 1 from [学员课程] k where k.[课程名称]=:kcmc "
-                                            "and k.[学员编号]=s.[学员编号])")
+            db.exec(insert
+                        + QStringLiteral(" and exists (select 1 from [学员课程] k where k.[课程名称]=:kcmc "
+                                         "and k.[学员编号]=s.[学员编号])")
                         + order,
                     {{QStringLiteral("kcmc"), courseName}});
     });

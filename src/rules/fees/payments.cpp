@@ -26,8 +26,9 @@ Record refund(const QString& number, const QString& name, Money feeTotal, Money 
 void write(const Record& r, const QString& operatorName)
 {
     kelvraDMForm->mainADOC.exec(
-        QStringLiteral("insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注]) "
-                       "values(:xybh,:xyxm,:jfrq,:yfje,:yhje,:ssje,:qfje,:czy,:bz)"),
+        QStringLiteral(
+            "insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注]) "
+            "values(:xybh,:xyxm,:jfrq,:yfje,:yhje,:ssje,:qfje,:czy,:bz)"),
         {{QStringLiteral("xybh"), r.number},
          {QStringLiteral("xyxm"), r.name},
          {QStringLiteral("jfrq"), Clock::now()},
@@ -42,8 +43,10 @@ void write(const Record& r, const QString& operatorName)
 Figures figures(const QString& number)
 {
     Dataset& q = kelvraDMForm->ADOQ_change;
-    q.openSql(QStringLiteral("select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"),
-              {{QStringLiteral("xybh"), number}});
+    q.openSql(
+        QStringLiteral(
+            "select sum([应付金额]-[优惠金额]),sum([实收金额]),sum([欠费金额]) from [学员交费记录] where [学员编号]=:xybh"),
+        {{QStringLiteral("xybh"), number}});
     const Figures f{Values::asMoney(q.value(0)), Values::asMoney(q.value(1)), Values::asMoney(q.value(2))};
     q.close();
     return f;

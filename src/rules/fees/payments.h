@@ -9,14 +9,14 @@
 namespace Payments {
 
 struct Record {
-    QString number;     // 学员编号
-    QString name;       // 学员姓名 at the time of the event
-    Money charged;      // 应付金额
-    Money discount;     // 优惠金额
-    Money received;     // 实收金额 (negative: money paid back)
-    QString remark;     // 备注, trimmed when written
+    QString number; // 学员编号
+    QString name;   // 学员姓名 at the time of the event
+    Money charged;  // 应付金额
+    Money discount; // 优惠金额
+    Money received; // 实收金额 (negative: money paid back)
+    QString remark; // 备注, trimmed when written
 
-    Money debt() const { return charged - discount - received; }   // 欠费金额
+    Money debt() const { return charged - discount - received; } // 欠费金额
 };
 
 // Courses taken: fee total, discount, money received.
@@ -33,9 +33,9 @@ void write(const Record& record, const QString& operatorName);
 
 // The per-student figures, sums over the student's rows (0 when none).
 struct Figures {
-    Money due;       // 优惠后应收: sum(应付金额 - 优惠金额)
-    Money received;  // 实际收款 / 已付金额: sum(实收金额)
-    Money debt;      // 欠款: sum(欠费金额); negative is a credit
+    Money due;      // 优惠后应收: sum(应付金额 - 优惠金额)
+    Money received; // 实际收款 / 已付金额: sum(实收金额)
+    Money debt;     // 欠款: sum(欠费金额); negative is a credit
 };
 Figures figures(const QString& number);
 

@@ -20,8 +20,9 @@ void add(const Enquiry& e)
 {
     Params p = texts(e);
     p.insert(QStringLiteral("zjrq"), Clock::today());
-    kelvraDMForm->mainADOC.exec(QStringLiteral("insert into [意向学员] ([学员姓名],[联系电话],[联系地址],[增加日期],[备注信息]) "
-                                               "values(:xyxm,:lxdh,:lxdz,:zjrq,:bzxx)"),
+    kelvraDMForm->mainADOC.exec(QStringLiteral(
+                                    "insert into [意向学员] ([学员姓名],[联系电话],[联系地址],[增加日期],[备注信息]) "
+                                    "values(:xyxm,:lxdh,:lxdz,:zjrq,:bzxx)"),
                                 p);
 }
 

@@ -16,19 +16,16 @@ QString dayCount(const QDate& start, const QDate& end)
 
 void save(const Student& s, const Period& p, qint64 leaveNo, const QString& operatorName)
 {
-    Params params{{QStringLiteral("xybh"), s.number},
-                  {QStringLiteral("xyxm"), s.name},
-                  {QStringLiteral("lxdh"), s.phone},
-                  {QStringLiteral("zjhm"), s.documentNo},
-                  {QStringLiteral("qjrq"), Clock::today()},
-                  {QStringLiteral("ksrq"), p.start},
-                  {QStringLiteral("jsrq"), p.end},
-                  {QStringLiteral("czy"), operatorName},
+    Params params{{QStringLiteral("xybh"), s.number},        {QStringLiteral("xyxm"), s.name},
+                  {QStringLiteral("lxdh"), s.phone},         {QStringLiteral("zjhm"), s.documentNo},
+                  {QStringLiteral("qjrq"), Clock::today()},  {QStringLiteral("ksrq"), p.start},
+                  {QStringLiteral("jsrq"), p.end},           {QStringLiteral("czy"), operatorName},
                   {QStringLiteral("bz"), p.remark.trimmed()}};
     Database& db = kelvraDMForm->mainADOC;
     if (leaveNo <= 0) {
-        db.exec(QStringLiteral("insert into [学员请假] ([学员编号],[学员姓名],[联系电话],[证件号码],[请假日期],[开始日期],[结束日期],[操作员],[备注]) "
-                               "values(:xybh,:xyxm,:lxdh,:zjhm,:qjrq,:ksrq,:jsrq,:czy,:bz)"),
+        db.exec(QStringLiteral(
+                    "insert into [学员请假] ([学员编号],[学员姓名],[联系电话],[证件号码],[请假日期],[开始日期],[结束日期],[操作员],[备注]) "
+                    "values(:xybh,:xyxm,:lxdh,:zjhm,:qjrq,:ksrq,:jsrq,:czy,:bz)"),
                 params);
         return;
     }

@@ -41,8 +41,7 @@ int insertReminders(Database& db, const QString& where, const Params& p)
 // February in a common year) from :from (today) to :to (today + days).
 const QString kBirthday = u"(case when substr([学员生日],6,5)='02-29' and :leap=0 then :year||'-02-28' "
                           "else :year||'-'||substr([学员生日],6,5) end)"_s;
-const QString kBirthdayWithin = u"[学员生日] is not null and "_s + kBirthday + u">=:from and "_s + kBirthday
-                                + u"<=:to"_s;
+const QString kBirthdayWithin = u"[学员生日] is not null and "_s + kBirthday + u">=:from and "_s + kBirthday + u"<=:to"_s;
 const QString kPhone = u"ifnull([移动电话],'')||'；'||ifnull([固定电话],'')"_s;
 
 Params birthdayParams(const QDate& today, int days)
@@ -155,9 +154,7 @@ int fillQuery(Database& db, Query query, const QueryRange& range, const QDate& t
             rows = insertBirthdayReminders(db, today, days);
             rows += insertReminders(db, {}, {});
             break;
-        case Query::Birthdays:
-            rows = insertBirthdayReminders(db, today, days);
-            break;
+        case Query::Birthdays: rows = insertBirthdayReminders(db, today, days); break;
         case Query::Once:
             rows = insertReminders(db, u"[提醒类型]='一次性' and [提醒时间]>=:from and [提醒时间]<=:to"_s,
                                    {{u"from"_s, range.from + u" 00:00:00"_s}, {u"to"_s, range.to + u" 23:59:59"_s}});
@@ -166,13 +163,15 @@ int fillQuery(Database& db, Query query, const QueryRange& range, const QDate& t
             rows = insertReminders(db, u"[提醒类型]='每天' and [提醒时间]>=:from and [提醒时间]<=:to"_s, r);
             break;
         case Query::Monthly:
-            rows = insertReminders(db, u"[提醒类型]='每月' and "_s + kDayShape + u" and "_s + kDay + u">=:from and "_s
-                                           + kDay + u"<=:to"_s,
+            rows = insertReminders(db,
+                                   u"[提醒类型]='每月' and "_s + kDayShape + u" and "_s + kDay + u">=:from and "_s
+                                       + kDay + u"<=:to"_s,
                                    r);
             break;
         case Query::Yearly:
-            rows = insertReminders(db, u"[提醒类型]='每年' and "_s + kMonthDayShape + u" and "_s + kMonthDay
-                                           + u">=:from and "_s + kMonthDay + u"<=:to"_s,
+            rows = insertReminders(db,
+                                   u"[提醒类型]='每年' and "_s + kMonthDayShape + u" and "_s + kMonthDay
+                                       + u">=:from and "_s + kMonthDay + u"<=:to"_s,
                                    r);
             break;
         }
@@ -191,14 +190,15 @@ Daily fillDaily(Database& db, const QDate& today, int days)
                                   + u" order by [学员编号]"_s,
                               birthdayParams(today, days));
         db.exec(u"delete from [临时事件提醒]"_s);
-        d.reminders = insertReminders(
-            db,
-            u"([提醒类型]='一次性' and "_s + kDateShape + u" and "_s + kDate + u"=:today) or [提醒类型]='每天' or "
-                "([提醒类型]='每月' and "_s + kDayShape + u" and "_s + kDay + u"=:dd) or ([提醒类型]='每年' and "_s
-                + kMonthDayShape + u" and "_s + kMonthDay + u"=:md)"_s,
-            {{u"today"_s, today.toString(u"yyyy-MM-dd"_s)},
-             {u"dd"_s, two(today.day())},
-             {u"md"_s, today.toString(u"MM-dd"_s)}});
+        d.reminders = insertReminders(db,
+                                      u"([提醒类型]='一次性' and "_s + kDateShape + u" and "_s + kDate
+                                          + u"=:today) or [提醒类型]='每天' or "
+                                            "([提醒类型]='每月' and "_s
+                                          + kDayShape + u" and "_s + kDay + u"=:dd) or ([提醒类型]='每年' and "_s
+                                          + kMonthDayShape + u" and "_s + kMonthDay + u"=:md)"_s,
+                                      {{u"today"_s, today.toString(u"yyyy-MM-dd"_s)},
+                                       {u"dd"_s, two(today.day())},
+                                       {u"md"_s, today.toString(u"MM-dd"_s)}});
     });
     return d;
 }

@@ -25,25 +25,22 @@ QString yearlyTime(int month, int day, const QString& time);
 // texts) can ever fall due. 每月: a day 01–31 (a month without that day
 // skips it). 每年: a month 01–12 and a day that month has in some year
 // (02-29 in leap years).
-enum class DayFault { None,
-                      NoSuchDay,
-                      NoSuchMonth,
-                      NotInMonth };
+enum class DayFault { None, NoSuchDay, NoSuchMonth, NotInMonth };
 DayFault monthlyDayFault(const QString& day);
 DayFault yearlyDayFault(const QString& month, const QString& day);
 
 // The parts of a stored time text, read by position; a part the text is too
 // short for is empty.
 struct TimeParts {
-    QString date;    // 一次性: yyyy-mm-dd
-    QString time;    // hh:nn:ss
-    QString day;     // 每月, 每年: dd
-    QString month;   // 每年: mm
+    QString date;  // 一次性: yyyy-mm-dd
+    QString time;  // hh:nn:ss
+    QString day;   // 每月, 每年: dd
+    QString month; // 每年: mm
 };
 TimeParts parts(const QString& type, const QString& text);
 
 struct Reminder {
-    qint64 id = 0;   // 编号; 0 for a new reminder
+    qint64 id = 0; // 编号; 0 for a new reminder
     QString number, name, phone, type, time, text;
 };
 // Inserts a new reminder or rewrites every column of an existing one.
@@ -58,7 +55,7 @@ void save(Database& db, const Reminder& r);
 // The reminder query of the reminder screen, into 临时事件提醒.
 enum class Query { All, Birthdays, Once, Daily, Monthly, Yearly };
 struct QueryRange {
-    QString from, to;   // Once: yyyy-mm-dd; Daily: hh:nn:ss; Monthly: dd; Yearly: mm-dd
+    QString from, to; // Once: yyyy-mm-dd; Daily: hh:nn:ss; Monthly: dd; Yearly: mm-dd
 };
 // All: the birthdays within days, then every reminder in table order.
 // Birthdays: the birthdays within days. Others: reminders of that type in

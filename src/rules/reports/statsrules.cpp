@@ -27,12 +27,9 @@ QString studentLike(const QString& text)
 const QList<filter::Column>& columns()
 {
     static const QList<filter::Column> all = {
-        {QStringLiteral("学员编号"), FieldKind::Text},
-        {QStringLiteral("学员姓名"), FieldKind::Text},
-        {QStringLiteral("登记时间"), FieldKind::DateTime},
-        {QStringLiteral("报名时间"), FieldKind::DateTime},
-        {QStringLiteral("入学时间"), FieldKind::DateTime},
-        {QStringLiteral("课程名称"), FieldKind::Text},
+        {QStringLiteral("学员编号"), FieldKind::Text},     {QStringLiteral("学员姓名"), FieldKind::Text},
+        {QStringLiteral("登记时间"), FieldKind::DateTime}, {QStringLiteral("报名时间"), FieldKind::DateTime},
+        {QStringLiteral("入学时间"), FieldKind::DateTime}, {QStringLiteral("课程名称"), FieldKind::Text},
     };
     return all;
 }
@@ -90,8 +87,7 @@ int countInto(Database& db, const QString& key, const QString& table, const Wher
 
 QString checkinFilter(const Period& period, const QString& student)
 {
-    return QStringLiteral("[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'")
-               .arg(day(period.from), day(period.to))
+    return QStringLiteral("[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'").arg(day(period.from), day(period.to))
            + studentLike(student);
 }
 
@@ -211,18 +207,17 @@ int countCheckins(Database& db, CheckinCount kind, const Period& period)
                         {QStringLiteral("d2"), QDateTime(period.to, QTime(23, 59, 59))}};
     if (kind == CheckinCount::ByDay)
         return refill(db, QStringLiteral("学员统计"),
-                      QStringLiteral(
-                          "insert into [学员统计] ([统计项目],[学员人数]) "
-                          "with recursive [日](d) as ("
-                          " select substr(min([登记时间]),1,10) from [学员上课登记]"
-                          "  where [登记时间] >= :d1 and [登记时间] <= :d2"
-                          " union all"
-                          " select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
-                          "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= :d2)"
-                          " from [日] where d is not null) "
-                          "select d, (select count(*) from [学员上课登记] k"
-                          " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') "
-                          "from [日] where d is not null"),
+                      QStringLiteral("insert into [学员统计] ([统计项目],[学员人数]) "
+                                     "with recursive [日](d) as ("
+                                     " select substr(min([登记时间]),1,10) from [学员上课登记]"
+                                     "  where [登记时间] >= :d1 and [登记时间] <= :d2"
+                                     " union all"
+                                     " select (select substr(min(k.[登记时间]),1,10) from [学员上课登记] k"
+                                     "  where k.[登记时间] > [日].d || ' 23:59:59' and k.[登记时间] <= :d2)"
+                                     " from [日] where d is not null) "
+                                     "select d, (select count(*) from [学员上课登记] k"
+                                     " where k.[登记时间] >= d || ' 00:00:00' and k.[登记时间] <= d || ' 23:59:59') "
+                                     "from [日] where d is not null"),
                       bounds);
     // Months: a month of any year ends before "yyyy-mm-31 23:59:59" in the
     // stored form; the first and last months are cut to the period.

@@ -49,7 +49,7 @@ int rebuildRecent(Database& db, const QDate& today, int days, const QString& tex
 inline constexpr int kMaxRecentDays = 36500;
 
 // 学员统计 for the charts: label 统计项目, count 学员人数.
-enum class CheckinCount { ByDay, ByMonth, ByCourse }; // 按日 / 按月 / 按课程分析
+enum class CheckinCount { ByDay, ByMonth, ByCourse };          // 按日 / 按月 / 按课程分析
 enum class StudentCount { ByMonth, ByYear, BySex, ByChannel }; // by 入学时间, 学员性别, 报名途径
 // Check-ins of the period: by day "yyyy-MM-dd", by month "MM月" (the same
 // month of every year together), by course name.

@@ -84,7 +84,8 @@ Numbering numbering()
 Proposal proposeNumber(int digits)
 {
     Database& db = kelvraDMForm->mainADOC;
-    const QVariant first = db.scalar(QStringLiteral("select [学员编号] from [学员基本信息] order by [学员编号] DESC limit 1"));
+    const QVariant first = db.scalar(
+        QStringLiteral("select [学员编号] from [学员基本信息] order by [学员编号] DESC limit 1"));
     std::optional<qint64> highest = first.isNull() ? std::optional<qint64>(0) : countable(first.toString());
     if (!highest) {
         // The numerically highest all-digit number: longest once leading
@@ -104,8 +105,9 @@ void add(const Student& student, const QList<Enrolment::Course>& courses, Money 
 {
     Database& db = kelvraDMForm->mainADOC;
     db.transaction([&] {
-        db.exec(QStringLiteral("insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
-                               "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
+        db.exec(QStringLiteral(
+                    "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
+                    "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
                 particulars(student));
         Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount, received, remark,
                         operatorName);
@@ -117,9 +119,10 @@ void add(const Student& student, const QList<Enrolment::Course>& courses, Money 
 void update(const Student& student)
 {
     kelvraDMForm->mainADOC.exec(
-        QStringLiteral("update [学员基本信息] set [学员姓名]=:xyxm,[入学时间]=:rxsj,[移动电话]=:yddh,[固定电话]=:gddh,[学员生日]=:xysr,"
-                       "[学员性别]=:xyxb,[学员状态]=:xyzt,[报名途径]=:bmtj,[证件类型]=:zjlx,[证件号码]=:zjhm,[联系地址]=:lxdz,"
-                       "[备注信息]=:bzxx,[学员照片]=:xyzp where [学员编号]=:xybh"),
+        QStringLiteral(
+            "update [学员基本信息] set [学员姓名]=:xyxm,[入学时间]=:rxsj,[移动电话]=:yddh,[固定电话]=:gddh,[学员生日]=:xysr,"
+            "[学员性别]=:xyxb,[学员状态]=:xyzt,[报名途径]=:bmtj,[证件类型]=:zjlx,[证件号码]=:zjhm,[联系地址]=:lxdz,"
+            "[备注信息]=:bzxx,[学员照片]=:xyzp where [学员编号]=:xybh"),
         particulars(student));
 }
 

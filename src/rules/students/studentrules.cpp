@@ -21,8 +21,8 @@ QString quoteFilterText(const QString& text)
 QString numberOrNameFilter(const QString& text)
 {
     const QString t = text.trimmed();
-    return FilterText::anyOf({FilterText::contains(QStringLiteral("学员编号"), t),
-                              FilterText::contains(QStringLiteral("学员姓名"), t)});
+    return FilterText::anyOf(
+        {FilterText::contains(QStringLiteral("学员编号"), t), FilterText::contains(QStringLiteral("学员姓名"), t)});
 }
 
 QString paddedNumber(const QString& typed, int digits)
@@ -38,10 +38,7 @@ QString paddedNumber(const QString& typed, int digits)
 
 QString activeFilter() { return FilterText::equals(QStringLiteral("学员状态"), QStringLiteral("正常")); }
 
-QString contactPhone(const QString& mobile, const QString& fixed)
-{
-    return mobile + QStringLiteral("；") + fixed;
-}
+QString contactPhone(const QString& mobile, const QString& fixed) { return mobile + QStringLiteral("；") + fixed; }
 
 qint64 attendanceCount(const QString& number)
 {
@@ -67,8 +64,9 @@ void saveStudyRecord(const QString& number, const QString& text)
     p.insert(QStringLiteral("xxqk"), text.trimmed());
     Database& db = kelvraDMForm->mainADOC;
     db.transaction([&] {
-        const bool exists = Values::asInt(db.scalar(
-                                QStringLiteral("select count(*) from [学员学习情况] where [学员编号]=:xybh"), p)) > 0;
+        const bool exists = Values::asInt(
+                                db.scalar(QStringLiteral("select count(*) from [学员学习情况] where [学员编号]=:xybh"), p))
+                            > 0;
         if (exists)
             db.exec(QStringLiteral("update [学员学习情况] set [学习情况]=:xxqk where [学员编号]=:xybh"), p);
         else

@@ -16,7 +16,7 @@
 namespace {
 constexpr int kUserWidths[] = {80};
 constexpr int kRightsWidths[] = {0, 120, 140, 80};
-}
+} // namespace
 
 TczszForm::TczszForm(QWidget* parent)
     : QDialog(parent)
@@ -47,9 +47,8 @@ TczszForm::TczszForm(QWidget* parent)
 
     Kit::on(DBGrid1, &DBGrid::cellClicked, this, &TczszForm::DBGrid1CellClick);
     Kit::on(&dm.ADODS_gzry, &TableSource::currentRowChanged, this, &TczszForm::DBGrid1CellClick);
-    connect(DBGrid2, &DBGrid::cellClicked, this, [this](int row, const QString&, bool isBool) {
-        Kit::guarded([&] { DBGrid2CellClick(row, isBool); });
-    });
+    connect(DBGrid2, &DBGrid::cellClicked, this,
+            [this](int row, const QString&, bool isBool) { Kit::guarded([&] { DBGrid2CellClick(row, isBool); }); });
     Kit::onClick(BitBtn1, this, &TczszForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TczszForm::BitBtn2Click);
 }

@@ -12,10 +12,10 @@ class TczszForm : public QDialog {
 public:
     explicit TczszForm(QWidget* parent = nullptr);
 
-    DBGrid* DBGrid1;   // operators, ADODS_gzry
-    DBGrid* DBGrid2;   // rights of the current operator, ADOQ_czqx
-    QPushButton* BitBtn1;   // 增加
-    QPushButton* BitBtn2;   // 删除
+    DBGrid* DBGrid1;      // operators, ADODS_gzry
+    DBGrid* DBGrid2;      // rights of the current operator, ADOQ_czqx
+    QPushButton* BitBtn1; // 增加
+    QPushButton* BitBtn2; // 删除
 
     // Whose rights the rights grid shows; empty when none.
     QString rightsOperator() const { return m_shown; }

@@ -13,10 +13,10 @@ class TbackupForm : public QDialog {
 public:
     explicit TbackupForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;       // 备份路径
-    QPushButton* BitBtn1;   // 备份
-    QPushButton* BitBtn2;   // 选择路径
-    QPushButton* BitBtn3;   // 取消
+    QLineEdit* Edit1;     // 备份路径
+    QPushButton* BitBtn1; // 备份
+    QPushButton* BitBtn2; // 选择路径
+    QPushButton* BitBtn3; // 取消
 
     // The box holds the default backup folder (made when missing).
     void prepare();

@@ -79,7 +79,8 @@ void TrestoreForm::BitBtn1Click()
         return;
     }
     // Everything entered since the backup goes: the operator says so first.
-    if (!Messages::confirm(QStringLiteral("恢复数据将用所选备份覆盖当前的全部数据，确定继续吗？"), QStringLiteral("数据恢复")))
+    if (!Messages::confirm(QStringLiteral("恢复数据将用所选备份覆盖当前的全部数据，确定继续吗？"),
+                           QStringLiteral("数据恢复")))
         return;
     try {
         candidate->commit(dm, key);

@@ -10,10 +10,10 @@ class TrestoreForm : public QDialog {
 public:
     explicit TrestoreForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;       // 还原文件
-    QPushButton* BitBtn1;   // 恢复
-    QPushButton* BitBtn2;   // 选择文件
-    QPushButton* BitBtn3;   // 取消
+    QLineEdit* Edit1;     // 还原文件
+    QPushButton* BitBtn1; // 恢复
+    QPushButton* BitBtn2; // 选择文件
+    QPushButton* BitBtn3; // 取消
 
     // The box holds the default backup folder.
     void prepare();

@@ -5,7 +5,6 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 
-
 TgzrysingleForm::TgzrysingleForm(QWidget* parent)
     : QDialog(parent)
 {
@@ -62,8 +61,7 @@ void TgzrysingleForm::BitBtn1Click()
         Edit3->clear();
         Edit2->setFocus();
         return;
-    case Staff::Check::Ok:
-        break;
+    case Staff::Check::Ok: break;
     }
     Staff::create(name, password);
     accept();

@@ -9,11 +9,11 @@ class TgzrysingleForm : public QDialog {
 public:
     explicit TgzrysingleForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;   // 操作人员
-    QLineEdit* Edit2;   // 操作密码
-    QLineEdit* Edit3;   // 重复密码
-    QPushButton* BitBtn1;   // 确定
-    QPushButton* BitBtn2;   // 取消
+    QLineEdit* Edit1;     // 操作人员
+    QLineEdit* Edit2;     // 操作密码
+    QLineEdit* Edit3;     // 重复密码
+    QPushButton* BitBtn1; // 确定
+    QPushButton* BitBtn2; // 取消
 
     // Empties the three boxes.
     void prepare();

@@ -24,12 +24,12 @@ class TqtszForm : public QDialog {
 public:
     explicit TqtszForm(QWidget* parent = nullptr);
 
-    QCheckBox* CheckBox1;        // 软件运行时启动每日提醒
-    QLineEdit* Edit1;            // 会员生日提前 … 天提醒
-    MouseUpCheckBox* CheckBox2;  // 添加学员时学员自动编号
-    QLineEdit* Edit2;            // 学员编号位数
-    QPushButton* BitBtn1;        // 保存
-    QPushButton* BitBtn2;        // 退出
+    QCheckBox* CheckBox1;       // 软件运行时启动每日提醒
+    QLineEdit* Edit1;           // 会员生日提前 … 天提醒
+    MouseUpCheckBox* CheckBox2; // 添加学员时学员自动编号
+    QLineEdit* Edit2;           // 学员编号位数
+    QPushButton* BitBtn1;       // 保存
+    QPushButton* BitBtn2;       // 退出
 
     // Fills the boxes from the settings row.
     void prepare();

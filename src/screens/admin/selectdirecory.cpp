@@ -21,7 +21,8 @@ protected:
     {
         if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
             auto* view = qobject_cast<QTreeView*>(watched->parent());
-            const QModelIndex at = view ? view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint()) : QModelIndex();
+            const QModelIndex at = view ? view->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint())
+                                        : QModelIndex();
             if (at.isValid())
                 view->setCurrentIndex(at);
         }

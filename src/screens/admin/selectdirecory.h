@@ -15,10 +15,10 @@ class TselctdirectoryForm : public QDialog {
 public:
     explicit TselctdirectoryForm(QWidget* parent = nullptr);
 
-    QGroupBox* GroupBox1;        // 选择路径
-    QTreeView* ShellTreeView1;   // the folders
-    QPushButton* BitBtn1;        // 确定
-    QPushButton* BitBtn2;        // 取消
+    QGroupBox* GroupBox1;      // 选择路径
+    QTreeView* ShellTreeView1; // the folders
+    QPushButton* BitBtn1;      // 确定
+    QPushButton* BitBtn2;      // 取消
     QFileSystemModel* folders;
 
     // Opens the tree at `start` (or the home folder when it is not a folder).

@@ -15,10 +15,11 @@ TsjqlForm::TsjqlForm(QWidget* parent)
     setWindowTitle(QStringLiteral("数据清理"));
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("开始清理"));
     Memo1 = Kit::memo(this, "Memo1");
-    layOutMaintenance(this, BitBtn1, Memo1,
-                      {QStringLiteral("    系统数据只能清理一次，请慎重使"), QStringLiteral("用本功能。本功能清除学员课程、事件"),
-                       QStringLiteral("提醒、学员请假、学员交费记录、学员"), QStringLiteral("上课登记、学员学习情况等信息，系统"),
-                       QStringLiteral("各项基本档案各项数据不在清理范围，"), QStringLiteral("继续保留。如需清除请用户自行删除。")});
+    layOutMaintenance(
+        this, BitBtn1, Memo1,
+        {QStringLiteral("    系统数据只能清理一次，请慎重使"), QStringLiteral("用本功能。本功能清除学员课程、事件"),
+         QStringLiteral("提醒、学员请假、学员交费记录、学员"), QStringLiteral("上课登记、学员学习情况等信息，系统"),
+         QStringLiteral("各项基本档案各项数据不在清理范围，"), QStringLiteral("继续保留。如需清除请用户自行删除。")});
     Kit::onClick(BitBtn1, this, &TsjqlForm::BitBtn1Click);
 }
 

@@ -9,8 +9,8 @@ class TsjqlForm : public QDialog {
 public:
     explicit TsjqlForm(QWidget* parent = nullptr);
 
-    QPushButton* BitBtn1;    // 开始清理
-    QPlainTextEdit* Memo1;   // the note
+    QPushButton* BitBtn1;  // 开始清理
+    QPlainTextEdit* Memo1; // the note
 
 public slots:
     void BitBtn1Click();

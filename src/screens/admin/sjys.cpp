@@ -13,7 +13,8 @@
 
 void layOutMaintenance(QDialog* dialog, QPushButton* start, QPlainTextEdit* note, const QStringList& lines)
 {
-    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    dialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint
+                           | Qt::WindowTitleHint);
     start->setFixedSize(150, 50);
     note->setReadOnly(true);
     note->setPlainText(lines.join(QString()));
@@ -33,9 +34,10 @@ TsjysForm::TsjysForm(QWidget* parent)
     BitBtn1 = Kit::button(this, "BitBtn1", QStringLiteral("开始压缩"));
     Memo1 = Kit::memo(this, "Memo1");
     layOutMaintenance(this, BitBtn1, Memo1,
-                      {QStringLiteral("    随着输入数据的增多，数据库文件"), QStringLiteral("自然会相应加大。本系统具有数据压缩"),
-                       QStringLiteral("功能，以便于更快地搜索数据。用户在"), QStringLiteral("使用本功能前必须关闭主窗口以外的其"),
-                       QStringLiteral("它所有窗口。")});
+                      {QStringLiteral("    随着输入数据的增多，数据库文件"),
+                       QStringLiteral("自然会相应加大。本系统具有数据压缩"),
+                       QStringLiteral("功能，以便于更快地搜索数据。用户在"),
+                       QStringLiteral("使用本功能前必须关闭主窗口以外的其"), QStringLiteral("它所有窗口。")});
     Kit::onClick(BitBtn1, this, &TsjysForm::BitBtn1Click);
 }
 
@@ -59,8 +61,8 @@ void TsjysForm::BitBtn1Click()
             studentPanel()->resetStudentPanel();
         // The reason (who holds the file, a full disk) folded under the system's words.
         Messages::show(Messages::defaultCaption(),
-                       QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"), MsgIcon::Warning,
-                       MsgButtons::Ok, why);
+                       QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"),
+                       MsgIcon::Warning, MsgButtons::Ok, why);
         return;
     }
     studentPanel()->resetStudentPanel();

@@ -9,8 +9,8 @@ class TsjysForm : public QDialog {
 public:
     explicit TsjysForm(QWidget* parent = nullptr);
 
-    QPushButton* BitBtn1;    // 开始压缩
-    QPlainTextEdit* Memo1;   // the note
+    QPushButton* BitBtn1;  // 开始压缩
+    QPlainTextEdit* Memo1; // the note
 
 public slots:
     void BitBtn1Click();

@@ -10,9 +10,9 @@ class TsrfForm : public QDialog {
 public:
     explicit TsrfForm(QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1;   // the input methods this machine offers
-    QPushButton* BitBtn1;   // 确定
-    QPushButton* BitBtn2;   // 取消
+    QComboBox* ComboBox1; // the input methods this machine offers
+    QPushButton* BitBtn1; // 确定
+    QPushButton* BitBtn2; // 取消
 
 public slots:
     void BitBtn1Click();

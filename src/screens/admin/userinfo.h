@@ -8,11 +8,11 @@ class TuserinfoForm : public QDialog {
 public:
     explicit TuserinfoForm(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1;   // 用户名称
-    QLineEdit* Edit2;   // 联系地址
-    QLineEdit* Edit3;   // 联系电话
-    QLineEdit* Edit4;   // 邮政编码
-    QLineEdit* Edit5;   // Email
+    QLineEdit* Edit1; // 用户名称
+    QLineEdit* Edit2; // 联系地址
+    QLineEdit* Edit3; // 联系电话
+    QLineEdit* Edit4; // 邮政编码
+    QLineEdit* Edit5; // Email
 
     // 用户名称 as last saved (or read at login); the receipt prints it.
     QString SchoolName;

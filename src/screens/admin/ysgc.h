@@ -8,7 +8,7 @@ class TysgcForm : public QDialog {
 public:
     explicit TysgcForm(QWidget* parent = nullptr);
 
-    QLabel* Panel1;   // the progress text
+    QLabel* Panel1; // the progress text
 
     // Shows the window (not modal) with its caption and text, painted at once.
     void begin(const QString& caption, const QString& text);

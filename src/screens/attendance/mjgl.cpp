@@ -101,7 +101,8 @@ TmjglForm::TmjglForm(QWidget* parent)
     today->addWidget(Label16, 1);
 
     DBGrid1 = Kit::grid(this, "DBGrid1", &courseList(), kCourseWidths, GridVariant::C);
-    auto* hint = new QLabel(QStringLiteral("在左边列表中选择当天要上的课\n程(打勾后状态为选中)，只有上\n该课程的学员才能登记上课。"), this);
+    auto* hint = new QLabel(
+        QStringLiteral("在左边列表中选择当天要上的课\n程(打勾后状态为选中)，只有上\n该课程的学员才能登记上课。"), this);
     hint->setStyleSheet(QStringLiteral("color: red;"));
     CheckBox1 = Kit::checkBox(this, "CheckBox1", QStringLiteral("保存表中选择中的课程"));
     auto* side = new QVBoxLayout;
@@ -147,9 +148,8 @@ TmjglForm::TmjglForm(QWidget* parent)
     Kit::takesChinese({Edit1, Edit4});
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TmjglForm::Edit1KeyPress);
     Kit::on(SpeedButton1, &QToolButton::clicked, this, &TmjglForm::SpeedButton1Click);
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
-        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tickColumn) { Kit::guarded([&] { DBGrid1CellClick(tickColumn); }); });
     Kit::on(Edit4, &QLineEdit::textChanged, this, &TmjglForm::Edit4Change);
     Kit::onClick(BitBtn1, this, &TmjglForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TmjglForm::BitBtn2Click);
@@ -232,7 +232,8 @@ bool TmjglForm::showStudent(const QString& number)
     Label21->setText(s.asString(QStringLiteral("学员状态")));
     const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
     Label22->setText(Values::dateText(enrolled.date()));
-    Label25->setText(StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
+    Label25->setText(
+        StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
     Label26->setText(s.asString(QStringLiteral("联系地址")));
     Memo1->setPlainText(s.asString(QStringLiteral("备注信息")));
     PhotoPath = s.asString(QStringLiteral("学员照片"));

@@ -46,9 +46,8 @@ TxypldjForm::TxypldjForm(QWidget* parent)
     root->addWidget(split, 1);
 
     Kit::on(TreeView1, &QTreeWidget::itemClicked, this, &TxypldjForm::TreeView1Click);
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {
-        Kit::guarded([&] { DBGrid1CellClick(tick); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tick) { Kit::guarded([&] { DBGrid1CellClick(tick); }); });
     Kit::on(N1, &QAction::triggered, this, &TxypldjForm::N1Click);
     Kit::on(N2, &QAction::triggered, this, &TxypldjForm::N2Click);
     Kit::onClick(SpeedButton1, this, &TxypldjForm::SpeedButton1Click);

@@ -17,13 +17,13 @@ public:
     // The tree of active courses and an empty class list.
     void prepare();
 
-    QToolButton* SpeedButton1;   // 上课登记
-    QToolButton* SpeedButton2;   // 退出
+    QToolButton* SpeedButton1; // 上课登记
+    QToolButton* SpeedButton2; // 退出
     QTreeWidget* TreeView1;
-    DBGrid* DBGrid1;             // 临时批量登记
+    DBGrid* DBGrid1; // 临时批量登记
     QMenu* PopupMenu1;
-    QAction* N1;                 // 全部选中
-    QAction* N2;                 // 全部取消
+    QAction* N1; // 全部选中
+    QAction* N2; // 全部取消
 
     // The course name chosen in the tree; empty when none.
     QString SelectedCourse;

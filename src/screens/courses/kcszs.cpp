@@ -55,7 +55,8 @@ TkcszsForm::TkcszsForm(QWidget* parent)
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
     setFixedSize(sizeHint().expandedTo(QSize(380, 0)));
 
-    EnterMovesFocus::install({Edit1, Edit2, CheckBox1, DateEdit1, DateEdit2, Edit3, CurrencyEdit1, Edit4, ComboBox1, Edit5});
+    EnterMovesFocus::install(
+        {Edit1, Edit2, CheckBox1, DateEdit1, DateEdit2, Edit3, CurrencyEdit1, Edit4, ComboBox1, Edit5});
     Kit::takesChinese({Edit1, Edit2, Edit5});
     Kit::onClick(BitBtn1, this, &TkcszsForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, [this] { reject(); });

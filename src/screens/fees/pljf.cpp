@@ -66,9 +66,8 @@ TpljfForm::TpljfForm(QWidget* parent)
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}));
 
     Kit::takesChinese({Edit1});
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {
-        Kit::guarded([&] { DBGrid1CellClick(tick); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tick) { Kit::guarded([&] { DBGrid1CellClick(tick); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TpljfForm::CurrencyEdit1Change);
     Kit::on(CurrencyEdit2, &QLineEdit::textChanged, this, &TpljfForm::CurrencyEdit2Change);
     Kit::onClick(BitBtn1, this, &TpljfForm::BitBtn1Click);

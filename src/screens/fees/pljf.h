@@ -20,16 +20,16 @@ public:
     // The active catalogue courses, unticked, for `students` ticked students.
     void prepare(int students);
 
-    QLabel* Label1;            // 共选择了N位学员
-    DBGrid* DBGrid1;           // 选择课程
-    QLabel* Label4;            // 共选课程N门
-    QLabel* Label5;            // 费用合计T元
-    MoneyEdit* CurrencyEdit1;  // 优惠金额
-    MoneyEdit* CurrencyEdit2;  // 实收金额
-    QLabel* Label6;            // 欠款：X元
-    QLineEdit* Edit1;          // 交费备注
-    QPushButton* BitBtn1;      // 保存
-    QPushButton* BitBtn2;      // 退出
+    QLabel* Label1;           // 共选择了N位学员
+    DBGrid* DBGrid1;          // 选择课程
+    QLabel* Label4;           // 共选课程N门
+    QLabel* Label5;           // 费用合计T元
+    MoneyEdit* CurrencyEdit1; // 优惠金额
+    MoneyEdit* CurrencyEdit2; // 实收金额
+    QLabel* Label6;           // 欠款：X元
+    QLineEdit* Edit1;         // 交费备注
+    QPushButton* BitBtn1;     // 保存
+    QPushButton* BitBtn2;     // 退出
 
     // The courses ticked in the pick list and their fee total, as the rows say.
     Enrolment::Tally tally() const;

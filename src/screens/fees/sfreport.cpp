@@ -12,7 +12,6 @@ constexpr double kColumns[] = {0, 160, 240, 320, 400, 480, 560};
 
 } // namespace
 
-
 TsfreportForm::TsfreportForm(QObject* parent)
     : QObject(parent),
       QuickRep1(new Report(caption(), this))
@@ -37,9 +36,9 @@ TsfreportForm::TsfreportForm(QObject* parent)
     ReportBand* header = QuickRep1->addBand(BandKind::ColumnHeader, mm(25));
     ReportBand* detail = QuickRep1->addBand(BandKind::Detail, mm(25));
     const QString captions[] = {QStringLiteral("培训课程"), QStringLiteral("开课时间"), QStringLiteral("结束时间"),
-                                QStringLiteral("次数"), QStringLiteral("课时"), QStringLiteral("金额")};
+                                QStringLiteral("次数"),     QStringLiteral("课时"),     QStringLiteral("金额")};
     const QString fields[] = {QStringLiteral("课程名称"), QStringLiteral("开课时间"), QStringLiteral("结束时间"),
-                              QStringLiteral("次数"), QStringLiteral("课时"), QStringLiteral("金额")};
+                              QStringLiteral("次数"),     QStringLiteral("课时"),     QStringLiteral("金额")};
     for (int c = 0; c < 6; ++c) {
         const QRectF cell(mm(kColumns[c]), 0, mm(kColumns[c + 1] - kColumns[c]), mm(25));
         header->addBox(QStringLiteral("QRShape%1").arg(c + 1), cell);

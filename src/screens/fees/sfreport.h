@@ -25,4 +25,3 @@ public:
     ReportLabel* QRLabel12; // summary line
     ReportLabel* QRLabel14; // 经办人
 };
-

@@ -35,10 +35,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, 
 }
 
 // The text of a date box as a date; invalid when it holds anything else.
-QDate boxDate(const QDateEdit* box)
-{
-    return QDate::fromString(box->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-}
+QDate boxDate(const QDateEdit* box) { return QDate::fromString(box->text().trimmed(), QStringLiteral("yyyy-MM-dd")); }
 } // namespace
 
 TxyjfForm::TxyjfForm(QWidget* parent)
@@ -169,8 +166,7 @@ void TxyjfForm::BitBtn1Click()
     } else {
         const QDate first = boxDate(DateEdit1);
         const QDate last = boxDate(DateEdit2);
-        QDateEdit* bad = !first.isValid() ? DateEdit1 : !last.isValid() ? DateEdit2
-                                                                        : nullptr;
+        QDateEdit* bad = !first.isValid() ? DateEdit1 : !last.isValid() ? DateEdit2 : nullptr;
         if (bad) {
             Messages::error(QStringLiteral("查询日期不正确，请按yyyy-mm-dd输入日期！"));
             bad->setFocus();

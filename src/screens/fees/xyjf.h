@@ -48,7 +48,7 @@ public slots:
 private:
     void showPeriod(const Arrears::Period& period, const QString& typed);
 
-    Arrears::Period m_period;   // what the lists show
+    Arrears::Period m_period; // what the lists show
     QString m_typed;
     bool m_shown = false;
 };

@@ -124,8 +124,7 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox1}));
 
     // The picker lies over the dialog, below the number box.
-    Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4",
-                               StudentPicker::Placement::BelowNumberBox);
+    Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4", StudentPicker::Placement::BelowNumberBox);
     Panel2->setNumberBox(Edit1);
     DBGrid3 = Panel2->grid;
     Edit4 = Panel2->edit;
@@ -135,9 +134,8 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     setFixedSize(672, 407);
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4});
 
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
-        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tickColumn) { Kit::guarded([&] { DBGrid1CellClick(tickColumn); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TxyjfsForm::CurrencyEdit1Change);
     Kit::on(CurrencyEdit2, &QLineEdit::textChanged, this, &TxyjfsForm::CurrencyEdit2Change);
     Kit::onClick(BitBtn1, this, &TxyjfsForm::BitBtn1Click);

@@ -46,9 +46,8 @@ TxypljfForm::TxypljfForm(QWidget* parent)
     root->addWidget(split, 1);
 
     Kit::on(TreeView1, &QTreeWidget::itemClicked, this, &TxypljfForm::TreeView1Click);
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tick) {
-        Kit::guarded([&] { DBGrid1CellClick(tick); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tick) { Kit::guarded([&] { DBGrid1CellClick(tick); }); });
     Kit::on(N1, &QAction::triggered, this, &TxypljfForm::N1Click);
     Kit::on(N2, &QAction::triggered, this, &TxypljfForm::N2Click);
     Kit::onClick(SpeedButton1, this, &TxypljfForm::SpeedButton1Click);

@@ -108,9 +108,8 @@ TxytfForm::TxytfForm(QWidget* parent)
 
     EnterMovesFocus::install({Edit1, CurrencyEdit1, Edit2});
     Kit::takesChinese({Edit1, Edit2, Edit4});
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
-        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tickColumn) { Kit::guarded([&] { DBGrid1CellClick(tickColumn); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TxytfForm::CurrencyEdit1Change);
     Kit::onClick(BitBtn1, this, &TxytfForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, [this] { reject(); });
@@ -139,10 +138,7 @@ void TxytfForm::showFigures()
     CurrencyEdit1Change();
 }
 
-void TxytfForm::showPayments(const QString& number)
-{
-    payments().reopen({{QStringLiteral("xybh"), number}});
-}
+void TxytfForm::showPayments(const QString& number) { payments().reopen({{QStringLiteral("xybh"), number}}); }
 
 void TxytfForm::prepareForStudent(const QString& number, const QString& name, const QString& enrolled)
 {
@@ -200,7 +196,8 @@ void TxytfForm::CurrencyEdit1Change()
     // A half-typed amount ("-", "1.") leaves the difference as it was.
     if (!CurrencyEdit1->isValid())
         return;
-    Label17->setText(QStringLiteral("差额：") + (tally().total - CurrencyEdit1->value()).toShortString() + QStringLiteral("元"));
+    Label17->setText(QStringLiteral("差额：") + (tally().total - CurrencyEdit1->value()).toShortString()
+                     + QStringLiteral("元"));
 }
 
 void TxytfForm::BitBtn1Click()

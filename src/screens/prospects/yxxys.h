@@ -12,8 +12,7 @@ public:
     // Empty boxes, add mode.
     void prepareAdd();
     // The boxes from the list's current row, edit mode for that 编号.
-    void prepareEdit(qint64 bh, const QString& name, const QString& phone, const QString& address,
-                     const QString& remark);
+    void prepareEdit(qint64 bh, const QString& name, const QString& phone, const QString& address, const QString& remark);
 
     QLineEdit* Edit1; // 学员姓名
     QLineEdit* Edit2; // 联系电话

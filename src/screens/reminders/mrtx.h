@@ -15,13 +15,13 @@ class TmrtxForm : public QDialog {
 public:
     explicit TmrtxForm(QWidget* parent = nullptr);
 
-    QLabel* Image1;             // blinks on the grey strip
+    QLabel* Image1; // blinks on the grey strip
     QTimer* Timer1;
     QTabWidget* PageControl1;
-    DBGrid* DBGrid1;            // 学员生日提醒
-    DBGrid* DBGrid2;            // 事件提醒
-    QCheckBox* CheckBox1;       // 软件每次运行提示
-    QPushButton* BitBtn1;       // 关闭
+    DBGrid* DBGrid1;      // 学员生日提醒
+    DBGrid* DBGrid2;      // 事件提醒
+    QCheckBox* CheckBox1; // 软件每次运行提示
+    QPushButton* BitBtn1; // 关闭
 
     // After login: builds and shows the lists when 启动提醒 is on, and only
     // when one of them has a row.

@@ -218,10 +218,7 @@ void TsjtxForm::prepare()
 
 bool TsjtxForm::hasStudent() const { return students().isOpen() && !students().isEmpty(); }
 
-void TsjtxForm::showReminders(const QString& number)
-{
-    reminders().reopen({{u"xybh"_s, number}});
-}
+void TsjtxForm::showReminders(const QString& number) { reminders().reopen({{u"xybh"_s, number}}); }
 
 void TsjtxForm::BitBtn1Click()
 {
@@ -312,9 +309,7 @@ void TsjtxForm::BitBtn7Click()
     ReminderRules::QueryRange range;
     int days = 0;
     switch (ComboBox1->currentIndex()) {
-    case 0:
-        days = ReminderRules::settings(db).birthdayDays;
-        break;
+    case 0: days = ReminderRules::settings(db).birthdayDays; break;
     case 1:
         query = Query::Birthdays;
         days = Edit2->text().toInt();

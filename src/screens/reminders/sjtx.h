@@ -18,22 +18,22 @@ public:
 
     QTabWidget* PageControl1;
     // 提醒设置
-    QLineEdit* Edit1;            // number or name
-    QPushButton *BitBtn1, *BitBtn2, *BitBtn3;   // 查询, 高级查询, 退出
-    DBGrid* DBGrid1;             // students
-    QGroupBox* GroupBox1;        // 事件提醒
-    QPushButton *BitBtn4, *BitBtn5, *BitBtn6;   // 添加提醒, 修改提醒, 删除提醒
-    DBGrid* DBGrid2;             // the student's reminders
+    QLineEdit* Edit1;                         // number or name
+    QPushButton *BitBtn1, *BitBtn2, *BitBtn3; // 查询, 高级查询, 退出
+    DBGrid* DBGrid1;                          // students
+    QGroupBox* GroupBox1;                     // 事件提醒
+    QPushButton *BitBtn4, *BitBtn5, *BitBtn6; // 添加提醒, 修改提醒, 删除提醒
+    DBGrid* DBGrid2;                          // the student's reminders
     // 提醒查询
-    QComboBox* ComboBox1;        // query type
-    QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5;   // criteria: dates, days, times, days of month, month-days
+    QComboBox* ComboBox1;                                // query type
+    QWidget *Panel1, *Panel2, *Panel3, *Panel4, *Panel5; // criteria: dates, days, times, days of month, month-days
     QDateEdit *DateEdit1, *DateEdit2;
-    QLineEdit* Edit2;            // 近 N 天内过生日的学员
+    QLineEdit* Edit2; // 近 N 天内过生日的学员
     QLineEdit *MaskEdit1, *MaskEdit2;
     QComboBox *ComboBox2, *ComboBox3;                         // 号 至 号
     QComboBox *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7; // 月 日 至 月 日
-    QPushButton *BitBtn7, *BitBtn8, *BitBtn9;   // 查询, 打印, 退出
-    DBGrid* DBGrid3;             // results
+    QPushButton *BitBtn7, *BitBtn8, *BitBtn9;                 // 查询, 打印, 退出
+    DBGrid* DBGrid3;                                          // results
 
     void prepare();
     // Reopens the reminder list on that student.

@@ -14,7 +14,8 @@ constexpr double kPadding = 1;
 } // namespace
 
 TsjtxreportForm::TsjtxreportForm(QObject* parent)
-    : QObject(parent), QuickRep1(new Report(caption(), this))
+    : QObject(parent),
+      QuickRep1(new Report(caption(), this))
 {
     QuickRep1->setPageSize(QPageSize(QPageSize::A4));
     QuickRep1->setMargins(QMarginsF(10, 10, 10, 10));

@@ -17,6 +17,6 @@ public:
     ReportBand* TitleBand1;
     ReportBand* ColumnHeaderBand1;
     ReportBand* DetailBand1;
-    ReportLabel* QRLabel3;   // the query type
-    ReportLabel* QRLabel5;   // the moment printed
+    ReportLabel* QRLabel3; // the query type
+    ReportLabel* QRLabel5; // the moment printed
 };

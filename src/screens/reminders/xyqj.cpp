@@ -112,8 +112,8 @@ void TxyqjForm::SpeedButton2Click()
         return;
     const Leaves::Student s{ds.asString(QStringLiteral("学员编号")), ds.asString(QStringLiteral("学员姓名")),
                             ds.asString(QStringLiteral("联系电话")), ds.asString(QStringLiteral("证件号码"))};
-    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(), ds.asDateTime(QStringLiteral("结束日期")).date(),
-                           ds.asString(QStringLiteral("备注"))};
+    const Leaves::Period p{ds.asDateTime(QStringLiteral("开始日期")).date(),
+                           ds.asDateTime(QStringLiteral("结束日期")).date(), ds.asString(QStringLiteral("备注"))};
     xyqjsForm->prepareChange(1, s, ds.asInt(QStringLiteral("编号")), p);
     Modal::run(xyqjsForm);
 }

@@ -127,8 +127,7 @@ void TxyqjsForm::prepareNew(int openMode, const Leaves::Student* student)
     (student ? DateEdit1 : static_cast<QWidget*>(Edit1))->setFocus();
 }
 
-void TxyqjsForm::prepareChange(int openMode, const Leaves::Student& student, qint64 leaveNo,
-                               const Leaves::Period& period)
+void TxyqjsForm::prepareChange(int openMode, const Leaves::Student& student, qint64 leaveNo, const Leaves::Period& period)
 {
     reset(openMode, &student);
     IsNew = 0;
@@ -140,10 +139,7 @@ void TxyqjsForm::prepareChange(int openMode, const Leaves::Student& student, qin
     DateEdit1->setFocus();
 }
 
-void TxyqjsForm::showHistory(const QString& number)
-{
-    history().reopen({{QStringLiteral("xybh"), number}});
-}
+void TxyqjsForm::showHistory(const QString& number) { history().reopen({{QStringLiteral("xybh"), number}}); }
 
 void TxyqjsForm::DateEdit1Change() { Label8->setText(Leaves::dayCount(DateEdit1->date(), DateEdit2->date())); }
 
@@ -166,7 +162,8 @@ void TxyqjsForm::BitBtn3Click()
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     s.reopen({{QStringLiteral("xybh"), m_number}});
     if (!s.isEmpty()) {
-        ContactPhone = StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话")));
+        ContactPhone = StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")),
+                                                  s.asString(QStringLiteral("固定电话")));
         DocumentNo = s.asString(QStringLiteral("证件号码"));
     }
     Panel2->close();

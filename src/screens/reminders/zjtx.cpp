@@ -183,8 +183,7 @@ bool TzjtxForm::dayCanFallDue()
         fault = ReminderRules::yearlyDayFault(Edit2->text(), Edit3->text());
     // A reminder on a day that never comes would never be shown.
     switch (fault) {
-    case DayFault::None:
-        return true;
+    case DayFault::None: return true;
     case DayFault::NoSuchDay:
         Messages::error(u"提醒日期不正确，请输入01到31之间的日期！"_s);
         (ComboBox1->currentIndex() == 2 ? Edit1 : Edit3)->setFocus();

@@ -39,7 +39,7 @@ QIcon zoomIcon(ZoomIcon kind)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF sheet = kind == ZoomIcon::Width ? QRectF(2.5, 7.5, 27, 17)
+    const QRectF sheet = kind == ZoomIcon::Width    ? QRectF(2.5, 7.5, 27, 17)
                          : kind == ZoomIcon::Height ? QRectF(7.5, 2.5, 17, 27)
                                                     : QRectF(2.5, 2.5, 27, 27);
     p.setPen(QPen(QColor(60, 60, 60), 2));
@@ -80,7 +80,8 @@ QIcon zoomIcon(ZoomIcon kind)
 } // namespace
 
 TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidget* parent)
-    : QDialog(parent), m_report(report)
+    : QDialog(parent),
+      m_report(report)
 {
     setObjectName(QStringLiteral("VeskPreview"));
     setWindowTitle(QStringLiteral("打印预览"));
@@ -126,8 +127,7 @@ TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidg
     ToolButton12 = toolButton(ToolBar1, "ToolButton12", QStringLiteral("保存为PDF"),
                               st->standardIcon(QStyle::SP_DialogSaveButton));
     ToolBar1->addSeparator();
-    BitBtn1 = toolButton(ToolBar1, "BitBtn1", QStringLiteral("关闭"),
-                         st->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn1 = toolButton(ToolBar1, "BitBtn1", QStringLiteral("关闭"), st->standardIcon(QStyle::SP_DialogCloseButton));
 
     QRPreview1 = new ReportPreview(this);
     QRPreview1->setObjectName(QStringLiteral("QRPreview1"));
@@ -220,8 +220,7 @@ void TVeskPreview::ToolButton10Click()
     if (Modal::run(&dialog) != QDialog::Accepted)
         return;
 
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat
-                        && !printer.outputFileName().isEmpty();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
     settings.outputFileName = toFile ? printer.outputFileName() : QString();
     settings.printerName = toFile ? QString() : printer.printerName();
     settings.copies = qMax(1, printer.copyCount());
@@ -245,8 +244,7 @@ void TVeskPreview::ToolButton12Click()
 {
     const QString suggested = (m_report.title().isEmpty() ? QStringLiteral("报表") : m_report.title())
                               + QStringLiteral(".pdf");
-    QString file = Choosers::saveFile(this, QStringLiteral("保存为PDF"),
-                                      QStringLiteral("PDF 文件 (*.pdf)"), suggested);
+    QString file = Choosers::saveFile(this, QStringLiteral("保存为PDF"), QStringLiteral("PDF 文件 (*.pdf)"), suggested);
     if (file.isEmpty())
         return;
     if (!file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))

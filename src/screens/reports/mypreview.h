@@ -19,19 +19,19 @@ public:
     Report& report() { return m_report; }
 
     QToolBar* ToolBar1;
-    QToolButton* ToolButton1;    // 按页面高度显示
-    QToolButton* ToolButton2;    // 按页面宽度显示
-    QToolButton* ToolButton3;    // 按实际大小显示
-    QSlider* TrackBar1;          // 任意比例调节
-    QToolButton* ToolButton5;    // 第一页
-    QToolButton* ToolButton6;    // 前一页
-    QToolButton* ToolButton7;    // 后一页
-    QToolButton* ToolButton8;    // 最后一页
-    QToolButton* ToolButton10;   // 打印机和页面设置
-    QToolButton* ToolButton11;   // 打印
-    QToolButton* ToolButton12;   // 保存为PDF
-    QToolButton* BitBtn1;        // 关闭
-    QLabel* Label1;              // page and zoom read-out under the page
+    QToolButton* ToolButton1;  // 按页面高度显示
+    QToolButton* ToolButton2;  // 按页面宽度显示
+    QToolButton* ToolButton3;  // 按实际大小显示
+    QSlider* TrackBar1;        // 任意比例调节
+    QToolButton* ToolButton5;  // 第一页
+    QToolButton* ToolButton6;  // 前一页
+    QToolButton* ToolButton7;  // 后一页
+    QToolButton* ToolButton8;  // 最后一页
+    QToolButton* ToolButton10; // 打印机和页面设置
+    QToolButton* ToolButton11; // 打印
+    QToolButton* ToolButton12; // 保存为PDF
+    QToolButton* BitBtn1;      // 关闭
+    QLabel* Label1;            // page and zoom read-out under the page
     ReportPreview* QRPreview1;
 
     void FormCreate();

@@ -123,9 +123,8 @@ Busy::Busy(QProgressBar* indicator, bool keepPainting)
 std::unique_ptr<EngineProgress> Busy::painting()
 {
     // Paint only: no input reaches the screens while the statement runs.
-    return std::make_unique<EngineProgress>(kelvraDMForm->mainADOC, [] {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    return std::make_unique<EngineProgress>(kelvraDMForm->mainADOC,
+                                            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
 }
 
 Busy::~Busy()

@@ -63,16 +63,17 @@ TxykctjForm::TxykctjForm(QWidget* parent)
     BitBtn2 = Kit::button(this, "BitBtn2", QStringLiteral("分析"));
     RadioButton1 = Kit::radioButton(this, "RadioButton1", QStringLiteral("柱状图"));
     RadioButton2 = Kit::radioButton(this, "RadioButton2", QStringLiteral("饼状图"));
-    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(
-        PageControl1, QStringLiteral("学员课程分析"),
-        {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4, BitBtn2, RadioButton1, RadioButton2});
+    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(PageControl1, QStringLiteral("学员课程分析"),
+                                                                    {CheckBox1, DateEdit3,
+                                                                     caption(this, QStringLiteral("至")), DateEdit4,
+                                                                     BitBtn2, RadioButton1, RadioButton2});
     DBChart1 = analysis.chart;
     SavePicture = analysis.savePicture;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addLayout(StatsScreen::toolbarRow({SpeedButton2, SpeedButton1, SpeedButton4, SpeedButton6, SpeedButton3},
-                                              BusyIndicator));
+    layout->addLayout(
+        StatsScreen::toolbarRow({SpeedButton2, SpeedButton1, SpeedButton4, SpeedButton6, SpeedButton3}, BusyIndicator));
     layout->addWidget(PageControl1, 1);
 
     Kit::takesChinese({Edit1});

@@ -18,8 +18,8 @@ TxykctjreportForm::TxykctjreportForm(QObject* parent)
         {QStringLiteral("次数"), QStringLiteral("有效次数"), 50},
         {QStringLiteral("备注信息"), QStringLiteral("备注"), 130},
     };
-    const ListReport::Parts parts
-        = ListReport::build(QuickRep1, QStringLiteral("学员课程管理"), columns, QStringLiteral("报名时间："));
+    const ListReport::Parts parts = ListReport::build(QuickRep1, QStringLiteral("学员课程管理"), columns,
+                                                      QStringLiteral("报名时间："));
     QRLabel4 = parts.period;
     QRLabel5 = parts.printedAt;
     QuickRep1->setDataSource(&kelvraDMForm->ADODS_xykctj);

@@ -52,10 +52,11 @@ TxyqktjForm::TxyqktjForm(QWidget* parent)
     DateEdit4 = Kit::dateEdit(this, "DateEdit4");
     ComboBox1 = Kit::comboBox(this, "ComboBox1");
     BitBtn3 = Kit::button(this, "BitBtn3", QStringLiteral("分析"));
-    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(
-        PageControl1, QStringLiteral("学员情况分析"),
-        {CheckBox1, DateEdit3, caption(this, QStringLiteral("至")), DateEdit4,
-         caption(this, QStringLiteral("分析内容：")), ComboBox1, BitBtn3});
+    const StatsScreen::ChartTab analysis = StatsScreen::addChartTab(PageControl1, QStringLiteral("学员情况分析"),
+                                                                    {CheckBox1, DateEdit3,
+                                                                     caption(this, QStringLiteral("至")), DateEdit4,
+                                                                     caption(this, QStringLiteral("分析内容：")),
+                                                                     ComboBox1, BitBtn3});
     DBChart1 = analysis.chart;
     SavePicture = analysis.savePicture;
 

@@ -16,8 +16,7 @@ TxyskhzreportForm::TxyskhzreportForm(QObject* parent)
     QRLabel4 = parts.period;
     QRLabel5 = parts.printedAt;
     // The sum keeps the name of its column.
-    ListReport::addTotals(parts,
-                          {{QStringLiteral("合计栏："), {}}, {QStringLiteral("----"), {}}, {{}, QStringLiteral("上课次数")}},
-                          3);
+    ListReport::addTotals(
+        parts, {{QStringLiteral("合计栏："), {}}, {QStringLiteral("----"), {}}, {{}, QStringLiteral("上课次数")}}, 3);
     QuickRep1->setDataSource(&kelvraDMForm->ADODS_xyskhz);
 }

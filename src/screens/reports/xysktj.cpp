@@ -209,9 +209,7 @@ void TxysktjForm::SpeedButton1Click()
         stamp(xyzjskreportForm, QStringLiteral("最后一次上课超过") + Edit3->text() + QStringLiteral("天的学员"));
         xyzjskreportForm->preview();
         break;
-    case AnalysisTab:
-        DBChart1->printPreview();
-        break;
+    case AnalysisTab: DBChart1->printPreview(); break;
     }
 }
 

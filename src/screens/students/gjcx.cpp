@@ -32,7 +32,9 @@ TgjcxForm::TgjcxForm(QWidget* parent)
     panel->setFrameShape(QFrame::Panel);
     panel->setFrameShadow(QFrame::Sunken);
 
-    auto box = [panel](const char* name, const char16_t* text) { return Kit::checkBox(panel, name, QString::fromUtf16(text)); };
+    auto box = [panel](const char* name, const char16_t* text) {
+        return Kit::checkBox(panel, name, QString::fromUtf16(text));
+    };
     CheckBox1 = box("CheckBox1", u"学员编号");
     CheckBox2 = box("CheckBox2", u"学员姓名");
     CheckBox3 = box("CheckBox3", u"移动电话");

@@ -108,8 +108,7 @@ QString StudentPicker::enrolled() const
 bool StudentPicker::eventFilter(QObject* watched, QEvent* event)
 {
     // It keeps its place over the screen, whatever that screen's size.
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show)
-        && !isHidden())
+    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) && !isHidden())
         place();
     // The arrows move through the list while typing in the box.
     if (watched == edit && event->type() == QEvent::KeyPress) {

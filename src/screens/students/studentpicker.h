@@ -16,9 +16,7 @@ class StudentPicker : public QFrame {
 public:
     // Where it lies over the screen: all of it, its right half, or just
     // below the number box (setNumberBox).
-    enum class Placement { Whole,
-                           RightHalf,
-                           BelowNumberBox };
+    enum class Placement { Whole, RightHalf, BelowNumberBox };
     StudentPicker(QWidget* over, const char* name, const char* gridName, const char* pickName, const char* quitName,
                   Placement placement = Placement::Whole);
 

@@ -11,12 +11,12 @@ class TxyhkForm : public QDialog {
 public:
     explicit TxyhkForm(QWidget* parent = nullptr);
 
-    QLabel* Label7;    // name
-    QLabel* Label8;    // ID number
-    QLabel* Label9;    // status
-    QLabel* Label10;   // enrolment date
-    QLabel* Label11;   // 原始卡号
-    QLineEdit* Edit1;  // 新卡号
+    QLabel* Label7;   // name
+    QLabel* Label8;   // ID number
+    QLabel* Label9;   // status
+    QLabel* Label10;  // enrolment date
+    QLabel* Label11;  // 原始卡号
+    QLineEdit* Edit1; // 新卡号
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     // The number given once saved.

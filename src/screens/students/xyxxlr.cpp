@@ -171,9 +171,8 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
                               ComboBox3, ComboBox4, Edit5, Edit6, CurrencyEdit1, CurrencyEdit2, Edit7, CheckBox2});
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7});
 
-    connect(DBGrid1, &DBGrid::cellClicked, this, [this](int, const QString&, bool tickColumn) {
-        Kit::guarded([&] { DBGrid1CellClick(tickColumn); });
-    });
+    connect(DBGrid1, &DBGrid::cellClicked, this,
+            [this](int, const QString&, bool tickColumn) { Kit::guarded([&] { DBGrid1CellClick(tickColumn); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TxyxxlrForm::CurrencyEdit1Change);
     Kit::on(CurrencyEdit2, &QLineEdit::textChanged, this, &TxyxxlrForm::CurrencyEdit2Change);
     Kit::on(CheckBox1, &QCheckBox::toggled, this, &TxyxxlrForm::CheckBox1MouseUp);
@@ -348,10 +347,7 @@ void TxyxxlrForm::showTally()
     Label15->setText(tally().totalText());
 }
 
-void TxyxxlrForm::showOwing()
-{
-    Label18->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value()));
-}
+void TxyxxlrForm::showOwing() { Label18->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
 
 void TxyxxlrForm::DBGrid1CellClick(bool tickColumn)
 {

@@ -113,7 +113,7 @@ private:
     QStringList entered() const;
     Registration::Student typed() const;
 
-    qint64 m_prospect = 0; // 编号 of the prospect being registered
-    QString m_editing;     // the number of the student being edited
+    qint64 m_prospect = 0;  // 编号 of the prospect being registered
+    QString m_editing;      // the number of the student being edited
     QStringList m_prepared; // entered() as the dialog was prepared
 };

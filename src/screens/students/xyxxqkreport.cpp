@@ -13,7 +13,8 @@ constexpr double kPadding = 1;
 } // namespace
 
 TxyxxqkreportForm::TxyxxqkreportForm(QObject* parent)
-    : QObject(parent), QuickRep1(new Report(caption(), this))
+    : QObject(parent),
+      QuickRep1(new Report(caption(), this))
 {
     QuickRep1->setPageSizeMm(210, 148.5);
     QuickRep1->setMargins(QMarginsF(10, 10, 10, 10));
@@ -24,8 +25,7 @@ TxyxxqkreportForm::TxyxxqkreportForm(QObject* parent)
         rowTop[r + 1] = rowTop[r] + kRowHeights[r];
     TitleBand1 = QuickRep1->addBand(BandKind::Title, rowTop[5]);
 
-    ReportLabel* heading = TitleBand1->addLabel(QStringLiteral("QRLabel1"),
-                                                QRectF(0, 0, kCols[8], 10),
+    ReportLabel* heading = TitleBand1->addLabel(QStringLiteral("QRLabel1"), QRectF(0, 0, kCols[8], 10),
                                                 QStringLiteral("学员学习情况"), Qt::AlignCenter);
     heading->setFont(Report::pixelFont(QStringLiteral("华文中宋"), 21));
 
@@ -37,8 +37,7 @@ TxyxxqkreportForm::TxyxxqkreportForm(QObject* parent)
         return r;
     };
     auto addCaption = [&](int row, int col, const QString& text) {
-        TitleBand1->addLabel(QStringLiteral("QRLabel%1").arg(++captions), cell(row, col, col + 1),
-                             text, Qt::AlignCenter);
+        TitleBand1->addLabel(QStringLiteral("QRLabel%1").arg(++captions), cell(row, col, col + 1), text, Qt::AlignCenter);
     };
     auto value = [&](int row, int from, int to, int number, Qt::Alignment align, bool wrap) {
         const QRectF r = cell(row, from, to).adjusted(kPadding, kPadding / 2, -kPadding, -kPadding / 2);

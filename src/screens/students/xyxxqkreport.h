@@ -16,16 +16,16 @@ public:
 
     Report* QuickRep1;
     ReportBand* TitleBand1;
-    ReportLabel* QRLabel17;   // 学员编号
-    ReportLabel* QRLabel18;   // 学员姓名
-    ReportLabel* QRLabel19;   // 学员性别
-    ReportLabel* QRLabel20;   // 证件号码
-    ReportLabel* QRLabel21;   // 学员状态
-    ReportLabel* QRLabel22;   // 入学时间
-    ReportLabel* QRLabel23;   // 上课次数
-    ReportLabel* QRLabel24;   // 欠费金额
-    ReportLabel* QRLabel25;   // 联系电话
-    ReportLabel* QRLabel26;   // 联系地址
-    ReportLabel* QRLabel27;   // 其它信息
-    ReportLabel* QRLabel28;   // 学习情况
+    ReportLabel* QRLabel17; // 学员编号
+    ReportLabel* QRLabel18; // 学员姓名
+    ReportLabel* QRLabel19; // 学员性别
+    ReportLabel* QRLabel20; // 证件号码
+    ReportLabel* QRLabel21; // 学员状态
+    ReportLabel* QRLabel22; // 入学时间
+    ReportLabel* QRLabel23; // 上课次数
+    ReportLabel* QRLabel24; // 欠费金额
+    ReportLabel* QRLabel25; // 联系电话
+    ReportLabel* QRLabel26; // 联系地址
+    ReportLabel* QRLabel27; // 其它信息
+    ReportLabel* QRLabel28; // 学习情况
 };

@@ -22,7 +22,8 @@ constexpr double kPadding = 1;
 } // namespace
 
 TxyxxreportForm::TxyxxreportForm(QObject* parent)
-    : QObject(parent), QuickRep1(new Report(caption(), this))
+    : QObject(parent),
+      QuickRep1(new Report(caption(), this))
 {
     QuickRep1->setPageSize(QPageSize(QPageSize::A4));
     QuickRep1->setMargins(QMarginsF(10, 11, 10, 10));

@@ -10,12 +10,12 @@ class TxyzxForm : public QDialog {
 public:
     explicit TxyzxForm(QWidget* parent = nullptr);
 
-    QLabel* Label5;   // name
-    QLabel* Label6;   // ID number
-    QLabel* Label7;   // status
-    QLabel* Label8;   // enrolment date
-    QRadioButton* RadioButton1;   // 注销
-    QRadioButton* RadioButton2;   // 撤销注销
+    QLabel* Label5;             // name
+    QLabel* Label6;             // ID number
+    QLabel* Label7;             // status
+    QLabel* Label8;             // enrolment date
+    QRadioButton* RadioButton1; // 注销
+    QRadioButton* RadioButton2; // 撤销注销
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;
     QString Number;

@@ -51,7 +51,7 @@ TEST(InstallSettings, CommandLineOverEnvironmentOverDefault)
     const QString exe = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     struct Case {
         const char* what;
-        QStringList args;                // after the program's name
+        QStringList args; // after the program's name
         QMap<QString, QString> env;
         QString dataDir, key, initialPassword, ini;
     };

@@ -19,12 +19,12 @@ TEST(IniFile, ReadsAndWritesAsWindowsDoes)
 {
     struct Case {
         const char* what;
-        const char* before;   // nullptr: no file yet
-        const char* section;  // as the caller spells it
+        const char* before;  // nullptr: no file yet
+        const char* section; // as the caller spells it
         const char* key;
-        const char* write;    // nullptr: only read
-        const char* read;     // what reading section/key then gives
-        const char* after;    // the file afterwards (nullptr: unchanged)
+        const char* write; // nullptr: only read
+        const char* read;  // what reading section/key then gives
+        const char* after; // the file afterwards (nullptr: unchanged)
     };
     const Case cases[] = {
         {"a new file", nullptr, "kelvo", "Input", "中文(简体), 美式键盘", "中文(简体), 美式键盘",

@@ -31,7 +31,8 @@ protected:
     Database& db() { return sys.db(); }
     qint64 checkins(const QString& student)
     {
-        return school::count(db(), u"select count(*) from [学员上课登记] where [学员编号]=:xybh"_s, {{u"xybh"_s, student}});
+        return school::count(db(), u"select count(*) from [学员上课登记] where [学员编号]=:xybh"_s,
+                             {{u"xybh"_s, student}});
     }
 };
 } // namespace
@@ -129,9 +130,8 @@ TEST_F(TakingSessions, TheWriteTakesASessionOnlyWhileOneIsLeft)
         db().exec(u"delete from [学员上课登记]"_s);
         const qint64 k = school::enrol(db(), u"0001"_s, u"张三"_s, c.counted ? piano : open, c.before);
         bool written = false;
-        db().transaction([&] {
-            written = Checkins::write(u"0001"_s, u"张三"_s, u"K01"_s, u"钢琴"_s, k, c.counted, c.place);
-        });
+        db().transaction(
+            [&] { written = Checkins::write(u"0001"_s, u"张三"_s, u"K01"_s, u"钢琴"_s, k, c.counted, c.place); });
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(checkins(u"0001"_s), c.written ? 1 : 0);
         EXPECT_EQ(school::remaining(db(), k), c.after);

@@ -41,11 +41,13 @@ TEST(CheckinRules, EachPlaceJudgesByItsOwnWindowStateAndCounter)
         // the desk: the enrolment's window, both days included
         {"desk, start day", Place::Desk, kToday, kTomorrow, none, none, "正常", 0, 0, Verdict::Admitted},
         {"desk, end day", Place::Desk, kYesterday, kToday, none, none, "正常", 0, 0, Verdict::Admitted},
-        {"desk, day before the start", Place::Desk, kTomorrow, kTomorrow.addDays(5), none, none, "正常", 0, 0, Verdict::NotStarted},
+        {"desk, day before the start", Place::Desk, kTomorrow, kTomorrow.addDays(5), none, none, "正常", 0, 0,
+         Verdict::NotStarted},
         {"desk, day after the end", Place::Desk, kToday.addDays(-5), kYesterday, none, none, "正常", 0, 0, Verdict::Ended},
         {"desk, no dates", Place::Desk, none, none, none, none, "正常", 0, 0, Verdict::Admitted},
         {"desk, only a start", Place::Desk, kTomorrow, none, none, none, "正常", 0, 0, Verdict::NotStarted},
-        {"desk ignores the catalogue's window", Place::Desk, none, none, kToday.addDays(-9), kYesterday, "正常", 0, 0, Verdict::Admitted},
+        {"desk ignores the catalogue's window", Place::Desk, none, none, kToday.addDays(-9), kYesterday, "正常", 0, 0,
+         Verdict::Admitted},
         {"desk, disabled course", Place::Desk, none, none, none, none, "停用", 0, 5, Verdict::Disabled},
         {"desk, window before state", Place::Desk, kTomorrow, none, none, none, "停用", 0, 5, Verdict::NotStarted},
         {"desk, last session", Place::Desk, none, none, none, none, "正常", 10, 1, Verdict::Admitted},
@@ -55,15 +57,19 @@ TEST(CheckinRules, EachPlaceJudgesByItsOwnWindowStateAndCounter)
         {"desk, uncounted below 0", Place::Desk, none, none, none, none, "正常", 0, -3, Verdict::Admitted},
         // the front door: the catalogue's window, a counter that is not 0
         {"door, ends today", Place::FrontDoor, none, none, kToday.addDays(-9), kToday, "正常", 0, 0, Verdict::Admitted},
-        {"door, ended yesterday", Place::FrontDoor, none, none, kToday.addDays(-9), kYesterday, "正常", 0, 0, Verdict::Ended},
-        {"door, starts tomorrow", Place::FrontDoor, none, none, kTomorrow, kTomorrow.addDays(9), "正常", 0, 0, Verdict::NotStarted},
-        {"door ignores the enrolment's window", Place::FrontDoor, kToday.addDays(-9), kYesterday, none, none, "正常", 0, 0, Verdict::Admitted},
+        {"door, ended yesterday", Place::FrontDoor, none, none, kToday.addDays(-9), kYesterday, "正常", 0, 0,
+         Verdict::Ended},
+        {"door, starts tomorrow", Place::FrontDoor, none, none, kTomorrow, kTomorrow.addDays(9), "正常", 0, 0,
+         Verdict::NotStarted},
+        {"door ignores the enrolment's window", Place::FrontDoor, kToday.addDays(-9), kYesterday, none, none, "正常", 0,
+         0, Verdict::Admitted},
         {"door does not test the state", Place::FrontDoor, none, none, none, none, "停用", 0, 0, Verdict::Admitted},
         {"door, none left", Place::FrontDoor, none, none, none, none, "正常", 10, 0, Verdict::UsedUp},
         {"door, negative counter", Place::FrontDoor, none, none, none, none, "正常", 10, -1, Verdict::Admitted},
         {"door, uncounted at 0", Place::FrontDoor, none, none, none, none, "正常", 0, 0, Verdict::Admitted},
         // a class list: the enrolment's window only with both days
-        {"class, both days, ended", Place::Class, kToday.addDays(-9), kYesterday, none, none, "正常", 0, 0, Verdict::Ended},
+        {"class, both days, ended", Place::Class, kToday.addDays(-9), kYesterday, none, none, "正常", 0, 0,
+         Verdict::Ended},
         {"class, only a start", Place::Class, kTomorrow, none, none, none, "正常", 0, 0, Verdict::Admitted},
         {"class, negative counter", Place::Class, none, none, none, none, "正常", 10, -1, Verdict::UsedUp},
         {"class, uncounted at 0", Place::Class, none, none, none, none, "正常", 0, 0, Verdict::Admitted},
@@ -100,7 +106,11 @@ protected:
     {
         sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[有效次数],[开课时间]) "
                       "values (:xybh,'张三',:kcbh,'钢琴',:t,:n,:k)"_s,
-                      {{u"xybh"_s, student}, {u"kcbh"_s, course}, {u"t"_s, QDateTime(kToday, QTime(9, 0))}, {u"n"_s, remaining}, {u"k"_s, QDateTime(kToday, QTime(15, 30))}});
+                      {{u"xybh"_s, student},
+                       {u"kcbh"_s, course},
+                       {u"t"_s, QDateTime(kToday, QTime(9, 0))},
+                       {u"n"_s, remaining},
+                       {u"k"_s, QDateTime(kToday, QTime(15, 30))}});
         return sys.db().lastInsertId();
     }
     void leave(const QVariant& start, const QVariant& end)

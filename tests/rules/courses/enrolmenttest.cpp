@@ -33,7 +33,15 @@ protected:
     {
         sys.db().exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
                       "values (:no,:name,:a,:b,:n,:fee,:h,:st,:rm,0)"_s,
-                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()}, {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions}, {u"fee"_s, QVariant::fromValue(Money::fromCents(cents))}, {u"h"_s, sessions * 2}, {u"st"_s, status}, {u"rm"_s, name + u"说明"_s}});
+                      {{u"no"_s, no},
+                       {u"name"_s, name},
+                       {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()},
+                       {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()},
+                       {u"n"_s, sessions},
+                       {u"fee"_s, QVariant::fromValue(Money::fromCents(cents))},
+                       {u"h"_s, sessions * 2},
+                       {u"st"_s, status},
+                       {u"rm"_s, name + u"说明"_s}});
     }
     // Ticks the pick-list row of that course.
     void tick(const QString& no)
@@ -62,7 +70,7 @@ TEST(Tally, TextsInTheShortestForm)
     for (const Case& c : {Case{0, 0, u"共选课程0门"_s, u"费用合计0元"_s}, Case{2, 150000, u"共选课程2门"_s, u"费用合计1500元"_s},
                           Case{1, 3750, u"共选课程1门"_s, u"费用合计37.5元"_s}, Case{1, -10000, u"共选课程1门"_s, u"费用合计-100元"_s},
                           Case{3, 5, u"共选课程3门"_s, u"费用合计0.05元"_s}}) {
-    // clang-format on
+        // clang-format on
         const Tally t{c.n, Money::fromCents(c.cents)};
         EXPECT_EQ(t.countText(), c.count);
         EXPECT_EQ(t.totalText(), c.total);
@@ -244,7 +252,8 @@ TEST_F(Selling, AFailedSaleLeavesNothingBehind)
     tick(u"K01"_s);
     tick(u"K02"_s);
     sys.db().exec(u"insert into [临时交费课程] ([课程名称]) values ('上一张收据')"_s);
-    sys.db().exec(u"create trigger [no_payment] before insert on [学员交费记录] begin select raise(abort, '磁盘已满'); end"_s);
+    sys.db().exec(
+        u"create trigger [no_payment] before insert on [学员交费记录] begin select raise(abort, '磁盘已满'); end"_s);
     EXPECT_THROW(Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, Money(), tally().total,
                                  QString(), u"超级用户"_s),
                  DbError);
@@ -254,7 +263,8 @@ TEST_F(Selling, AFailedSaleLeavesNothingBehind)
     EXPECT_FALSE(sys.db().inTransaction());
     // A retry once the fault is gone enrols once.
     sys.db().exec(u"drop trigger [no_payment]"_s);
-    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, Money(), tally().total, QString(), u"超级用户"_s);
+    Enrolment::sell(u"0001"_s, u"张三"_s, Enrolment::ticked(pick()), tally().total, Money(), tally().total, QString(),
+                    u"超级用户"_s);
     EXPECT_EQ(count(u"学员课程"_s), 2);
     EXPECT_EQ(count(u"学员交费记录"_s), 1);
 }

@@ -13,7 +13,7 @@ namespace {
 Money yuan(qint64 y) { return Money::fromYuan(y); }
 
 struct Sums {
-    qint64 charged, received, discount, debt;   // yuan, in the table's column order
+    qint64 charged, received, discount, debt; // yuan, in the table's column order
     bool operator==(const Sums&) const = default;
 };
 std::ostream& operator<<(std::ostream& os, const Sums& s)
@@ -154,7 +154,7 @@ TEST_F(ArrearsRebuild, RecordsListNarrowsOnNumberOrName)
     records.setFilterInEngine(true);
     struct Case {
         const char* typed;
-        QStringList numbers;   // in the list's order: newest first
+        QStringList numbers; // in the list's order: newest first
     };
     const QList<Case> cases = {
         {"01", {u"0001"_s, u"0101"_s}}, // not 0002

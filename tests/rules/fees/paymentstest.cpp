@@ -32,8 +32,7 @@ TEST_F(PaymentRecords, EachKindKeepsTheDebtInvariantAndTheFiguresSumThem)
         {Payments::coursePayment(u"0001"_s, u"张三"_s, yuan("1500"), yuan("100"), yuan("1000.5"), u" 首次 "_s),
          "1500.00", "100.00", "1000.50", "399.50"},
         {Payments::repayment(u"0001"_s, u"张三"_s, yuan("300"), {}), "0.00", "0.00", "300.00", "-300.00"},
-        {Payments::refund(u"0001"_s, u"张三"_s, yuan("800"), yuan("200.25"), {}), "-800.00", "0.00", "-200.25",
-         "-599.75"},
+        {Payments::refund(u"0001"_s, u"张三"_s, yuan("800"), yuan("200.25"), {}), "-800.00", "0.00", "-200.25", "-599.75"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.debt);
@@ -53,5 +52,6 @@ TEST_F(PaymentRecords, EachKindKeepsTheDebtInvariantAndTheFiguresSumThem)
     EXPECT_EQ(f.received.toString(), u"1100.25"_s); // 1000.5 + 300 - 200.25
     EXPECT_EQ(f.debt.toString(), u"-500.25"_s);     // a credit
     EXPECT_EQ(Payments::figures(u"9999"_s).debt, Money());
-    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [备注] from [学员交费记录] where [欠费金额]=39950"_s)), u"首次"_s);
+    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [备注] from [学员交费记录] where [欠费金额]=39950"_s)),
+              u"首次"_s);
 }

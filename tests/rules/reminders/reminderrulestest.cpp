@@ -37,7 +37,10 @@ protected:
     {
         db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[移动电话],[固定电话],[入学时间],[学员生日],[学员状态]) "
                 "values (:no,:xm,'139',:gd,'2020-09-01',:sr,'已毕业')"_s,
-                {{u"no"_s, no}, {u"xm"_s, name}, {u"gd"_s, QVariant()}, {u"sr"_s, born.isValid() ? QVariant(born) : QVariant()}});
+                {{u"no"_s, no},
+                 {u"xm"_s, name},
+                 {u"gd"_s, QVariant()},
+                 {u"sr"_s, born.isValid() ? QVariant(born) : QVariant()}});
     }
     void reminder(const QString& type, const QString& time, const QString& text = u"内容"_s)
     {
@@ -180,19 +183,19 @@ TEST_F(Reminders, QueriesByTypeAndRange)
 TEST_F(Reminders, BirthdaysFromTodayToNDaysAhead)
 {
     const QDate today(2025, 6, 10);
-    student(u"01"_s, QDate(1990, 6, 10));   // today
-    student(u"02"_s, QDate(2001, 6, 17));   // +7
-    student(u"03"_s, QDate(2002, 6, 18));   // +8
-    student(u"04"_s, QDate(2003, 6, 9));    // yesterday
-    student(u"05"_s, {});                   // no birthday
+    student(u"01"_s, QDate(1990, 6, 10)); // today
+    student(u"02"_s, QDate(2001, 6, 17)); // +7
+    student(u"03"_s, QDate(2002, 6, 18)); // +8
+    student(u"04"_s, QDate(2003, 6, 9));  // yesterday
+    student(u"05"_s, {});                 // no birthday
     EXPECT_EQ(birthdays(today, 0), QStringList{u"01"_s});
     EXPECT_EQ(birthdays(today, 7), (QStringList{u"01"_s, u"02"_s}));
 
     // The row: number, name, phones joined (a missing one empty), enrolment, birth date.
     EXPECT_EQ(rows(db, u"生日提醒"_s, 5).value(1), u"02|某|139；|2020-09-01|2001-06-17"_s);
     ReminderRules::fillQuery(db, Query::Birthdays, {}, today, 7);
-    EXPECT_EQ(rows(db, u"临时事件提醒"_s, 6),
-              (QStringList{u"01|某|139；|生日提醒|1990-06-10|学员生日提醒"_s, u"02|某|139；|生日提醒|2001-06-17|学员生日提醒"_s}));
+    EXPECT_EQ(rows(db, u"临时事件提醒"_s, 6), (QStringList{u"01|某|139；|生日提醒|1990-06-10|学员生日提醒"_s,
+                                                           u"02|某|139；|生日提醒|2001-06-17|学员生日提醒"_s}));
 }
 
 TEST_F(Reminders, BirthdaysAroundTheYearEndAndTheLeapDay)
@@ -208,13 +211,9 @@ TEST_F(Reminders, BirthdaysAroundTheYearEndAndTheLeapDay)
     };
     const QList<Case> cases = {
         // This year's birthday only: 2 January is not "in 3 days" on 30 December.
-        {QDate(2025, 12, 30), 3, {u"04"_s}},
-        {QDate(2024, 2, 29), 0, {u"02"_s}},               // leap year: on the day
-        {QDate(2024, 2, 28), 0, {}},
-        {QDate(2025, 2, 28), 0, {u"02"_s}},               // common year: the 28th stands in
-        {QDate(2025, 3, 1), 0, {u"03"_s}},
-        {QDate(2025, 2, 27), 1, {u"02"_s}},
-        {QDate(2025, 1, 1), 1, {u"01"_s}},
+        {QDate(2025, 12, 30), 3, {u"04"_s}}, {QDate(2024, 2, 29), 0, {u"02"_s}}, // leap year: on the day
+        {QDate(2024, 2, 28), 0, {}},         {QDate(2025, 2, 28), 0, {u"02"_s}}, // common year: the 28th stands in
+        {QDate(2025, 3, 1), 0, {u"03"_s}},   {QDate(2025, 2, 27), 1, {u"02"_s}}, {QDate(2025, 1, 1), 1, {u"01"_s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.today.toString(u"yyyy-MM-dd"_s).toStdString());
@@ -231,7 +230,7 @@ TEST_F(Reminders, DueTodayByType)
     reminder(u"每天"_s, u"23:59:59"_s);
     reminder(u"一次性"_s, u"2024-04-30 07:00:00"_s);
     reminder(u"每月"_s, u"30 09:00:00"_s);
-    reminder(u"每月"_s, u"3"_s);            // malformed: skipped
+    reminder(u"每月"_s, u"3"_s);             // malformed: skipped
     reminder(u"每年"_s, u"4-30 09:00:00"_s); // malformed: skipped
     reminder(u"一次性"_s, u"2024-04"_s);     // malformed: skipped
     struct Case {
@@ -275,7 +274,7 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
             born = QDate(2000, 2, 29);
         students.append({no, born});
     }
-    std::shuffle(students.begin(), students.end(), rng);   // inserted out of number order
+    std::shuffle(students.begin(), students.end(), rng); // inserted out of number order
     for (const S& s : students)
         student(s.no, s.born);
     std::sort(students.begin(), students.end(), [](const S& a, const S& b) { return a.no < b.no; });
@@ -289,9 +288,9 @@ TEST_F(Reminders, SetBasedListsEqualTheRowByRowWalk)
         const QDate d = QDate(2024, 1, 1).addDays(int(rng() % 731));
         const QString type = types[int(rng() % types.size())];
         QString time = type == u"一次性"_s ? ReminderRules::onceTime(d, u"08:00:00"_s)
-                       : type == u"每月"_s  ? ReminderRules::monthlyTime(d.day(), u"08:00:00"_s)
-                       : type == u"每年"_s  ? ReminderRules::yearlyTime(d.month(), d.day(), u"08:00:00"_s)
-                                            : u"08:00:00"_s;
+                       : type == u"每月"_s ? ReminderRules::monthlyTime(d.day(), u"08:00:00"_s)
+                       : type == u"每年"_s ? ReminderRules::yearlyTime(d.month(), d.day(), u"08:00:00"_s)
+                                           : u"08:00:00"_s;
         if (i % 23 == 0)
             time = time.left(int(rng() % 4));
         reminders.append({type, time});

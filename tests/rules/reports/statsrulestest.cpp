@@ -37,8 +37,8 @@ QString quoted(const QString& t) { return QString(t).replace(u"'"_s, u"''"_s); }
 // The filter texts as the lists write them.
 QString checkinFilterText(const Period& p, const QString& number)
 {
-    QString f = u"[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'"_s.arg(
-        p.from.toString(u"yyyy-MM-dd"_s), p.to.toString(u"yyyy-MM-dd"_s));
+    QString f = u"[登记时间]>='%1 00:00:00' and [登记时间]<='%2 23:59:59'"_s.arg(p.from.toString(u"yyyy-MM-dd"_s),
+                                                                                 p.to.toString(u"yyyy-MM-dd"_s));
     if (!number.trimmed().isEmpty())
         f += u" and ([学员编号] like '*%1*' or [学员姓名] like '*%1*')"_s.arg(quoted(number.trimmed()));
     return f;
@@ -90,9 +90,12 @@ void walkRecent(Database& db, const QDate& today, int days, const QString& text)
             if (l <= limit)
                 db.exec(u"insert into [学员最近上课] ([学员编号],[学员姓名],[最后一次上课],[移动电话],[固定电话],[联系地址]) "
                         "values(:xybh,:xyxm,:zhsk,:yddh,:gddh,:lxdz)"_s,
-                        {{u"xybh"_s, students.asString(u"学员编号"_s)}, {u"xyxm"_s, students.asString(u"学员姓名"_s)},
-                         {u"zhsk"_s, l}, {u"yddh"_s, students.asString(u"移动电话"_s)},
-                         {u"gddh"_s, students.asString(u"固定电话"_s)}, {u"lxdz"_s, students.asString(u"联系地址"_s)}});
+                        {{u"xybh"_s, students.asString(u"学员编号"_s)},
+                         {u"xyxm"_s, students.asString(u"学员姓名"_s)},
+                         {u"zhsk"_s, l},
+                         {u"yddh"_s, students.asString(u"移动电话"_s)},
+                         {u"gddh"_s, students.asString(u"固定电话"_s)},
+                         {u"lxdz"_s, students.asString(u"联系地址"_s)}});
         }
     });
 }
@@ -110,7 +113,8 @@ void walkCount(Database& db, const QString& sql, const QString& filterText,
         }
         for (list.first(); !list.eof(); list.next()) {
             const QString k = key(list);
-            const QVariant old = db.scalar(u"select [学员人数] from [学员统计] where [统计项目]=:tjxm"_s, {{u"tjxm"_s, k}});
+            const QVariant old = db.scalar(u"select [学员人数] from [学员统计] where [统计项目]=:tjxm"_s,
+                                           {{u"tjxm"_s, k}});
             if (old.isValid() && !old.isNull())
                 db.exec(u"update [学员统计] set [学员人数]=:xyrs where [统计项目]=:tjxm"_s,
                         {{u"xyrs"_s, Values::asInt(old) + 1}, {u"tjxm"_s, k}});
@@ -127,7 +131,7 @@ QString yearKey(const QDateTime& t) { return QString::asprintf("%04d", t.date().
 // ---- a generated school ---------------------------------------------------
 
 const QDate kFirstDay(2024, 1, 1);
-const int kDays = 731;   // 2024-01-01 .. 2025-12-31
+const int kDays = 731; // 2024-01-01 .. 2025-12-31
 
 const QList<Period> kPeriods = {
     {QDate(2024, 1, 1), QDate(2025, 12, 31)}, // everything
@@ -192,13 +196,19 @@ struct School {
                 const QString name = names[pick(names.size())] + QString::number(pick(50));
                 db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员性别],"
                         "[学员状态],[报名途径],[联系地址]) values (:no,:name,:rx,:yd,'0571-1',:sex,:st,:qd,'杭州')"_s,
-                        {{u"no"_s, no}, {u"name"_s, name}, {u"rx"_s, kFirstDay.addDays(pick(kDays))},
-                         {u"yd"_s, u"138%1"_s.arg(pick(10000))}, {u"sex"_s, pick(2) ? u"男"_s : u"女"_s},
-                         {u"st"_s, pick(5) ? u"正常"_s : u"已毕业"_s}, {u"qd"_s, channels[pick(channels.size())]}});
+                        {{u"no"_s, no},
+                         {u"name"_s, name},
+                         {u"rx"_s, kFirstDay.addDays(pick(kDays))},
+                         {u"yd"_s, u"138%1"_s.arg(pick(10000))},
+                         {u"sex"_s, pick(2) ? u"男"_s : u"女"_s},
+                         {u"st"_s, pick(5) ? u"正常"_s : u"已毕业"_s},
+                         {u"qd"_s, channels[pick(channels.size())]}});
                 for (int e = pick(4); e > 0; --e)
                     db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[有效次数]) "
                             "values (:no,:name,'K',:kc,:t,10)"_s,
-                            {{u"no"_s, no}, {u"name"_s, name}, {u"kc"_s, courses[pick(courses.size())]},
+                            {{u"no"_s, no},
+                             {u"name"_s, name},
+                             {u"kc"_s, courses[pick(courses.size())]},
                              {u"t"_s, QDateTime(kFirstDay.addDays(pick(kDays)), QTime(pick(24), pick(60), pick(60)))}});
                 // Some never come; names on check-ins differ now and then.
                 const int n = pick(6) == 0 ? 0 : pick(40);
@@ -236,9 +246,9 @@ struct School {
                     checkins.push_back({no, name, courses[pick(courses.size())], at.addDays(-1 - pick(30))});
                 checkins.push_back({no, name, courses[pick(courses.size())], at});
             }
-            for (int i = 0; i < 30; ++i)   // a number with no student row
-                checkins.push_back({u"999999"_s, u"无名"_s, u"钢琴"_s,
-                                    QDateTime(kFirstDay.addDays(pick(kDays)), QTime(9, 0))});
+            for (int i = 0; i < 30; ++i) // a number with no student row
+                checkins.push_back(
+                    {u"999999"_s, u"无名"_s, u"钢琴"_s, QDateTime(kFirstDay.addDays(pick(kDays)), QTime(9, 0))});
             // Stored in no particular order of time.
             std::shuffle(checkins.begin(), checkins.end(), rng);
             for (const Checkin& c : checkins)
@@ -279,7 +289,8 @@ TEST(StatsRules, FilterTextsAsTheListsWriteThem)
         {StatsRules::checkinFilter(june, u" 01 "_s),
          u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59' "
          "and ([学员编号] like '*01*' or [学员姓名] like '*01*')"_s},
-        {StatsRules::checkinFilter(june, u"   "_s), u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59'"_s},
+        {StatsRules::checkinFilter(june, u"   "_s),
+         u"[登记时间]>='2025-06-01 00:00:00' and [登记时间]<='2025-06-30 23:59:59'"_s},
         {StatsRules::enrolmentFilter(june, u"钢琴"_s, u"O'1"_s),
          u"[报名时间]>='2025-06-01 00:00:00' and [报名时间]<='2025-06-30 23:59:59' and [课程名称]='钢琴' "
          "and ([学员编号] like '*O''1*' or [学员姓名] like '*O''1*')"_s},
@@ -354,7 +365,8 @@ TEST_F(StatsRulesOnASchool, RecentAttendanceIsThatOfTheWalk)
                 if (text.isEmpty()) {
                     // The boundary is in the data: someone last seen on its last second.
                     const QString last = QDateTime(today.addDays(-days), QTime(23, 59, 59)).toString(u"yyyy-MM-dd hh:mm:ss"_s);
-                    EXPECT_TRUE(std::any_of(walked.begin(), walked.end(), [&](const QStringList& r) { return r.value(2) == last; }));
+                    EXPECT_TRUE(std::any_of(walked.begin(), walked.end(),
+                                            [&](const QStringList& r) { return r.value(2) == last; }));
                 }
             }
 }
@@ -391,7 +403,7 @@ TEST_F(StatsRulesOnASchool, ChartCountsAreThoseOfTheWalk)
         for (const auto& p : periods) {
             SCOPED_TRACE((u"students kind %1 "_s.arg(int(kind)) + (p ? describe(*p) : u"all"_s)).toStdString());
             const QString f = p ? u"[入学时间]>='%1' and [入学时间]<='%2'"_s.arg(p->from.toString(u"yyyy-MM-dd"_s),
-                                                                              p->to.toString(u"yyyy-MM-dd"_s))
+                                                                                 p->to.toString(u"yyyy-MM-dd"_s))
                                 : QString();
             walkCount(db, u"select * from [学员基本信息] order by [学员编号]"_s, f, key);
             const Rows walked = tableRows(db, u"学员统计"_s);
@@ -402,7 +414,7 @@ TEST_F(StatsRulesOnASchool, ChartCountsAreThoseOfTheWalk)
     for (const auto& p : periods) {
         SCOPED_TRACE((u"enrolments "_s + (p ? describe(*p) : u"all"_s)).toStdString());
         const QString f = p ? u"[报名时间]>='%1 00:00:00' and [报名时间]<='%2 23:59:59'"_s.arg(
-                                  p->from.toString(u"yyyy-MM-dd"_s), p->to.toString(u"yyyy-MM-dd"_s))
+                              p->from.toString(u"yyyy-MM-dd"_s), p->to.toString(u"yyyy-MM-dd"_s))
                             : QString();
         walkCount(db, u"select * from [学员课程]"_s, f, [](const Dataset& d) { return d.asString(u"课程名称"_s); });
         const Rows walked = tableRows(db, u"学员统计"_s);
@@ -424,15 +436,15 @@ TEST(StatsRules, RecentListAtTheDayBoundaries)
         db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间]) values (:no,:no,:t)"_s,
                 {{u"no"_s, no}, {u"t"_s, at}});
     };
-    student(u"A"_s);   // today, early
+    student(u"A"_s); // today, early
     checkin(u"A"_s, QDateTime(today, QTime(0, 0, 1)));
-    student(u"B"_s);   // a week ago, last second of the day
+    student(u"B"_s); // a week ago, last second of the day
     checkin(u"B"_s, QDateTime(today.addDays(-20), QTime(9, 0)));
     checkin(u"B"_s, QDateTime(today.addDays(-7), QTime(23, 59, 59)));
-    student(u"C"_s);   // six days ago, first second
+    student(u"C"_s); // six days ago, first second
     checkin(u"C"_s, QDateTime(today.addDays(-6), QTime(0, 0, 0)));
-    student(u"D"_s);   // never came
-    student(u"E"_s);   // tomorrow (a clock set wrong once)
+    student(u"D"_s); // never came
+    student(u"E"_s); // tomorrow (a clock set wrong once)
     checkin(u"E"_s, QDateTime(today.addDays(1), QTime(8, 0)));
 
     struct Case {
@@ -459,7 +471,8 @@ TEST(StatsRules, EachRebuildIsAllOrNothing)
     for (int m : {3, 4})
         db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程名称]) values ('1','甲',:t,'钢琴')"_s,
                 {{u"t"_s, QDateTime(QDate(2025, m, 2), QTime(9, 0))}});
-    db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别]) values ('1','甲','2025-01-02','男')"_s);
+    db.exec(
+        u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别]) values ('1','甲','2025-01-02','男')"_s);
     db.exec(u"insert into [学员课程] ([学员编号],[课程名称],[报名时间]) values ('1','钢琴','2025-03-01 10:00:00')"_s);
     // What an earlier use left in the work tables.
     db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('旧的',7)"_s);
@@ -484,7 +497,7 @@ TEST(StatsRules, EachRebuildIsAllOrNothing)
         SCOPED_TRACE(name);
         int failures = 0;
         const int statements = harness::failEachStatement(db, rebuild, [&] { ++failures; });
-        EXPECT_GE(statements, 2);   // at least the delete and the insert
+        EXPECT_GE(statements, 2); // at least the delete and the insert
         EXPECT_EQ(failures, statements);
         EXPECT_FALSE(db.inTransaction());
     }

@@ -129,7 +129,8 @@ TEST_F(Registering, AFailedAddWritesNothing)
 {
     sys.db().exec(u"create trigger [no_course] before insert on [学员课程] begin select raise(abort, '磁盘已满'); end"_s);
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
-    EXPECT_THROW(Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {}, u"超级用户"_s),
+    EXPECT_THROW(Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {},
+                                   u"超级用户"_s),
                  DbError);
     for (const QString& t : {u"学员基本信息"_s, u"学员课程"_s, u"学员交费记录"_s})
         EXPECT_EQ(count(t), 0) << t.toStdString();

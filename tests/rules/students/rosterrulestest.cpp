@@ -12,8 +12,8 @@ namespace {
 
 qint64 count(Database& db, const QString& table, const QString& number)
 {
-    return Values::asInt(db.scalar(u"select count(*) from [%1] where [学员编号]=:xybh"_s.arg(table),
-                                   {{u"xybh"_s, number}}));
+    return Values::asInt(
+        db.scalar(u"select count(*) from [%1] where [学员编号]=:xybh"_s.arg(table), {{u"xybh"_s, number}}));
 }
 
 const QStringList kAllTables = RosterRules::studentTables() + QStringList{u"学员基本信息"_s};
@@ -33,7 +33,8 @@ protected:
             db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:no,'某','正常')"_s, p);
             db.exec(u"insert into [学员学习情况] ([学员编号],[学习情况]) values (:no,'好')"_s, p);
             for (int i = 0; i < rows; ++i) {
-                db.exec(u"insert into [事件提醒] ([学员编号],[提醒类型],[提醒时间],[提醒内容]) values (:no,'每天','08:00:00','x')"_s, p);
+                db.exec(u"insert into [事件提醒] ([学员编号],[提醒类型],[提醒时间],[提醒内容]) values (:no,'每天','08:00:00','x')"_s,
+                        p);
                 db.exec(u"insert into [学员交费记录] ([学员编号],[交费日期]) values (:no,:at)"_s, p);
                 db.exec(u"insert into [学员课程] ([学员编号],[课程编号]) values (:no,'K1')"_s, p);
                 db.exec(u"insert into [学员请假] ([学员编号],[开始日期]) values (:no,:at)"_s, p);
@@ -90,8 +91,8 @@ TEST_F(Roster, RenumberIsRefusedForAnEmptyOrTakenNumber)
 
 TEST_F(Roster, RenumberThatFailsAtAnyStatementLeavesEveryRowOnTheOldNumber)
 {
-    const int statements =
-        harness::failEachStatement(db, [&] { RosterRules::renumberStudent(db, u"0005"_s, u"0105"_s); });
+    const int statements = harness::failEachStatement(db,
+                                                      [&] { RosterRules::renumberStudent(db, u"0005"_s, u"0105"_s); });
     EXPECT_GE(statements, 8);
     for (const QString& table : kAllTables)
         EXPECT_EQ(count(db, table, u"0005"_s), 0) << table.toStdString();

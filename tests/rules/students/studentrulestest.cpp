@@ -35,19 +35,10 @@ TEST(StudentRules, NumberTypedWithoutItsPadding)
         const char* padded; // empty: not a number to pad
     };
     const Case cases[] = {
-        {"1", 4, "0001"},
-        {"12", 4, "0012"},
-        {" 7 ", 6, "000007"},
-        {"0012", 4, ""}, // already that wide
-        {"12345", 4, ""},
-        {"1", 0, ""}, // no numbering width
-        {"1", 1, ""},
-        {"", 4, ""},
-        {"1a", 4, ""},
-        {"张三", 4, ""},
-        {"1 2", 4, ""},
-        {"-1", 4, ""},
-        {"１", 4, ""}, // a full-width digit
+        {"1", 4, "0001"}, {"12", 4, "0012"}, {" 7 ", 6, "000007"}, {"0012", 4, ""}, // already that wide
+        {"12345", 4, ""}, {"1", 0, ""},                                             // no numbering width
+        {"1", 1, ""},     {"", 4, ""},       {"1a", 4, ""},        {"张三", 4, ""},
+        {"1 2", 4, ""},   {"-1", 4, ""},     {"１", 4, ""}, // a full-width digit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -81,8 +72,8 @@ TEST_F(StudentRulesOnData, AttendanceCountsTheStudentsCheckinsOnly)
         QString number;
         qint64 count;
     };
-    for (const Case& c : {Case{u"000001"_s, 3}, Case{u"000002"_s, 1}, Case{u"000003"_s, 0}, Case{u""_s, 0},
-                          Case{u"00000"_s, 0}}) {
+    for (const Case& c :
+         {Case{u"000001"_s, 3}, Case{u"000002"_s, 1}, Case{u"000003"_s, 0}, Case{u""_s, 0}, Case{u"00000"_s, 0}}) {
         SCOPED_TRACE(c.number.toStdString());
         EXPECT_EQ(StudentRules::attendanceCount(c.number), c.count);
     }
@@ -93,7 +84,7 @@ TEST_F(StudentRulesOnData, StudyRecordIsOneTrimmedRowPerStudent)
 {
     struct Step {
         QString number, typed, read;
-        qint64 rows;   // of that student, after saving
+        qint64 rows; // of that student, after saving
     };
     const Step steps[] = {
         {u"000001"_s, u"  第一次  "_s, u"第一次"_s, 1},
@@ -123,15 +114,13 @@ TEST_F(StudentRulesOnData, CheckinHistoryIsNumberedNewestFirstInEitherWorkTable)
     checkIn(u"000002"_s, u"钢琴"_s, day(5));
     struct Case {
         QString number;
-        QStringList rows;   // 序号 课程名称 登记时间
+        QStringList rows; // 序号 课程名称 登记时间
     };
     const Case cases[] = {
-        {u"000001"_s,
-         {u"1 书法 2026-11-03 09:00:00"_s, u"2 舞蹈 2026-11-02 09:00:00"_s, u"3 钢琴 2026-11-01 09:00:00"_s}},
+        {u"000001"_s, {u"1 书法 2026-11-03 09:00:00"_s, u"2 舞蹈 2026-11-02 09:00:00"_s, u"3 钢琴 2026-11-01 09:00:00"_s}},
         {u"000002"_s, {u"1 钢琴 2026-11-05 09:00:00"_s}},
         {u"000003"_s, {}},
-        {u"000001"_s,
-         {u"1 书法 2026-11-03 09:00:00"_s, u"2 舞蹈 2026-11-02 09:00:00"_s, u"3 钢琴 2026-11-01 09:00:00"_s}},
+        {u"000001"_s, {u"1 书法 2026-11-03 09:00:00"_s, u"2 舞蹈 2026-11-02 09:00:00"_s, u"3 钢琴 2026-11-01 09:00:00"_s}},
     };
     for (Dataset* scratch : {&kelvraDMForm->ADODS_tmpskdj, &kelvraDMForm->ADODS_mjskdj}) {
         for (const Case& c : cases) {
@@ -145,10 +134,9 @@ TEST_F(StudentRulesOnData, CheckinHistoryIsNumberedNewestFirstInEitherWorkTable)
             EXPECT_EQ(shown, c.rows);
             EXPECT_EQ(scratch->currentRow(), c.rows.isEmpty() ? -1 : 0);
             // The table holds what the dataset shows, nothing left from before.
-            EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from ["_s
-                                                    + (scratch == &kelvraDMForm->ADODS_tmpskdj ? u"临时上课登记"_s
-                                                                                                : u"临时门禁登记"_s)
-                                                    + u"]"_s)),
+            EXPECT_EQ(Values::asInt(sys.db().scalar(
+                          u"select count(*) from ["_s
+                          + (scratch == &kelvraDMForm->ADODS_tmpskdj ? u"临时上课登记"_s : u"临时门禁登记"_s) + u"]"_s)),
                       c.rows.size());
             EXPECT_FALSE(sys.db().inTransaction());
         }
@@ -177,7 +165,7 @@ TEST_F(StudentRulesOnData, CheckinHistoryMatchesTheRowByRowWalk)
         int n = 0;
         for (dm.ADOQ_xyskW.first(); !dm.ADOQ_xyskW.eof(); dm.ADOQ_xyskW.next())
             rows << QString::number(++n) + u' ' + dm.ADOQ_xyskW.asString(u"课程名称"_s) + u' '
-                    + dm.ADOQ_xyskW.asString(u"登记时间"_s);
+                        + dm.ADOQ_xyskW.asString(u"登记时间"_s);
         return rows;
     };
     QStringList numbers = {u"XXXYYYZZZ"_s};

@@ -33,8 +33,9 @@ protected:
     qint64 count(const QString& sql, const Params& p = {}) { return Values::asInt(db().scalar(sql, p)); }
     bool right(const QString& who, const QString& function)
     {
-        return Values::asBool(db().scalar(u"select [操作权限] from [工作人员操作权限] where [操作人员]=:czry and [系统功能名称]=:gnmc"_s,
-                                          {{u"czry"_s, who}, {u"gnmc"_s, function}}));
+        return Values::asBool(
+            db().scalar(u"select [操作权限] from [工作人员操作权限] where [操作人员]=:czry and [系统功能名称]=:gnmc"_s,
+                        {{u"czry"_s, who}, {u"gnmc"_s, function}}));
     }
     // Opens 操作权限 and runs `work` on the screen, which then closes by its close box.
     void onRightsScreen(const std::function<void()>& work)
@@ -124,7 +125,7 @@ TEST_F(Operators, NewOperatorDialogChecksInOrderAndWritesNothingOnARefusal)
         const char* pw;
         const char* repeat;
         QString message;
-        QStringList boxesAfter;   // 操作人员, 操作密码, 重复密码
+        QStringList boxesAfter; // 操作人员, 操作密码, 重复密码
         const char* focus;
     };
     const Case cases[] = {
@@ -180,7 +181,7 @@ TEST_F(Operators, ANewOperatorPassesNoGateUntilARightIsGranted)
         EXPECT_EQ(sys.messages.count(), 1) << a->text().toStdString();
         EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
     }
-    EXPECT_EQ(modal.shown(), 3);   // the rights screen, the new operator, the relogin
+    EXPECT_EQ(modal.shown(), 3); // the rights screen, the new operator, the relogin
 
     loginAs(u"超级用户"_s, u"0472"_s);
     onRightsScreen([&] {
@@ -216,7 +217,7 @@ TEST_F(Operators, TogglesFollowTheOperatorTheyWereMadeFor)
         // A click on another operator writes 丙's toggles.
         clickRight(u"数据备份"_s);
         clickRight(u"数据恢复"_s);
-        clickRight(u"数据恢复"_s);   // and back
+        clickRight(u"数据恢复"_s); // and back
         clickOperator(u"乙"_s);
         EXPECT_EQ(czszForm->rightsOperator(), u"乙"_s);
         EXPECT_TRUE(right(u"丙"_s, u"数据备份"_s));
@@ -268,7 +269,7 @@ TEST_F(Operators, TheSuperuserIsNeverListedAndDeletingTheLastOperatorCloses)
     onRightsScreen([&] {
         EXPECT_TRUE(listed().isEmpty());
         EXPECT_EQ(czszForm->DBGrid2->model()->rowCount(), 0);
-        czszForm->BitBtn2->click();   // nothing to delete, nothing asked
+        czszForm->BitBtn2->click(); // nothing to delete, nothing asked
         EXPECT_EQ(sys.messages.count(), 0);
     });
     Staff::create(u"甲"_s, u"pw"_s);

@@ -140,7 +140,8 @@ TEST_F(Settings, ANumberBeyondTheIntegerRangeIsRefusedAndNothingIsSaved)
 
 TEST_F(Settings, SchoolInformationIsSavedOnCloseAndShownAtOnce)
 {
-    db().exec(u"update [用户信息] set [用户名称]=' 朔岚学校 ',[联系地址]='北京路1号 ',[联系电话]='',[邮政编码]='100000',[Email]='a@b.cn'"_s);
+    db().exec(
+        u"update [用户信息] set [用户名称]=' 朔岚学校 ',[联系地址]='北京路1号 ',[联系电话]='',[邮政编码]='100000',[Email]='a@b.cn'"_s);
     // Open to every operator: one without any right.
     sys.addOperator(u"前台"_s, u"pw"_s);
     modal.then([](QDialog* d) {
@@ -156,18 +157,19 @@ TEST_F(Settings, SchoolInformationIsSavedOnCloseAndShownAtOnce)
         EXPECT_EQ(d, userinfoForm);
         EXPECT_EQ(userinfoForm->Edit1->text(), u" 朔岚学校 "_s);
         EXPECT_EQ(userinfoForm->Edit5->text(), u"a@b.cn"_s);
-        d->reject();   // Esc
+        d->reject(); // Esc
         return d->result();
     });
     mainForm->ToolButton7->trigger();
     EXPECT_EQ(sys.messages.count(), 0);
-    EXPECT_EQ(Values::asString(db().scalar(u"select [用户名称] || '|' || [联系地址] from [用户信息]"_s)), u"朔岚学校|北京路1号"_s);
+    EXPECT_EQ(Values::asString(db().scalar(u"select [用户名称] || '|' || [联系地址] from [用户信息]"_s)),
+              u"朔岚学校|北京路1号"_s);
 
     modal.then([](QDialog* d) {
         userinfoForm->Edit1->clear();
         SystemFixture::type(userinfoForm->Edit1, u"  朔岚艺术培训中心 "_s);
         d->show();
-        d->close();   // the close box
+        d->close(); // the close box
         return d->result();
     });
     mainForm->ToolButton7->trigger();
@@ -235,7 +237,8 @@ TEST(InputMethods, TheChineseOnesFcitxAndIbusDescribe)
     write(a.filePath(u"fcitx5/inputmethod/pinyin.conf"_s),
           "[InputMethod]\nName=Pinyin\nName[zh_CN]=拼音\nIcon=fcitx-pinyin\nLangCode=zh_CN\n");
     write(a.filePath(u"fcitx5/inputmethod/mozc.conf"_s), "[InputMethod]\nName=Mozc\nLangCode=ja\n");
-    write(b.filePath(u"fcitx5/inputmethod/wbx.conf"_s), "[InputMethod]\nName=Wubi\nName[zh_CN]=五笔字型\nLangCode=zh_CN\n");
+    write(b.filePath(u"fcitx5/inputmethod/wbx.conf"_s),
+          "[InputMethod]\nName=Wubi\nName[zh_CN]=五笔字型\nLangCode=zh_CN\n");
     write(b.filePath(u"fcitx5/inputmethod/pinyin.conf"_s), "[InputMethod]\nName[zh_CN]=拼音\nLangCode=zh_CN\n");
     write(b.filePath(u"ibus/component/libpinyin.xml"_s),
           "<?xml version=\"1.0\"?><component><name>org.freedesktop.IBus.Libpinyin</name><engines>"

@@ -33,20 +33,26 @@ protected:
             for (int s = 1; s <= 30; ++s) {
                 const Params p{{u"no"_s, u"%1"_s.arg(s, 6, 10, QLatin1Char('0'))}, {u"name"_s, u"学员%1"_s.arg(s)}};
                 db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:no,:name,'正常')"_s, p);
-                db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[有效次数]) values (:no,:name,'K01','钢琴',8)"_s, p);
+                db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[有效次数]) values (:no,:name,'K01','钢琴',8)"_s,
+                        p);
                 db.exec(u"insert into [学员交费记录] ([学员编号],[学员姓名],[交费日期],[应付金额],[优惠金额],[实收金额],[欠费金额],[操作员],[备注]) "
-                        "values (:no,:name,'2026-09-01 10:00:00',150000,0,100000,50000,'超级用户','交费课程：钢琴')"_s, p);
-                db.exec(u"insert into [事件提醒] ([学员编号],[学员姓名],[提醒类型],[提醒时间],[提醒内容]) values (:no,:name,'每天','08:00:00','带琴谱')"_s, p);
+                        "values (:no,:name,'2026-09-01 10:00:00',150000,0,100000,50000,'超级用户','交费课程：钢琴')"_s,
+                        p);
+                db.exec(u"insert into [事件提醒] ([学员编号],[学员姓名],[提醒类型],[提醒时间],[提醒内容]) values (:no,:name,'每天','08:00:00','带琴谱')"_s,
+                        p);
                 db.exec(u"insert into [学员请假] ([学员编号],[学员姓名],[请假日期],[开始日期],[结束日期],[备注]) "
-                        "values (:no,:name,'2026-12-01 00:00:00','2026-12-01 00:00:00','2026-12-03 00:00:00','感冒')"_s, p);
+                        "values (:no,:name,'2026-12-01 00:00:00','2026-12-01 00:00:00','2026-12-03 00:00:00','感冒')"_s,
+                        p);
                 db.exec(u"insert into [学员学习情况] ([学员编号],[学习情况]) values (:no,'进步很快')"_s, p);
                 for (int c = 0; c < 40; ++c)
                     db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
                             "values (:no,:name,:t,'K01','钢琴')"_s,
-                            Params{{u"no"_s, p[u"no"_s]}, {u"name"_s, p[u"name"_s]},
+                            Params{{u"no"_s, p[u"no"_s]},
+                                   {u"name"_s, p[u"name"_s]},
                                    {u"t"_s, QDateTime(QDate(2026, 1, 1).addDays(c), QTime(9, 0))}});
             }
-            db.exec(u"insert into [课程设置] ([课程编号],[课程名称],[有效次数],[课程状态],[选中课程]) values ('K01','钢琴',8,'正常',0)"_s);
+            db.exec(
+                u"insert into [课程设置] ([课程编号],[课程名称],[有效次数],[课程状态],[选中课程]) values ('K01','钢琴',8,'正常',0)"_s);
             db.exec(u"insert into [意向学员] ([学员姓名],[联系电话]) values ('王五','139')"_s);
         });
     }
@@ -163,7 +169,7 @@ TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
         const QString name = QString::fromStdString(table);
         if (Cleanup::activityTables().contains(name)) {
             EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [%1]"_s.arg(name))), 0);
-        } else if (name != u"临时上课登记"_s) {   // the panel's work table
+        } else if (name != u"临时上课登记"_s) { // the panel's work table
             EXPECT_EQ(after[table], digest);
         }
     }
@@ -178,7 +184,8 @@ TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
 TEST_F(CompactAndClean, ACleanupFailingAfterTheThirdTableLeavesAllSix)
 {
     // The fourth delete (学员请假) fails in the engine.
-    sys.db().exec(u"create temp trigger [kelv_fail] before delete on [学员请假] begin select raise(abort, 'injected'); end"_s);
+    sys.db().exec(
+        u"create temp trigger [kelv_fail] before delete on [学员请假] begin select raise(abort, 'injected'); end"_s);
     showStudent();
     const auto before = harness::tableDigests(sys.db());
     press(mainForm->N23, sjqlForm, sjqlForm->BitBtn1);

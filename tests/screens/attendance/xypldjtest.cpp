@@ -52,20 +52,21 @@ protected:
             {u"0006", u"正常"}, {u"0007", u"正常"}, {u"0008", u"正常"}};
         // clang-format on
         for (const auto& [no, status] : people)
-            school::addStudent(*db, {QString::fromUtf16(no), u"学员"_s + QString::fromUtf16(no), QString::fromUtf16(status)});
+            school::addStudent(*db,
+                               {QString::fromUtf16(no), u"学员"_s + QString::fromUtf16(no), QString::fromUtf16(status)});
 
         ok1 = school::enrol(*db, u"0001"_s, u"学员0001"_s, piano, 3);
         ok2 = school::enrol(*db, u"0002"_s, u"学员0002"_s, piano, 1);
-        free3 = school::enrol(*db, u"0003"_s, u"学员0003"_s, pianoFree, 0);   // unlimited: its counter is no matter
-        school::enrol(*db, u"0004"_s, u"学员0004"_s, piano, 5);              // on leave today
+        free3 = school::enrol(*db, u"0003"_s, u"学员0003"_s, pianoFree, 0); // unlimited: its counter is no matter
+        school::enrol(*db, u"0004"_s, u"学员0004"_s, piano, 5);             // on leave today
         school::addLeave(*db, u"0004"_s, kToday.addDays(-1), kToday, kToday.addDays(-1));
-        school::enrol(*db, u"0005"_s, u"学员0005"_s, piano, 5);              // graduated
-        school::enrol(*db, u"0006"_s, u"学员0006"_s, piano, 0);              // out of sessions
+        school::enrol(*db, u"0005"_s, u"学员0005"_s, piano, 5); // graduated
+        school::enrol(*db, u"0006"_s, u"学员0006"_s, piano, 0); // out of sessions
         school::Course ended = piano;
         ended.start = kToday.addMonths(-3);
         ended.end = kToday.addDays(-1);
-        school::enrol(*db, u"0007"_s, u"学员0007"_s, ended, 5);              // its window ended yesterday
-        twoFirst = school::enrol(*db, u"0008"_s, u"学员0008"_s, piano, 0);   // used up, then a second one
+        school::enrol(*db, u"0007"_s, u"学员0007"_s, ended, 5);            // its window ended yesterday
+        twoFirst = school::enrol(*db, u"0008"_s, u"学员0008"_s, piano, 0); // used up, then a second one
         twoSecond = school::enrol(*db, u"0008"_s, u"学员0008"_s, piano, 4);
         school::enrol(*db, u"0001"_s, u"学员0001"_s, school::Course(u"K03"_s, u"书法"_s, 10), 2);
         // Leave that does not cover today.
@@ -133,9 +134,9 @@ TEST_F(BatchCheckinScreen, ListsTheStudentsWhoMayAttendToday)
             SCOPED_TRACE(which);
             select(f, u"钢琴"_s, which);
             EXPECT_EQ(f->SelectedCourse, u"钢琴"_s);
-            EXPECT_EQ(listed(), (QStringList{QStringLiteral("0001/%1/3").arg(ok1), QStringLiteral("0002/%1/1").arg(ok2),
-                                             QStringLiteral("0003/%1/0").arg(free3),
-                                             QStringLiteral("0008/%1/4").arg(twoSecond)}));
+            EXPECT_EQ(listed(),
+                      (QStringList{QStringLiteral("0001/%1/3").arg(ok1), QStringLiteral("0002/%1/1").arg(ok2),
+                                   QStringLiteral("0003/%1/0").arg(free3), QStringLiteral("0008/%1/4").arg(twoSecond)}));
         }
         // The root empties the choice and leaves the list.
         select(f, u"所有课程"_s);
@@ -180,9 +181,9 @@ TEST_F(BatchCheckinScreen, RecordsTheTickedOnceAndCountsPerCourse)
     EXPECT_EQ(checkins(u"0002"_s), 0);
     EXPECT_EQ(checkins(u"0003"_s), 1);
     EXPECT_EQ(checkins(u"0008"_s), 1);
-    EXPECT_EQ(school::remaining(*db, ok1), 6);         // counted: 7 in the file, less one
-    EXPECT_EQ(school::remaining(*db, ok2), 1);         // not ticked
-    EXPECT_EQ(school::remaining(*db, free3), 0);       // K02 does not count sessions
+    EXPECT_EQ(school::remaining(*db, ok1), 6);   // counted: 7 in the file, less one
+    EXPECT_EQ(school::remaining(*db, ok2), 1);   // not ticked
+    EXPECT_EQ(school::remaining(*db, free3), 0); // K02 does not count sessions
     EXPECT_EQ(school::remaining(*db, twoSecond), 3);
     EXPECT_EQ(school::remaining(*db, twoFirst), 0);
     Dataset& q = kelvraDMForm->ADOQ_change;
@@ -206,7 +207,7 @@ TEST_F(BatchCheckinScreen, TicksAllOrNone)
         f->N2->trigger();
         for (int r = 0; r < list.recordCount(); ++r)
             EXPECT_FALSE(Values::asBool(list.valueAt(r, 0)));
-        f->DBGrid1CellClick(false);   // not the tick column
+        f->DBGrid1CellClick(false); // not the tick column
         EXPECT_FALSE(Values::asBool(list.valueAt(0, 0)));
     });
 }
@@ -224,9 +225,9 @@ TEST_F(BatchCheckinScreen, AFailureAnywhereLeavesNoCheckInAndNoCounterChanged)
             },
             [&] {
                 EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-                EXPECT_EQ(f->DBGrid1->model()->rowCount(), 4);   // the list as the file holds it
+                EXPECT_EQ(f->DBGrid1->model()->rowCount(), 4); // the list as the file holds it
             });
-        EXPECT_GE(runs, 7);   // four rows, three counted sessions
+        EXPECT_GE(runs, 7); // four rows, three counted sessions
     });
     EXPECT_EQ(school::count(*db, u"select count(*) from [学员上课登记]"_s), 4);
     EXPECT_EQ(school::remaining(*db, ok2), 0);

@@ -34,7 +34,12 @@ protected:
     {
         sys.db().exec(u"insert into [课程设置] ([课程编号],[课程名称],[开课时间],[结束时间],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
                       "values (:no,:name,:a,:b,:n,:fee,20,'正常','周六',1)"_s,
-                      {{u"no"_s, no}, {u"name"_s, name}, {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()}, {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()}, {u"n"_s, sessions}, {u"fee"_s, QVariant::fromValue(Money::fromCents(feeCents))}});
+                      {{u"no"_s, no},
+                       {u"name"_s, name},
+                       {u"a"_s, limited ? QVariant(QDate(2026, 1, 1)) : QVariant()},
+                       {u"b"_s, limited ? QVariant(QDate(2026, 6, 30)) : QVariant()},
+                       {u"n"_s, sessions},
+                       {u"fee"_s, QVariant::fromValue(Money::fromCents(feeCents))}});
     }
     // One column of the catalogue row with that course number.
     QVariant stored(const QString& no, const QString& column)
@@ -237,7 +242,8 @@ TEST_F(Catalogue, DeleteAsksFirst)
 
 TEST_F(Catalogue, AFailedSaveLeavesTheListShowingTheFile)
 {
-    sys.db().exec(u"create trigger [no_new_course] before insert on [课程设置] begin select raise(abort, '磁盘已满'); end"_s);
+    sys.db().exec(
+        u"create trigger [no_new_course] before insert on [课程设置] begin select raise(abort, '磁盘已满'); end"_s);
     kcszForm->prepare();
     kcszsForm->prepareAdd();
     kcszsForm->setResult(QDialog::Rejected);

@@ -25,7 +25,8 @@ protected:
         sys.db().exec(u"insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
                       "values ('钢琴','2026-01-01 00:00:00','2026-06-30 00:00:00',8,16,80000),"
                       "('书法',null,null,0,10,70000)"_s);
-        sfreportForm->printReceipt(u"李四"_s, u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s,
+        sfreportForm->printReceipt(u"李四"_s,
+                                   u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s,
                                    u"超级用户"_s);
         ASSERT_EQ(catcher->calls, 1);
         document = catcher->document;

@@ -41,8 +41,14 @@ protected:
         f = xyjfsForm;
         Database& db = sys.db();
         school::addCourse(db, {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(700)});
-        school::addCourse(db, {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
-        school::addCourse(db, {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
+        school::addCourse(db, {.number = u"K01"_s,
+                               .name = u"钢琴"_s,
+                               .sessions = 8,
+                               .start = QDate(2026, 1, 1),
+                               .end = QDate(2026, 6, 30),
+                               .fee = yuan(800)});
+        school::addCourse(db,
+                          {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
         school::addCourse(db, {.number = u"K04"_s, .name = u"声乐"_s, .sessions = 2, .fee = Money::fromCents(3750)});
         school::addStudent(db, {u"000001"_s, u"张三"_s, u"正常"_s, QDate(2026, 9, 1)});
         school::addStudent(db, {u"000002"_s, u"李四"_s, u"正常"_s, QDate(2026, 2, 1)});
@@ -137,8 +143,9 @@ TEST_F(Payment, AddCourseFromThePanelFollowsTheWorkedExample)
     EXPECT_EQ(f->result(), QDialog::Accepted);
 
     EXPECT_EQ(lastPayment(u"000001"_s), (QList<Money>{yuan(1500), yuan(100), yuan(1000), yuan(400)}));
-    EXPECT_EQ(sys.db().scalar(u"select [备注] from [学员交费记录] where [学员编号]='000001' order by rowid desc"_s).toString(),
-              u"春季班"_s);
+    EXPECT_EQ(
+        sys.db().scalar(u"select [备注] from [学员交费记录] where [学员编号]='000001' order by rowid desc"_s).toString(),
+        u"春季班"_s);
     Dataset& q = kelvraDMForm->ADOQ_change;
     q.openSql(u"select * from [学员课程] where [学员编号]='000001' order by [课程编号]"_s);
     ASSERT_EQ(q.recordCount(), 2);
@@ -182,8 +189,8 @@ TEST_F(Payment, TickingUntickingAndAFurtherTickAfterADiscount)
     typeMoney(f->CurrencyEdit2, u"-20"_s);
     EXPECT_EQ(f->Label6->text(), u"欠款：757.5元"_s);
     f->BitBtn1->click();
-    EXPECT_EQ(lastPayment(u"000002"_s), (QList<Money>{Money::fromCents(83750), yuan(100), yuan(-20),
-                                                      Money::fromCents(75750)}));
+    EXPECT_EQ(lastPayment(u"000002"_s),
+              (QList<Money>{Money::fromCents(83750), yuan(100), yuan(-20), Money::fromCents(75750)}));
     EXPECT_EQ(count(u"学员课程"_s), 2);
 }
 
@@ -455,8 +462,8 @@ TEST_F(Payment, EscInThePickerClosesThePickerOnly)
     harness::ModalScript modal;
     modal.then([&](QDialog* d) {
         EXPECT_TRUE(harness::showActive(d));
-        for (QWidget* w : {static_cast<QWidget*>(f->Edit4), static_cast<QWidget*>(f->DBGrid3),
-                           static_cast<QWidget*>(f->BitBtn3)}) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(f->Edit4), static_cast<QWidget*>(f->DBGrid3), static_cast<QWidget*>(f->BitBtn3)}) {
             SCOPED_TRACE(w->objectName().toStdString());
             f->SpeedButton1->click();
             EXPECT_EQ(QApplication::focusWidget(), f->Edit4);

@@ -61,7 +61,8 @@ protected:
     void usualDay()
     {
         pay(Payments::coursePayment(u"0001"_s, u"张三"_s, yuan(1000), {}, yuan(1000), {}), QDateTime(today, QTime(9, 0)));
-        pay(Payments::coursePayment(u"0002"_s, u"李四"_s, yuan(1000), {}, yuan(600), u"首付"_s), QDateTime(today, QTime(10, 0)));
+        pay(Payments::coursePayment(u"0002"_s, u"李四"_s, yuan(1000), {}, yuan(600), u"首付"_s),
+            QDateTime(today, QTime(10, 0)));
         pay(Payments::coursePayment(u"0101"_s, u"王五"_s, yuan(500), yuan(50), yuan(150), {}),
             QDateTime(today.addMonths(-1), QTime(10, 0)));
         pay(Payments::repayment(u"0101"_s, u"王五"_s, yuan(300), u"还款"_s), QDateTime(today, QTime(11, 0)));
@@ -94,7 +95,7 @@ TEST_F(PaymentRecordsScreen, OpensOnTodayAndClosesItsLists)
             EXPECT_FALSE(d->isEnabled());
         }
         EXPECT_EQ(f->PageControl1->currentIndex(), 0);
-        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0);   // an empty day
+        EXPECT_EQ(f->DBGrid1->model()->rowCount(), 0); // an empty day
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 0);
         EXPECT_EQ(f->DBGrid1->columnWidth(2), DBGrid::shownWidth(120));
         EXPECT_EQ(f->DBGrid2->columnWidth(3), DBGrid::shownWidth(90));
@@ -162,7 +163,7 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumberOrName)
             f->PageControl1->setCurrentIndex(1);
             f->BitBtn1->click();
             EXPECT_EQ(sys.messages.count(), 0);
-            EXPECT_EQ(f->PageControl1->currentIndex(), 1);   // the tab stays
+            EXPECT_EQ(f->PageControl1->currentIndex(), 1); // the tab stays
             EXPECT_EQ(column(f->DBGrid1, 0), c.records);
             EXPECT_EQ(column(f->DBGrid2, 0), c.arrears);
         }
@@ -172,7 +173,8 @@ TEST_F(PaymentRecordsScreen, QueriesByPeriodAndNumberOrName)
 TEST_F(PaymentRecordsScreen, MonthOnTheFirstIsThatDayOnly)
 {
     Clock::setFixed(QDateTime(QDate(2026, 12, 1), QTime(8, 0)));
-    pay(Payments::coursePayment(u"0001"_s, u"张三"_s, yuan(100), {}, {}, {}), QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59)));
+    pay(Payments::coursePayment(u"0001"_s, u"张三"_s, yuan(100), {}, {}, {}),
+        QDateTime(QDate(2026, 11, 30), QTime(23, 59, 59)));
     pay(Payments::coursePayment(u"0002"_s, u"李四"_s, yuan(100), {}, {}, {}), QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
     withScreen([&](TxyjfForm* f) {
         f->RadioButton2->click();
@@ -215,15 +217,17 @@ TEST_F(PaymentRecordsScreen, AFailedQueryLeavesTheArrearsTableAsItWas)
         // Two months back the arrears differ from today's: 0101 owes 0.
         f->RadioButton3->click();
         f->DateEdit1->setDate(today.addMonths(-2));
-        const int runs = harness::failEachStatement(sys.db(), [&] { f->BitBtn1->click(); }, [&] {
-            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-            sys.messages.clear();
-            // Today's lists as before.
-            EXPECT_EQ(f->shownPeriod().text, u"2026-12-21 至 2026-12-21"_s);
-            EXPECT_EQ(column(f->DBGrid1, 0), (QStringList{u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}));
-            EXPECT_EQ(column(f->DBGrid2, 0), (QStringList{u"0002"_s, u"0101"_s, u"0202"_s}));
-        });
-        EXPECT_GE(runs, 4);   // two lists, the delete and the insert at least
+        const int runs = harness::failEachStatement(
+            sys.db(), [&] { f->BitBtn1->click(); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                sys.messages.clear();
+                // Today's lists as before.
+                EXPECT_EQ(f->shownPeriod().text, u"2026-12-21 至 2026-12-21"_s);
+                EXPECT_EQ(column(f->DBGrid1, 0), (QStringList{u"0202"_s, u"0101"_s, u"0002"_s, u"0001"_s}));
+                EXPECT_EQ(column(f->DBGrid2, 0), (QStringList{u"0002"_s, u"0101"_s, u"0202"_s}));
+            });
+        EXPECT_GE(runs, 4); // two lists, the delete and the insert at least
         EXPECT_EQ(sys.messages.count(), 0);
         EXPECT_EQ(f->shownPeriod().text, u"2026-10-21 至 2026-12-21"_s);
         EXPECT_EQ(column(f->DBGrid2, 0), (QStringList{u"0002"_s, u"0202"_s}));

@@ -43,7 +43,7 @@ protected:
         course(u"K01"_s, u"书法"_s, 700, u"正常"_s);
         course(u"K03"_s, u"围棋"_s, 500, u"停用"_s);
         holds(u"0002"_s, u"钢琴"_s);
-        holds(u"0004"_s, u"钢琴"_s);   // graduated: never listed
+        holds(u"0004"_s, u"钢琴"_s); // graduated: never listed
         holds(u"0003"_s, u"书法"_s);
     }
     void TearDown() override { Clock::setFixed({}); }
@@ -55,14 +55,16 @@ protected:
     }
     void course(const QString& no, const QString& name, qint64 fee, const QString& status)
     {
-        sys.db().exec(u"insert into [课程设置] ([课程编号],[课程名称],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
-                      "values (:no,:name,10,:fee,20,:st,'周末',0)"_s,
-                      {{u"no"_s, no}, {u"name"_s, name}, {u"fee"_s, QVariant::fromValue(Money::fromYuan(fee))}, {u"st"_s, status}});
+        sys.db().exec(
+            u"insert into [课程设置] ([课程编号],[课程名称],[有效次数],[学费],[课时],[课程状态],[其它说明],[选中课程]) "
+            "values (:no,:name,10,:fee,20,:st,'周末',0)"_s,
+            {{u"no"_s, no}, {u"name"_s, name}, {u"fee"_s, QVariant::fromValue(Money::fromYuan(fee))}, {u"st"_s, status}});
     }
     void holds(const QString& no, const QString& courseName)
     {
-        sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[有效次数]) values (:no,'',:c,:c,5)"_s,
-                      {{u"no"_s, no}, {u"c"_s, courseName}});
+        sys.db().exec(
+            u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[有效次数]) values (:no,'',:c,:c,5)"_s,
+            {{u"no"_s, no}, {u"c"_s, courseName}});
     }
     // The payment records screen's 批量交费 opens the chooser; `body` runs on it.
     void withChooser(ModalScript& modal, const std::function<void(TxypljfForm*)>& body)
@@ -101,7 +103,7 @@ TEST_F(BatchPaymentScreens, TheTreeNarrowsTheActiveStudentsAndTicksAreSet)
         QStringList nodes;
         for (int i = 0; i < root->childCount(); ++i)
             nodes << root->child(i)->text(0);
-        EXPECT_EQ(nodes, (QStringList{u"钢琴"_s, u"书法"_s}));   // stored order, 围棋 disabled
+        EXPECT_EQ(nodes, (QStringList{u"钢琴"_s, u"书法"_s})); // stored order, 围棋 disabled
         EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
         EXPECT_EQ(f->DBGrid1->columnWidth(4), DBGrid::shownWidth(230));
 
@@ -115,7 +117,7 @@ TEST_F(BatchPaymentScreens, TheTreeNarrowsTheActiveStudentsAndTicksAreSet)
         Dataset& list = kelvraDMForm->ADODS_tmpjfmd;
         list.setCurrentRow(1);
         f->DBGrid1CellClick(true);
-        f->DBGrid1CellClick(false);   // another column: no change
+        f->DBGrid1CellClick(false); // another column: no change
         EXPECT_EQ(ticks(f->DBGrid1), (QStringList{u"-"_s, u"√"_s, u"-"_s}));
         f->N1->trigger();
         EXPECT_EQ(ticks(f->DBGrid1), (QStringList{u"√"_s, u"√"_s, u"√"_s}));
@@ -156,10 +158,12 @@ TEST_F(BatchPaymentScreens, AFailedListingLeavesTheListAsItWas)
 {
     ModalScript modal;
     withChooser(modal, [&](TxypljfForm* f) {
-        harness::failEachStatement(sys.db(), [&] { select(f, u"钢琴"_s); }, [&] {
-            EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-            EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
-        });
+        harness::failEachStatement(
+            sys.db(), [&] { select(f, u"钢琴"_s); },
+            [&] {
+                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                EXPECT_EQ(column(f->DBGrid1, 1), (QStringList{u"0001"_s, u"0002"_s, u"0003"_s}));
+            });
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList{u"0002"_s});
     });
 }
@@ -221,7 +225,7 @@ protected:
         Dataset& q = kelvraDMForm->ADOQ_change;
         q.openSql(u"select * from [学员交费记录] order by [学员编号]"_s);
         for (q.first(); !q.eof(); q.next())
-            out << QStringList{q.asString(u"学员编号"_s), q.asMoney(u"应付金额"_s).toString(),
+            out << QStringList{q.asString(u"学员编号"_s),           q.asMoney(u"应付金额"_s).toString(),
                                q.asMoney(u"优惠金额"_s).toString(), q.asMoney(u"实收金额"_s).toString(),
                                q.asMoney(u"欠费金额"_s).toString(), q.asString(u"备注"_s)}
                        .join(u' ');
@@ -238,7 +242,7 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
                    EXPECT_EQ(d->Label1->text(), u"共选择了3位学员"_s);
                    EXPECT_EQ(d->Label4->text(), u"共选课程0门"_s);
                    EXPECT_EQ(d->Label6->text(), u"欠款：0元"_s);
-                   EXPECT_EQ(d->DBGrid1->model()->rowCount(), 2);   // the active courses
+                   EXPECT_EQ(d->DBGrid1->model()->rowCount(), 2); // the active courses
                    tickCourse(d, u"钢琴"_s);
                    tickCourse(d, u"书法"_s);
                    EXPECT_EQ(d->Label4->text(), u"共选课程2门"_s);
@@ -255,9 +259,9 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
                });
     EXPECT_FALSE(kelvraDMForm->ADODS_xzkc.isOpen());
 
-    EXPECT_EQ(records(), (QStringList{u"0001 1500.00 100.00 1400.00 0.00 秋季班"_s,
-                                      u"0002 1500.00 100.00 1400.00 0.00 秋季班"_s,
-                                      u"0003 1500.00 100.00 1400.00 0.00 秋季班"_s}));
+    EXPECT_EQ(records(),
+              (QStringList{u"0001 1500.00 100.00 1400.00 0.00 秋季班"_s, u"0002 1500.00 100.00 1400.00 0.00 秋季班"_s,
+                           u"0003 1500.00 100.00 1400.00 0.00 秋季班"_s}));
     // Six enrolments with the full fees and sessions, besides the two held before.
     Dataset& q = kelvraDMForm->ADOQ_change;
     q.openSql(u"select [学员编号],[课程编号],[学费],[有效次数],[课时],[备注] from [学员课程] where [报名时间] is not null "
@@ -267,9 +271,9 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
         enrolled << q.asString(u"学员编号"_s) + u' ' + q.asString(u"课程编号"_s) + u' ' + q.asMoney(u"学费"_s).toString()
                         + u' ' + QString::number(q.asInt(u"有效次数"_s)) + u' ' + q.asString(u"备注"_s);
     q.close();
-    EXPECT_EQ(enrolled, (QStringList{u"0001 K01 700.00 10 周末"_s, u"0001 K02 800.00 10 周末"_s,
-                                     u"0002 K01 700.00 10 周末"_s, u"0002 K02 800.00 10 周末"_s,
-                                     u"0003 K01 700.00 10 周末"_s, u"0003 K02 800.00 10 周末"_s}));
+    EXPECT_EQ(enrolled,
+              (QStringList{u"0001 K01 700.00 10 周末"_s, u"0001 K02 800.00 10 周末"_s, u"0002 K01 700.00 10 周末"_s,
+                           u"0002 K02 800.00 10 周末"_s, u"0003 K01 700.00 10 周末"_s, u"0003 K02 800.00 10 周末"_s}));
     // Each student's panel agrees: the courses and no debt.
     for (const QString& no : {u"0001"_s, u"0002"_s, u"0003"_s}) {
         SCOPED_TRACE(no.toStdString());
@@ -284,16 +288,17 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
 TEST_F(BatchPaymentSave, NoCourseChargesNothingAndNoStudentWritesNothing)
 {
     // The students of 钢琴 only, no course ticked: a record with charge 0.
-    withDialog([&](TxypljfForm* f) {
-                   select(f, u"钢琴"_s);
-                   f->N1->trigger();
-               },
-               [&](TpljfForm* d) {
-                   EXPECT_EQ(d->Label1->text(), u"共选择了1位学员"_s);
-                   typeMoney(d->CurrencyEdit2, u"50"_s);
-                   EXPECT_EQ(d->Label6->text(), u"欠款：-50元"_s);
-                   d->BitBtn1->click();
-               });
+    withDialog(
+        [&](TxypljfForm* f) {
+            select(f, u"钢琴"_s);
+            f->N1->trigger();
+        },
+        [&](TpljfForm* d) {
+            EXPECT_EQ(d->Label1->text(), u"共选择了1位学员"_s);
+            typeMoney(d->CurrencyEdit2, u"50"_s);
+            EXPECT_EQ(d->Label6->text(), u"欠款：-50元"_s);
+            d->BitBtn1->click();
+        });
     EXPECT_EQ(records(), QStringList{u"0002 0.00 0.00 50.00 -50.00 "_s});
 
     // Nobody ticked: nothing written, and the same message.
@@ -314,7 +319,7 @@ TEST_F(BatchPaymentSave, AmountsThatAreNotMoneyWriteNothing)
     withDialog([&](TxypljfForm* f) { f->N1->trigger(); },
                [&](TpljfForm* d) {
                    tickCourse(d, u"钢琴"_s);
-                   d->CurrencyEdit1->setText(u"12.345"_s);   // past the validator
+                   d->CurrencyEdit1->setText(u"12.345"_s); // past the validator
                    d->BitBtn1->click();
                    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
                    EXPECT_EQ(sys.messages.lastText(), u"请输入正确的金额！"_s);
@@ -330,11 +335,13 @@ TEST_F(BatchPaymentSave, AFailureAnywhereLeavesNoStudentEnrolled)
                [&](TpljfForm* d) {
                    tickCourse(d, u"钢琴"_s);
                    tickCourse(d, u"书法"_s);
-                   const int runs = harness::failEachStatement(sys.db(), [&] { d->BitBtn1->click(); }, [&] {
-                       EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-                       EXPECT_EQ(d->result(), int(QDialog::Rejected));
-                   });
-                   EXPECT_GE(runs, 9);   // six enrolments and three records
+                   const int runs = harness::failEachStatement(
+                       sys.db(), [&] { d->BitBtn1->click(); },
+                       [&] {
+                           EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                           EXPECT_EQ(d->result(), int(QDialog::Rejected));
+                       });
+                   EXPECT_GE(runs, 9); // six enrolments and three records
                });
     EXPECT_EQ(records().size(), 3);
     EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 9);

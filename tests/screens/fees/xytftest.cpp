@@ -69,7 +69,10 @@ protected:
         q.close();
         return r;
     }
-    bool enrolled(qint64 key) { return school::count(db(), u"select count(*) from [学员课程] where [编号]=:bh"_s, {{u"bh"_s, key}}) == 1; }
+    bool enrolled(qint64 key)
+    {
+        return school::count(db(), u"select count(*) from [学员课程] where [编号]=:bh"_s, {{u"bh"_s, key}}) == 1;
+    }
     // From the panel: body acts on the open dialog.
     void refundAtPanel(const std::function<void()>& body)
     {
@@ -102,7 +105,8 @@ TEST_F(Refund, WithdrawOneOfTwoCoursesAndPayBackPart)
     const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
     const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
     Clock::setFixed(QDateTime(QDate(2026, 3, 1), QTime(9, 0)));
-    Payments::write(Payments::coursePayment(u"0001"_s, u"张三"_s, Money::fromYuan(1500), Money(), Money::fromYuan(1500), {}),
+    Payments::write(Payments::coursePayment(u"0001"_s, u"张三"_s, Money::fromYuan(1500), Money(), Money::fromYuan(1500),
+                                            {}),
                     u"超级用户"_s);
     Clock::setFixed(QDateTime(QDate(2026, 3, 10), QTime(11, 20, 0)));
     lookUp(u"0001"_s);

@@ -81,8 +81,7 @@ TEST_F(ProspectsScreen, OpensOnTheLastThirtyDaysAndSearchesByDateAndName)
         };
         const QList<Case> cases = {
             {"a wider range", today.addDays(-40), today, "", {u"三十一天前"_s, u"三十天前"_s, u"O'Neil王"_s, u"王小明"_s}},
-            {"both limit days included", today.addDays(-31), today.addDays(-30), "",
-             {u"三十一天前"_s, u"三十天前"_s}},
+            {"both limit days included", today.addDays(-31), today.addDays(-30), "", {u"三十一天前"_s, u"三十天前"_s}},
             {"name contains", today.addDays(-40), today, " 王 ", {u"O'Neil王"_s, u"王小明"_s}},
             {"a quote in the name", today.addDays(-40), today, "O'N", {u"O'Neil王"_s}},
             {"the name within the range only", today.addDays(-5), today, "王", {u"王小明"_s}},
@@ -149,7 +148,7 @@ TEST_F(ProspectsScreen, AddsAndEditsWithoutChangingTheDayAdded)
     EXPECT_EQ(q.asDateTime(u"增加日期"_s), QDateTime(today.addDays(-10), QTime(0, 0)));
     q.next();
     EXPECT_EQ(q.asString(u"联系电话"_s), u"137"_s);
-    EXPECT_EQ(q.asDateTime(u"增加日期"_s), QDateTime(today, QTime(0, 0)));   // the day, no time of day
+    EXPECT_EQ(q.asDateTime(u"增加日期"_s), QDateTime(today, QTime(0, 0))); // the day, no time of day
     q.close();
 }
 
@@ -215,7 +214,7 @@ TEST_F(ProspectsScreen, ConvertingRegistersTheStudentAndRemovesTheProspect)
                         sys.db().scalar(u"select count(*) from [意向学员] where [学员姓名]='王小明'"_s));
                     EXPECT_EQ(students + prospects, 1);
                     if (students == 1)
-                        break;   // saved; a failure after the commit struck only a refresh
+                        break; // saved; a failure after the commit struck only a refresh
                     EXPECT_TRUE(failed);
                     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
                 }

@@ -38,10 +38,10 @@ protected:
         sys.login();
         f = sjtxForm;
         z = zjtxForm;
-        add(u"0001"_s, u"张三"_s, u"正常"_s, kToday.addYears(-10));              // birthday today
-        add(u"0002"_s, u"李四"_s, u"正常"_s, kToday.addDays(7).addYears(-9));    // in 7 days
-        add(u"0003"_s, u"王五"_s, u"已毕业"_s, kToday.addDays(8).addYears(-8));  // in 8 days
-        add(u"0004"_s, u"赵六"_s, u"正常"_s, kToday.addDays(-1).addYears(-7));   // yesterday
+        add(u"0001"_s, u"张三"_s, u"正常"_s, kToday.addYears(-10));             // birthday today
+        add(u"0002"_s, u"李四"_s, u"正常"_s, kToday.addDays(7).addYears(-9));   // in 7 days
+        add(u"0003"_s, u"王五"_s, u"已毕业"_s, kToday.addDays(8).addYears(-8)); // in 8 days
+        add(u"0004"_s, u"赵六"_s, u"正常"_s, kToday.addDays(-1).addYears(-7));  // yesterday
         reminder(u"0001"_s, u"张三"_s, u"每天"_s, u"08:00:00"_s, u"带琴谱"_s);
         reminder(u"0001"_s, u"张三"_s, u"每月"_s, u"05 09:00:00"_s, u"交材料费"_s);
         reminder(u"0002"_s, u"李四"_s, u"每年"_s, u"03-01 08:30:00"_s, u"续费"_s);
@@ -182,7 +182,7 @@ TEST_F(ReminderScreen, AddsEachTypeInItsStoredForm)
     };
     // clang-format on
     withScreen([&] {
-        select(2);   // 0004
+        select(2); // 0004
         for (const Case& c : cases) {
             dialog([&] {
                 EXPECT_EQ(z->windowTitle(), u"增加提醒"_s);
@@ -197,7 +197,8 @@ TEST_F(ReminderScreen, AddsEachTypeInItsStoredForm)
                 EXPECT_EQ(z->Edit2->text(), u"06"_s);
                 z->ComboBox1->setCurrentIndex(c.type);
                 for (int p = 0; p < 4; ++p)
-                    EXPECT_EQ(QList<QWidget*>({z->Panel1, z->Panel2, z->Panel3, z->Panel4})[p]->isVisibleTo(z), p == c.type);
+                    EXPECT_EQ(QList<QWidget*>({z->Panel1, z->Panel2, z->Panel3, z->Panel4})[p]->isVisibleTo(z),
+                              p == c.type);
                 c.fill();
                 z->Memo1->setPlainText(u"  回访  "_s);
                 z->BitBtn1->click();
@@ -382,7 +383,7 @@ TEST_F(ReminderScreen, QueryListsByTypeAndPrintsWhatIsListed)
         f->ComboBox6->setCurrentText(u"01"_s);
         f->ComboBox7->setCurrentText(u"31"_s);
         f->BitBtn7->click();
-        EXPECT_EQ(f->DBGrid3->model()->rowCount(), 0);   // no range wraps around the year
+        EXPECT_EQ(f->DBGrid3->model()->rowCount(), 0); // no range wraps around the year
         f->ComboBox4->setCurrentText(u"01"_s);
         f->ComboBox6->setCurrentText(u"03"_s);
         f->ComboBox7->setCurrentText(u"01"_s);
@@ -458,10 +459,11 @@ TEST_F(ReminderScreen, ThePanelTabAddsChangesAndDeletesForItsStudent)
 TEST_F(ReminderScreen, PanelButtonsRunTheirGates)
 {
     sys.addOperator(u"王老师"_s, u"abc"_s);
-    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s);   // no daily reminder at this login
+    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s); // no daily reminder at this login
     sys.login(u"王老师"_s, u"abc"_s);
-    const QList<std::pair<QPushButton*, QString>> gated = {
-        {mainForm->BitBtn9, u"增加提醒"_s}, {mainForm->BitBtn10, u"修改提醒"_s}, {mainForm->BitBtn11, u"删除提醒"_s}};
+    const QList<std::pair<QPushButton*, QString>> gated = {{mainForm->BitBtn9, u"增加提醒"_s},
+                                                           {mainForm->BitBtn10, u"修改提醒"_s},
+                                                           {mainForm->BitBtn11, u"删除提醒"_s}};
     for (const auto& [button, function] : gated) {
         button->click();
         EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行"_s + function + u"操作！"_s);

@@ -45,7 +45,8 @@ protected:
     }
     QVariant column(const char* col, qint64 no)
     {
-        return sys.db().scalar(u"select [%1] from [学员请假] where [编号]=:bh"_s.arg(QString::fromUtf8(col)), {{u"bh"_s, no}});
+        return sys.db().scalar(u"select [%1] from [学员请假] where [编号]=:bh"_s.arg(QString::fromUtf8(col)),
+                               {{u"bh"_s, no}});
     }
     qint64 rows() { return school::count(sys.db(), u"select count(*) from [学员请假]"_s); }
     QString moment(const char* col, qint64 no)
@@ -132,8 +133,10 @@ TEST_F(Leave, PanelAddsForTheCurrentStudentAndRefusesWithoutOne)
 
 TEST_F(Leave, PanelChangeAndDeleteWorkOnTheRowUnderTheCursor)
 {
-    const qint64 older = school::addLeave(sys.db(), u"0001"_s, QDate(2026, 1, 3), QDate(2026, 1, 5), QDate(2026, 1, 2), u"旧"_s);
-    const qint64 newer = school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 3), QDate(2026, 2, 9), QDate(2026, 2, 1), u"新"_s);
+    const qint64 older = school::addLeave(sys.db(), u"0001"_s, QDate(2026, 1, 3), QDate(2026, 1, 5), QDate(2026, 1, 2),
+                                          u"旧"_s);
+    const qint64 newer = school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 3), QDate(2026, 2, 9), QDate(2026, 2, 1),
+                                          u"新"_s);
     lookUp(u"0001"_s);
     ASSERT_EQ(mainForm->DBGrid5->model()->rowCount(), 2);
     kelvraDMForm->ADOQ_xyqjW.setCurrentRow(1); // the older one (newest first)
@@ -218,7 +221,8 @@ TEST_F(Leave, RecordsScreenAddsOnlyForThePickedStudent)
 TEST_F(Leave, RecordsQueryChangeAndDelete)
 {
     school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 2), QDate(2026, 2, 4), QDate(2026, 2, 1), u"a"_s);
-    const qint64 b = school::addLeave(sys.db(), u"0002"_s, QDate(2026, 2, 12), QDate(2026, 2, 14), QDate(2026, 2, 10), u"b"_s);
+    const qint64 b = school::addLeave(sys.db(), u"0002"_s, QDate(2026, 2, 12), QDate(2026, 2, 14), QDate(2026, 2, 10),
+                                      u"b"_s);
     // The name as it was when the leave was entered.
     sys.db().exec(u"update [学员请假] set [学员姓名]='李小四' where [编号]=:b"_s, {{u"b"_s, b}});
     school::addLeave(sys.db(), u"0001"_s, QDate(2026, 2, 22), QDate(2026, 2, 24), QDate(2026, 2, 20), u"c"_s);

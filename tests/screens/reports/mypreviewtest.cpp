@@ -65,10 +65,12 @@ TEST(TVeskPreview, PagingAndZoomRules)
     p->setZoom(2000);
     EXPECT_EQ(p->zoom(), 2000);
 
-    struct Step { QToolButton* button; int page; };
-    const Step steps[] = {{w.ToolButton6, 1}, {w.ToolButton7, 2}, {w.ToolButton7, 3},
-                          {w.ToolButton7, 3}, {w.ToolButton6, 2}, {w.ToolButton5, 1},
-                          {w.ToolButton8, 3}};
+    struct Step {
+        QToolButton* button;
+        int page;
+    };
+    const Step steps[] = {{w.ToolButton6, 1}, {w.ToolButton7, 2}, {w.ToolButton7, 3}, {w.ToolButton7, 3},
+                          {w.ToolButton6, 2}, {w.ToolButton5, 1}, {w.ToolButton8, 3}};
     for (const Step& s : steps) {
         s.button->click();
         EXPECT_EQ(p->pageNumber(), s.page) << s.button->text().toStdString();
@@ -122,8 +124,7 @@ TEST(TVeskPreview, FitZoomsMatchTheViewport)
 
     w.ToolButton3->click();
     EXPECT_EQ(p->zoom(), 100);
-    EXPECT_EQ(p->pageSizePixels(), QSize(qRound(210 * p->logicalDpiX() / 25.4),
-                                         qRound(297 * p->logicalDpiY() / 25.4)));
+    EXPECT_EQ(p->pageSizePixels(), QSize(qRound(210 * p->logicalDpiX() / 25.4), qRound(297 * p->logicalDpiY() / 25.4)));
 }
 
 TEST(TVeskPreview, PrinterSetupStoresOnlyWhenConfirmed)

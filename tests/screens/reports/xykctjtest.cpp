@@ -53,15 +53,22 @@ protected:
     }
     static QString studentName(const QString& student)
     {
-        static const QMap<QString, QString> names = {
-            {u"000001"_s, u"张三"_s}, {u"000002"_s, u"李四"_s}, {u"000003"_s, u"赵六"_s}, {u"000101"_s, u"王五"_s}};
+        static const QMap<QString, QString> names = {{u"000001"_s, u"张三"_s},
+                                                     {u"000002"_s, u"李四"_s},
+                                                     {u"000003"_s, u"赵六"_s},
+                                                     {u"000101"_s, u"王五"_s}};
         return names.value(student, student);
     }
     void enrol(const QString& student, const QString& no, const QString& name, const QDateTime& at, int sessions)
     {
         sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[课时],[有效次数],[备注]) "
                       "values (:xybh,:xyxm,:no,:name,:t,20,:n,'')"_s,
-                      {{u"xybh"_s, student}, {u"xyxm"_s, studentName(student)}, {u"no"_s, no}, {u"name"_s, name}, {u"t"_s, at}, {u"n"_s, sessions}});
+                      {{u"xybh"_s, student},
+                       {u"xyxm"_s, studentName(student)},
+                       {u"no"_s, no},
+                       {u"name"_s, name},
+                       {u"t"_s, at},
+                       {u"n"_s, sessions}});
     }
     void open(const std::function<void()>& body)
     {
@@ -198,9 +205,9 @@ TEST_F(CourseStatistics, ACheckInFromTheListTakesASessionOffItsRowOnly)
         sys.db().exec(u"update [学员课程] set [有效次数]=7 where [学员编号]='000001' and [课程编号]='K01'"_s);
         enrol(u"000005"_s, u"K01"_s, u"钢琴"_s, QDateTime(kToday, QTime(9, 30)), 10);
         auto sessions = [&](const QString& student, const QString& course) {
-            return Values::asInt(sys.db().scalar(
-                u"select [有效次数] from [学员课程] where [学员编号]=:x and [课程编号]=:k"_s,
-                {{u"x"_s, student}, {u"k"_s, course}}));
+            return Values::asInt(
+                sys.db().scalar(u"select [有效次数] from [学员课程] where [学员编号]=:x and [课程编号]=:k"_s,
+                                {{u"x"_s, student}, {u"k"_s, course}}));
         };
         auto checkIn = [&](int row) {
             f->DBGrid1->selectRow(row);
@@ -215,11 +222,11 @@ TEST_F(CourseStatistics, ACheckInFromTheListTakesASessionOffItsRowOnly)
             EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
         };
 
-        checkIn(2);   // 000001, 钢琴 K01: counted
+        checkIn(2); // 000001, 钢琴 K01: counted
         EXPECT_EQ(sessions(u"000001"_s, u"K01"_s), 6);
         EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
 
-        checkIn(1);   // 000101, 钢琴 K03: not counted
+        checkIn(1); // 000101, 钢琴 K03: not counted
         EXPECT_EQ(sessions(u"000101"_s, u"K03"_s), 0);
         EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList({u"000002"_s, u"000101"_s, u"000001"_s}));

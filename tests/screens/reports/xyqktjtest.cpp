@@ -51,7 +51,12 @@ protected:
     {
         sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[学员性别],[报名途径],[学员状态]) "
                       "values (:no,:name,:rx,:sex,:qd,:st)"_s,
-                      {{u"no"_s, no}, {u"name"_s, names.value(no, no)}, {u"rx"_s, entered}, {u"sex"_s, sex}, {u"qd"_s, channel}, {u"st"_s, status}});
+                      {{u"no"_s, no},
+                       {u"name"_s, names.value(no, no)},
+                       {u"rx"_s, entered},
+                       {u"sex"_s, sex},
+                       {u"qd"_s, channel},
+                       {u"st"_s, status}});
     }
     void open(const std::function<void()>& body)
     {
@@ -76,7 +81,8 @@ TEST_F(StudentStatistics, OpensOnThisMonthsEnrolmentsAndNarrows)
         QStringList kinds;
         for (int i = 0; i < f->ComboBox1->count(); ++i)
             kinds << f->ComboBox1->itemText(i);
-        EXPECT_EQ(kinds, QStringList({u"按月分析入学情况"_s, u"按年分析入学情况"_s, u"按性别分析"_s, u"按报名途径分析"_s}));
+        EXPECT_EQ(kinds,
+                  QStringList({u"按月分析入学情况"_s, u"按年分析入学情况"_s, u"按性别分析"_s, u"按报名途径分析"_s}));
         EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
 
         EXPECT_EQ(column(f->DBGrid1, 0), QStringList({u"000001"_s, u"000002"_s}));
@@ -178,7 +184,7 @@ TEST_F(StudentStatistics, TheAdvancedQueryNarrowsThisListAndItPrintsAsShown)
     open([&] {
         script.then([&](QDialog* d) {
             EXPECT_EQ(d, static_cast<QDialog*>(gjcxForm));
-            EXPECT_FALSE(gjcxForm->CheckBox1->isChecked());   // every criterion emptied
+            EXPECT_FALSE(gjcxForm->CheckBox1->isChecked()); // every criterion emptied
             gjcxForm->Edit1->setText(u"01"_s);
             gjcxForm->BitBtn1->click();
             return int(QDialog::Accepted);

@@ -118,8 +118,7 @@ TEST_F(Attendance, QueriesNarrowByPeriodAndStudent)
         f->DateEdit1->setDate(QDate(2024, 1, 1));
         f->Edit1->setText(u" 01 "_s);
         f->BitBtn1->click();
-        EXPECT_EQ(column(f->DBGrid1, 1),
-                  QStringList({u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}));
+        EXPECT_EQ(column(f->DBGrid1, 1), QStringList({u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}));
 
         f->DateEdit3->setDate(QDate(2024, 1, 1));
         f->DateEdit4->setDate(QDate(2025, 12, 31));
@@ -149,7 +148,10 @@ TEST_F(Attendance, StudentBoxesMatchTheNumberOrTheName)
             QStringList details, totals, counts;
         };
         const QList<Case> cases = {
-            {"01", {u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s}, {u"000001"_s, u"000101"_s}, {u"3"_s, u"2"_s}},
+            {"01",
+             {u"000001"_s, u"000001"_s, u"000001"_s, u"000101"_s, u"000101"_s},
+             {u"000001"_s, u"000101"_s},
+             {u"3"_s, u"2"_s}},
             {"李", {u"000002"_s, u"000002"_s}, {u"000002"_s}, {u"3"_s}},
             {"赵", {}, {}, {}},
         };
@@ -346,11 +348,13 @@ TEST_F(Attendance, AFailedRebuildSaysSoAndShowsWhatTheTableStillHolds)
             const QStringList recent = column(f->DBGrid3, 0);
             const qsizetype bars = f->DBChart1->points().size();
             harness::failEachStatement(
-                sys.db(), [&] { button->click(); }, [&] {
-                EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
-                EXPECT_EQ(column(f->DBGrid2, 0), totals);
-                EXPECT_EQ(column(f->DBGrid3, 0), recent);
-                EXPECT_EQ(f->DBChart1->points().size(), bars); });
+                sys.db(), [&] { button->click(); },
+                [&] {
+                    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+                    EXPECT_EQ(column(f->DBGrid2, 0), totals);
+                    EXPECT_EQ(column(f->DBGrid3, 0), recent);
+                    EXPECT_EQ(f->DBChart1->points().size(), bars);
+                });
         }
         // The clean runs did the work.
         EXPECT_EQ(f->DBGrid2->model()->rowCount(), 3);

@@ -35,8 +35,13 @@ protected:
     {
         sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员性别],[学员状态],[入学时间],[学员生日],"
                       "[报名途径],[移动电话],[联系地址]) values (:no,:xm,:xb,:zt,:rx,:sr,:tj,'139','北京')"_s,
-                      {{u"no"_s, no}, {u"xm"_s, name}, {u"xb"_s, sex}, {u"zt"_s, status}, {u"rx"_s, enrolled},
-                       {u"sr"_s, born.isValid() ? QVariant(born) : QVariant()}, {u"tj"_s, heard}});
+                      {{u"no"_s, no},
+                       {u"xm"_s, name},
+                       {u"xb"_s, sex},
+                       {u"zt"_s, status},
+                       {u"rx"_s, enrolled},
+                       {u"sr"_s, born.isValid() ? QVariant(born) : QVariant()},
+                       {u"tj"_s, heard}});
     }
 
     // Opens the roster, then the advanced query with fill run on it, and
@@ -120,16 +125,18 @@ TEST_F(AdvancedQuery, CriteriaNarrowTheList)
          {u"0001"_s}},
         {"a lower bound only, dates as dates",
          [&] { q->DateEdit1->setDate(QDate(2005, 12, 31)); },
-         u"[入学时间]>='2005-12-31'"_s, {u"0002"_s, u"0003"_s}},
+         u"[入学时间]>='2005-12-31'"_s,
+         {u"0002"_s, u"0003"_s}},
         {"an upper bound only; no birthday never matches",
          [&] { q->DateEdit4->setDate(QDate(2010, 5, 3)); },
-         u"[学员生日]<='2010-05-03'"_s, {u"0001"_s, u"0004"_s}},
-        {"status 已毕业 alone", [&] { q->ComboBox1->setCurrentText(u"已毕业"_s); },
-         u"[学员状态]='已毕业'"_s, {u"0003"_s, u"0004"_s}},
-        {"a name with a quote", [&] { q->Edit2->setText(u"O'N"_s); },
-         u"[学员姓名] like '*O''N*'"_s, {u"0004"_s}},
-        {"typed text in a list", [&] { q->ComboBox3->setCurrentText(u"报'纸"_s); },
-         u"[报名途径]='报''纸'"_s, {}},
+         u"[学员生日]<='2010-05-03'"_s,
+         {u"0001"_s, u"0004"_s}},
+        {"status 已毕业 alone",
+         [&] { q->ComboBox1->setCurrentText(u"已毕业"_s); },
+         u"[学员状态]='已毕业'"_s,
+         {u"0003"_s, u"0004"_s}},
+        {"a name with a quote", [&] { q->Edit2->setText(u"O'N"_s); }, u"[学员姓名] like '*O''N*'"_s, {u"0004"_s}},
+        {"typed text in a list", [&] { q->ComboBox3->setCurrentText(u"报'纸"_s); }, u"[报名途径]='报''纸'"_s, {}},
         {"number, mobile and address together",
          [&] {
              q->Edit1->setText(u"000"_s);

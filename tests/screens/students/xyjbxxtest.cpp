@@ -43,7 +43,8 @@ protected:
         Database& db = sys.db();
         db.exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[报名时间],[学费],[课时],[有效次数]) "
                 "values ('0005','李四','K01','钢琴',:t,:m,20,8)"_s,
-                {{u"t"_s, QDateTime(QDate(2025, 3, 1), QTime(9, 0))}, {u"m"_s, QVariant::fromValue(Money::fromYuan(900))}});
+                {{u"t"_s, QDateTime(QDate(2025, 3, 1), QTime(9, 0))},
+                 {u"m"_s, QVariant::fromValue(Money::fromYuan(900))}});
         db.exec(u"insert into [事件提醒] ([学员编号],[学员姓名],[联系电话],[提醒类型],[提醒时间],[提醒内容]) "
                 "values ('0005','李四','','每天','08:00:00','带琴谱')"_s);
         db.exec(u"insert into [学员学习情况] ([学员编号],[学习情况]) values ('0005','进步很快')"_s);
@@ -87,8 +88,8 @@ protected:
 
     qint64 rowsOf(const QString& table, const QString& number)
     {
-        return Values::asInt(sys.db().scalar(u"select count(*) from [%1] where [学员编号]=:xybh"_s.arg(table),
-                                             {{u"xybh"_s, number}}));
+        return Values::asInt(
+            sys.db().scalar(u"select count(*) from [%1] where [学员编号]=:xybh"_s.arg(table), {{u"xybh"_s, number}}));
     }
 };
 
@@ -136,7 +137,7 @@ TEST_F(RosterScreen, TypedSpecialCharactersFindThatNameOnly)
     int n = 0;
     for (const QString& name : names)
         add(u"90%1"_s.arg(++n, 2, 10, QLatin1Char('0')), name, u"正常"_s);
-    add(u"9100"_s, u"丙丙"_s, u"正常"_s);   // what % or _ would match as an SQL wildcard
+    add(u"9100"_s, u"丙丙"_s, u"正常"_s); // what % or _ would match as an SQL wildcard
     add(u"9101"_s, u"丁丁"_s, u"正常"_s);
     withRoster([&] {
         for (int i = 0; i < names.size(); ++i) {
@@ -229,7 +230,7 @@ TEST_F(RosterScreen, CardChangeMovesTheStudentAndThePanelFollows)
             EXPECT_EQ(xyhkForm->Label11->text(), u"0005"_s);
             EXPECT_EQ(xyhkForm->Label7->text(), u"李四"_s);
             EXPECT_TRUE(xyhkForm->Edit1->text().isEmpty());
-            QTest::keyClicks(xyhkForm->Edit1, u"a "_s);   // digits only
+            QTest::keyClicks(xyhkForm->Edit1, u"a "_s); // digits only
             EXPECT_TRUE(xyhkForm->Edit1->text().isEmpty());
             xyhkForm->BitBtn1->click();
             EXPECT_EQ(sys.messages.lastText(), u"学员编号不能为空！"_s);
@@ -436,9 +437,10 @@ TEST_F(RosterScreen, ExportWritesTheFilteredListAsShown)
     const QStringList titles = {u"学员编号"_s, u"学员姓名"_s, u"入学时间"_s, u"移动电话"_s, u"固定电话"_s,
                                 u"学员生日"_s, u"学员性别"_s, u"学员状态"_s, u"报名途径"_s, u"证件类型"_s,
                                 u"证件号码"_s, u"联系地址"_s, u"备注信息"_s};
-    const QList<QStringList> shownRows = {
-        {u"0001"_s, u"张三"_s, u"正常"_s}, {u"0010"_s, u"王五"_s, u"已毕业"_s},
-        {u"0101"_s, u"赵六"_s, u"已毕业"_s}, {u"2001"_s, u"钱01"_s, u"正常"_s}};
+    const QList<QStringList> shownRows = {{u"0001"_s, u"张三"_s, u"正常"_s},
+                                          {u"0010"_s, u"王五"_s, u"已毕业"_s},
+                                          {u"0101"_s, u"赵六"_s, u"已毕业"_s},
+                                          {u"2001"_s, u"钱01"_s, u"正常"_s}};
 
     QFile csv(base + u".csv"_s);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
@@ -457,7 +459,7 @@ TEST_F(RosterScreen, ExportWritesTheFilteredListAsShown)
         const QStringList x = sheet[r + 1];
         ASSERT_EQ(c.size(), 13);
         EXPECT_EQ(c[0], shownRows[r][0]);
-        EXPECT_EQ(x.value(0), shownRows[r][0]);   // text: the zeros stay
+        EXPECT_EQ(x.value(0), shownRows[r][0]); // text: the zeros stay
         EXPECT_EQ(c[1], shownRows[r][1]);
         EXPECT_EQ(x.value(1), shownRows[r][1]);
         EXPECT_EQ(c[2], u"2025-03-01"_s);
@@ -487,7 +489,7 @@ TEST_F(RosterScreen, OpensRegistrationAndPaymentForTheCurrentStudent)
         f->SpeedButton1->click();
 
         for (const std::function<void()>& open : {std::function<void()>([&] { f->SpeedButton2->click(); }),
-                                                   std::function<void()>([&] { f->DBGrid1DblClick(); })}) {
+                                                  std::function<void()>([&] { f->DBGrid1DblClick(); })}) {
             modal.then([&](QDialog* d) {
                 EXPECT_EQ(d, xyxxlrForm);
                 EXPECT_FALSE(xyxxlrForm->AddMode);
@@ -531,7 +533,7 @@ TEST_F(RosterScreen, OpensRegistrationAndPaymentForTheCurrentStudent)
 TEST_F(RosterScreen, RegistrationPaymentAndDeletionRunTheirOwnGates)
 {
     sys.addOperator(u"王老师"_s, u"abc"_s, {{u"学员基本信息"_s, true}});
-    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s);   // no daily reminder at this login
+    sys.db().exec(u"update [其它设置] set [启动提醒]=0"_s); // no daily reminder at this login
     sys.login(u"王老师"_s, u"abc"_s);
     withRoster([&] {
         select(u"0005"_s);

@@ -40,9 +40,15 @@ protected:
         Clock::setFixed(kNow);
         f = xyxxlrForm;
         sys.db().exec(u"update [其它设置] set [自动编号]=1, [编号位数]=4"_s);
-        school::addCourse(sys.db(), {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .start = QDate(2026, 1, 1), .end = QDate(2026, 6, 30), .fee = yuan(800)});
+        school::addCourse(sys.db(), {.number = u"K01"_s,
+                                     .name = u"钢琴"_s,
+                                     .sessions = 8,
+                                     .start = QDate(2026, 1, 1),
+                                     .end = QDate(2026, 6, 30),
+                                     .fee = yuan(800)});
         school::addCourse(sys.db(), {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(400)});
-        school::addCourse(sys.db(), {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
+        school::addCourse(sys.db(),
+                          {.number = u"K03"_s, .name = u"围棋"_s, .sessions = 4, .status = u"停用"_s, .fee = yuan(500)});
     }
     void TearDown() override
     {
@@ -72,7 +78,8 @@ protected:
     int count(const QString& table) { return school::rowCount(sys.db(), table); }
     QVariant stored(const QString& number, const QString& column)
     {
-        return sys.db().scalar(u"select [%1] from [学员基本信息] where [学员编号]=:no"_s.arg(column), {{u"no"_s, number}});
+        return sys.db().scalar(u"select [%1] from [学员基本信息] where [学员编号]=:no"_s.arg(column),
+                               {{u"no"_s, number}});
     }
     QString picture(const QString& name)
     {
@@ -244,7 +251,8 @@ TEST_F(Entry, NoCourseTickedStillRecordsOnePayment)
     f->BitBtn1->click();
     EXPECT_EQ(count(u"学员课程"_s), 0);
     ASSERT_EQ(count(u"学员交费记录"_s), 1);
-    EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [应付金额]+[优惠金额]+[实收金额]+[欠费金额] from [学员交费记录]"_s)),
+    EXPECT_EQ(Values::asMoney(
+                  sys.db().scalar(u"select [应付金额]+[优惠金额]+[实收金额]+[欠费金额] from [学员交费记录]"_s)),
               Money());
     EXPECT_TRUE(stored(u"0001"_s, u"学员生日"_s).isNull());
 }
@@ -360,7 +368,8 @@ TEST_F(Entry, TheReceiptPreviewTakesTheKeysAndTheStudentIsRegisteredOnce)
 
 TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
 {
-    school::addStudent(sys.db(), {.number = u"0005"_s, .name = u"张三"_s, .enrolled = QDate(2026, 9, 1), .address = u"杭州"_s});
+    school::addStudent(sys.db(),
+                       {.number = u"0005"_s, .name = u"张三"_s, .enrolled = QDate(2026, 9, 1), .address = u"杭州"_s});
     school::addPayment(sys.db(), u"0005"_s, u"张三"_s, yuan(800), {}, yuan(500));
     sys.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[学费],[有效次数]) "
                   "values ('0005','张三','K01','钢琴',80000,8)"_s);
@@ -369,8 +378,10 @@ TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
 
     lookUp(u"0005"_s);
-    const QByteArray enrolments = sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[学费]) from [学员课程]"_s).toByteArray();
-    const QByteArray payments = sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[实收金额]) from [学员交费记录]"_s).toByteArray();
+    const QByteArray enrolments
+        = sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[学费]) from [学员课程]"_s).toByteArray();
+    const QByteArray payments
+        = sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[实收金额]) from [学员交费记录]"_s).toByteArray();
     harness::ModalScript modal;
     modal.then([&](QDialog* d) {
         EXPECT_FALSE(f->AddMode);
@@ -402,8 +413,11 @@ TEST_F(Entry, EditFromThePanelRewritesTheParticularsOnly)
     EXPECT_EQ(count(u"学员基本信息"_s), 1);
     EXPECT_EQ(stored(u"0005"_s, u"学员姓名"_s).toString(), u"张珊"_s);
     EXPECT_EQ(stored(u"0005"_s, u"学员状态"_s).toString(), u"已毕业"_s);
-    EXPECT_EQ(sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[学费]) from [学员课程]"_s).toByteArray(), enrolments);
-    EXPECT_EQ(sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[实收金额]) from [学员交费记录]"_s).toByteArray(), payments);
+    EXPECT_EQ(sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[学费]) from [学员课程]"_s).toByteArray(),
+              enrolments);
+    EXPECT_EQ(
+        sys.db().scalar(u"select group_concat([学员编号]||[学员姓名]||[实收金额]) from [学员交费记录]"_s).toByteArray(),
+        payments);
     EXPECT_EQ(mainForm->Label14->text(), u"张珊"_s);
     EXPECT_EQ(mainForm->Label17->text(), u"已毕业"_s);
 }

@@ -11,10 +11,9 @@ using harness::CapturedPreview;
 TEST(TxyxxreportForm, ALongAddressShowsWholeInItsCell)
 {
     TxyxxreportForm form;
-    harness::MemoryTable students({{u"学员编号"_s, FieldKind::Text}, {u"学员姓名"_s, FieldKind::Text},
-                                   {u"联系地址"_s, FieldKind::Text}},
-                                  {{u"0001"_s, u"张三"_s, harness::longAddress()},
-                                   {u"0002"_s, u"李四"_s, u"学院路1号"_s}});
+    harness::MemoryTable students(
+        {{u"学员编号"_s, FieldKind::Text}, {u"学员姓名"_s, FieldKind::Text}, {u"联系地址"_s, FieldKind::Text}},
+        {{u"0001"_s, u"张三"_s, harness::longAddress()}, {u"0002"_s, u"李四"_s, u"学院路1号"_s}});
     form.QuickRep1->setDataSource(&students);
     CapturedPreview captured;
     form.preview();
