@@ -32,17 +32,7 @@ namespace {
 // The day the demo school has reached.
 const QDate kToday(2025, 6, 30);
 
-// VmHWM or VmRSS of /proc/self/status, in MB.
-double memoryMb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using BenchSchool::memoryMb;
 
 void reportMemory(benchmark::State& state)
 {
