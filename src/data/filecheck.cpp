@@ -54,6 +54,8 @@ QString checkCopy(const QString& path, const QString& key, std::atomic<bool>& st
 
 FileCheck::FileCheck() = default;
 
+QString FileCheck::scratchTemplate(const QString& livePath) { return livePath + QStringLiteral(".XXXXXX.check"); }
+
 FileCheck::~FileCheck() { stop(); }
 
 bool FileCheck::running() const { return m_timer || (m_thread.joinable() && !m_done); }
@@ -70,7 +72,7 @@ void FileCheck::start(Database& live, const QString& key, DamageReport onDamage)
     m_stop = false;
     // The copy: a scratch file only this check reads, removed at the end. It
     // keeps nothing over a power cut, so no journal and no syncs.
-    m_scratch = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("kelv-check-XXXXXX.qxd")));
+    m_scratch = std::make_unique<QTemporaryFile>(scratchTemplate(live.path()));
     if (!m_scratch->open())
         return stop(); // no room for a copy is no damage of the file
     m_scratch->close();

@@ -32,6 +32,12 @@ public:
     FileCheck(const FileCheck&) = delete;
     FileCheck& operator=(const FileCheck&) = delete;
 
+    // Where the check keeps its copy of the file at livePath, as a
+    // QTemporaryFile template: beside the file, in the folder the program
+    // holds the lock of, so a copy a killed program left is removed at the
+    // next start and is never in another user's reach.
+    static QString scratchTemplate(const QString& livePath);
+
     // Stops a check still running, then checks the file `live` has open.
     void start(Database& live, const QString& key, DamageReport onDamage);
     // Ends a running check; a report not yet delivered is dropped. Before

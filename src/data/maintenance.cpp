@@ -2,6 +2,7 @@
 
 #include "data/datafolder.h"
 #include "data/durablefile.h"
+#include "data/filecheck.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
 
@@ -136,7 +137,9 @@ void removeBackupLeftovers(const QString& folder) { removeMatching(folder, lefto
 void removeLeftovers(const QString& livePath)
 {
     const QString copy = QFileInfo(compactFile(livePath)).fileName();
+    const QByteArray check = QFileInfo(FileCheck::scratchTemplate(livePath)).fileName().toUtf8();
     removeMatching(QFileInfo(livePath).path(), leftoverPatterns(kBackupPart) + leftoverPatterns(kRestoreStage)
+                                                   + leftoverPatterns(check.constData())
                                                    + QStringList{copy, copy + QStringLiteral("-journal")});
 }
 

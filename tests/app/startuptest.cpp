@@ -240,6 +240,7 @@ TEST(Startup, StartRemovesWhatAnInterruptedBackupRestoreOrCompactionLeft)
         data.filePath(u"kelv.qxd.a1B2c3.restore-journal"_s),
         data.filePath(u"kelv1.qxd"_s),
         data.filePath(u"kelv1.qxd-journal"_s),
+        data.filePath(u"kelv.qxd.Kq7Tz2.check"_s), // the file check's copy of a killed program
         data.filePath(u"kelv.qxb.Zz9yX8.part"_s),
         data.filePath(u"kelv.qxb.Zz9yX8.part-journal"_s),
         backups.filePath(u"kelv.qxb.Q1w2E3.part"_s),
