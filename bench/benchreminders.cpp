@@ -157,10 +157,9 @@ void BM_DailyReminderFloor(benchmark::State& state)
         bare->run("delete from [生日提醒]");
         rows += bare->run(kDailyBirthdays.c_str(), birthdayValues(today, int(state.range(0))));
         bare->run("delete from [临时事件提醒]");
-        rows += bare->run(kDailyReminders.c_str(),
-                          {utf8(today.toString(QStringLiteral("yyyy-MM-dd"))),
-                           utf8(QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'))),
-                           utf8(today.toString(QStringLiteral("MM-dd")))});
+        rows += bare->run(kDailyReminders.c_str(), {utf8(today.toString(QStringLiteral("yyyy-MM-dd"))),
+                                                    utf8(QStringLiteral("%1").arg(today.day(), 2, 10, QLatin1Char('0'))),
+                                                    utf8(today.toString(QStringLiteral("MM-dd")))});
         bare->run("COMMIT");
         bare->rows("select * from [生日提醒] order by [学员生日]");
         bare->rows("select * from [临时事件提醒]");
@@ -192,7 +191,9 @@ void BM_QueryAllFloor(benchmark::State& st)
 void BM_QueryBirthdaysFloor(benchmark::State& st) { queryFloor(st, birthdaysFloor); }
 void BM_QueryOnceFloor(benchmark::State& st)
 {
-    queryFloor(st, [](const QDate&) { return bare->run(kQueryOnce.c_str(), {"2025-06-01 00:00:00", "2025-07-31 23:59:59"}); });
+    queryFloor(st, [](const QDate&) {
+        return bare->run(kQueryOnce.c_str(), {"2025-06-01 00:00:00", "2025-07-31 23:59:59"});
+    });
 }
 void BM_QueryMonthlyFloor(benchmark::State& st)
 {
