@@ -70,6 +70,7 @@ TpljfForm::TpljfForm(QWidget* parent)
             [this](int, const QString&, bool tick) { Kit::guarded([&] { DBGrid1CellClick(tick); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TpljfForm::CurrencyEdit1Change);
     Kit::on(CurrencyEdit2, &QLineEdit::textChanged, this, &TpljfForm::CurrencyEdit2Change);
+    m_figures = SaleFigures(Label4, Label5, Label6, CurrencyEdit1, CurrencyEdit2);
     Kit::onClick(BitBtn1, this, &TpljfForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TpljfForm::BitBtn2Click);
     Kit::on(this, &QDialog::finished, this, &TpljfForm::FormClose);
@@ -79,49 +80,25 @@ void TpljfForm::prepare(int students)
 {
     Enrolment::fillPickList();
     Label1->setText(QStringLiteral("共选择了%1位学员").arg(students));
-    CurrencyEdit1->setValue(Money());
-    CurrencyEdit2->setValue(Money());
     Edit1->clear();
-    showTally();
-    showOwing();
+    m_figures.reset();
 }
 
-Enrolment::Tally TpljfForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+Enrolment::Tally TpljfForm::tally() const { return m_figures.tally(); }
 
-void TpljfForm::showTally()
-{
-    Label4->setText(tally().countText());
-    Label5->setText(tally().totalText());
-}
-
-void TpljfForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
-
-void TpljfForm::DBGrid1CellClick(bool tickColumn)
-{
-    if (!tickColumn)
-        return;
-    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
-    case Enrolment::Tick::None: return;
-    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
-    case Enrolment::Tick::Done: break;
-    }
-    showTally();
-    CurrencyEdit2->setValue(tally().receivedAfterTick());
-    showOwing();
-}
+void TpljfForm::DBGrid1CellClick(bool tickColumn) { m_figures.tick(tickColumn); }
 
 void TpljfForm::CurrencyEdit1Change()
 {
     if (!CurrencyEdit1->isValid())
         return;
-    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
-    showOwing();
+    m_figures.discountChanged();
 }
 
 void TpljfForm::CurrencyEdit2Change()
 {
     if (CurrencyEdit1->isValid() && CurrencyEdit2->isValid())
-        showOwing();
+        m_figures.showOwing();
 }
 
 void TpljfForm::BitBtn1Click()

@@ -2,7 +2,7 @@
 // 批量交费: the courses and amounts of a batch payment. Every ticked student
 // of the chooser is enrolled in the ticked courses and gets one course
 // payment with the same discount and received amount.
-#include "rules/courses/enrolment.h"
+#include "screens/courses/salefigures.h"
 #include "widgets/dbgrid.h"
 
 #include <QDialog>
@@ -43,6 +43,5 @@ public slots:
     void FormClose();
 
 private:
-    void showTally();
-    void showOwing();
+    SaleFigures m_figures;
 };

@@ -138,6 +138,7 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
             [this](int, const QString&, bool tickColumn) { Kit::guarded([&] { DBGrid1CellClick(tickColumn); }); });
     Kit::on(CurrencyEdit1, &QLineEdit::textChanged, this, &TxyjfsForm::CurrencyEdit1Change);
     Kit::on(CurrencyEdit2, &QLineEdit::textChanged, this, &TxyjfsForm::CurrencyEdit2Change);
+    m_figures = SaleFigures(Label4, Label5, Label6, CurrencyEdit1, CurrencyEdit2);
     Kit::onClick(BitBtn1, this, &TxyjfsForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TxyjfsForm::BitBtn2Click);
     Kit::on(SpeedButton1, &QToolButton::clicked, this, &TxyjfsForm::SpeedButton1Click);
@@ -177,7 +178,7 @@ void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, c
     Enrolment::fillPickList();
     Edit2->clear();
     Edit3->clear();
-    resetAmounts();
+    m_figures.reset();
     if (mode == 1) {
         showStudent(QString(), QString(), QString());
         kelvraDMForm->ADOQ_xyjf.reopen({{QStringLiteral("xybh"), sentinelStudent()}});
@@ -211,45 +212,13 @@ void TxyjfsForm::showStudent(const QString& number, const QString& name, const Q
     CurrencyEdit3->setValue(f.debt);
 }
 
-void TxyjfsForm::resetAmounts()
-{
-    CurrencyEdit1->setValue(Money());
-    CurrencyEdit2->setValue(Money());
-    showTally();
-    showOwing();
-}
+Enrolment::Tally TxyjfsForm::tally() const { return m_figures.tally(); }
 
-Enrolment::Tally TxyjfsForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+void TxyjfsForm::DBGrid1CellClick(bool tickColumn) { m_figures.tick(tickColumn); }
 
-void TxyjfsForm::showTally()
-{
-    Label4->setText(tally().countText());
-    Label5->setText(tally().totalText());
-}
+void TxyjfsForm::CurrencyEdit1Change() { m_figures.discountChanged(); }
 
-void TxyjfsForm::showOwing() { Label6->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
-
-void TxyjfsForm::DBGrid1CellClick(bool tickColumn)
-{
-    if (!tickColumn)
-        return;
-    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
-    case Enrolment::Tick::None: return;
-    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
-    case Enrolment::Tick::Done: break;
-    }
-    showTally();
-    CurrencyEdit2->setValue(tally().receivedAfterTick());
-    showOwing();
-}
-
-void TxyjfsForm::CurrencyEdit1Change()
-{
-    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
-    showOwing();
-}
-
-void TxyjfsForm::CurrencyEdit2Change() { showOwing(); }
+void TxyjfsForm::CurrencyEdit2Change() { m_figures.showOwing(); }
 
 void TxyjfsForm::BitBtn1Click()
 {
@@ -300,7 +269,7 @@ void TxyjfsForm::BitBtn3Click()
     Edit2->clear();
     Edit3->clear();
     // The ticks stay, and so do the count and total that show them.
-    resetAmounts();
+    m_figures.reset();
     BitBtn4Click();
 }
 

@@ -3,7 +3,7 @@
 // received) or takes a repayment of arrears (second tab). Opened by the
 // payment records screen (mode 1, with a student picker), the roster (mode 2)
 // and the student panel's 增加课程 (mode 3).
-#include "rules/courses/enrolment.h"
+#include "screens/courses/salefigures.h"
 #include "screens/students/studentpicker.h"
 #include "widgets/dbgrid.h"
 
@@ -86,11 +86,9 @@ protected:
     void done(int result) override;
 
 private:
+    SaleFigures m_figures;
     void prepare(int mode, const QString& number, const QString& name, const QString& enrolled);
     void showStudent(const QString& number, const QString& name, const QString& enrolled);
-    void resetAmounts();
-    void showTally();
-    void showOwing();
     void closeWork();
 
     QString m_student; // the number whose name Label11 shows

@@ -179,6 +179,7 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     Kit::on(N1, &QAction::triggered, this, &TxyxxlrForm::N1Click);
     Kit::on(N2, &QAction::triggered, this, &TxyxxlrForm::N2Click);
     Kit::on(N3, &QAction::triggered, this, &TxyxxlrForm::N3Click);
+    m_figures = SaleFigures(Label14, Label15, Label18, CurrencyEdit1, CurrencyEdit2);
     Kit::onClick(BitBtn1, this, &TxyxxlrForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TxyxxlrForm::BitBtn2Click);
     setLayoutFor(false);
@@ -283,7 +284,7 @@ void TxyxxlrForm::prepareAdd(int openMode)
     CheckBox2->setChecked(false);
     N3Click();
     Enrolment::fillPickList();
-    resetMoney();
+    m_figures.reset();
     setLayoutFor(true);
     AddMode = true;
     OpenMode = openMode;
@@ -320,7 +321,7 @@ void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
         Image1->setPixmap(QPixmap::fromImage(reader.read()));
     }
     CheckBox2->setChecked(false);
-    resetMoney();
+    m_figures.reset();
     setLayoutFor(false);
     AddMode = false;
     OpenMode = openMode;
@@ -331,45 +332,13 @@ void TxyxxlrForm::prepareEdit(int openMode, const Registration::Student& s)
 
 // --- money ---------------------------------------------------------------------
 
-void TxyxxlrForm::resetMoney()
-{
-    CurrencyEdit1->setValue(Money());
-    CurrencyEdit2->setValue(Money());
-    showTally();
-    showOwing();
-}
+Enrolment::Tally TxyxxlrForm::tally() const { return m_figures.tally(); }
 
-Enrolment::Tally TxyxxlrForm::tally() const { return Enrolment::tally(kelvraDMForm->ADODS_xzkc); }
+void TxyxxlrForm::DBGrid1CellClick(bool tickColumn) { m_figures.tick(tickColumn); }
 
-void TxyxxlrForm::showTally()
-{
-    Label14->setText(tally().countText());
-    Label15->setText(tally().totalText());
-}
+void TxyxxlrForm::CurrencyEdit1Change() { m_figures.discountChanged(); }
 
-void TxyxxlrForm::showOwing() { Label18->setText(tally().owingText(CurrencyEdit1->value(), CurrencyEdit2->value())); }
-
-void TxyxxlrForm::DBGrid1CellClick(bool tickColumn)
-{
-    if (!tickColumn)
-        return;
-    switch (Enrolment::toggleWithin(kelvraDMForm->ADODS_xzkc, MoneyEdit::kMax)) {
-    case Enrolment::Tick::None: return;
-    case Enrolment::Tick::TooMuch: Messages::error(MoneyEdit::rangeMessage()); return;
-    case Enrolment::Tick::Done: break;
-    }
-    showTally();
-    CurrencyEdit2->setValue(tally().receivedAfterTick());
-    showOwing();
-}
-
-void TxyxxlrForm::CurrencyEdit1Change()
-{
-    CurrencyEdit2->setValue(tally().receivedAfterDiscount(CurrencyEdit1->value()));
-    showOwing();
-}
-
-void TxyxxlrForm::CurrencyEdit2Change() { showOwing(); }
+void TxyxxlrForm::CurrencyEdit2Change() { m_figures.showOwing(); }
 
 void TxyxxlrForm::CheckBox1MouseUp() { DateEdit2->setEnabled(CheckBox1->isChecked()); }
 

@@ -2,7 +2,7 @@
 // 学员信息录入: registers a new student (particulars, first courses, first
 // payment, receipt) or edits one's particulars. Opened by the main window
 // (open mode 3), the roster (1) and the prospect list (2).
-#include "rules/courses/enrolment.h"
+#include "screens/courses/salefigures.h"
 #include "widgets/dbgrid.h"
 
 #include <QAction>
@@ -102,11 +102,9 @@ protected:
     void reject() override;
 
 private:
+    SaleFigures m_figures;
     void prepareAdd(int openMode);
     void prepareEdit(int openMode, const Registration::Student& s);
-    void resetMoney();
-    void showTally();
-    void showOwing();
     void setLayoutFor(bool add);
     bool loadPicture(const QString& path);
     // What the operator can type or choose, to tell whether anything changed.
