@@ -7,11 +7,11 @@
 #include <QLabel>
 
 SaleFigures::SaleFigures(QLabel* count, QLabel* total, QLabel* owing, MoneyEdit* discount, MoneyEdit* received)
-    : m_count(count)
-    , m_total(total)
-    , m_owing(owing)
-    , m_discount(discount)
-    , m_received(received)
+    : m_count(count),
+      m_total(total),
+      m_owing(owing),
+      m_discount(discount),
+      m_received(received)
 {
 }
 
