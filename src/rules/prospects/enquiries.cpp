@@ -1,10 +1,10 @@
-#include "rules/prospects/prospects.h"
+#include "rules/prospects/enquiries.h"
 
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "rules/students/studentrules.h"
 
-namespace Prospects {
+namespace Enquiries {
 
 namespace {
 Params texts(const Enquiry& e)
@@ -44,4 +44,4 @@ QString listFilter(const QDate& from, const QDate& to, const QString& name)
     return text;
 }
 
-} // namespace Prospects
+} // namespace Enquiries

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-namespace Prospects {
+namespace Enquiries {
 
 struct Enquiry {
     QString name;    // 学员姓名
@@ -21,4 +21,4 @@ void update(qint64 bh, const Enquiry& e);
 // name is typed, a name containing it.
 QString listFilter(const QDate& from, const QDate& to, const QString& name = {});
 
-} // namespace Prospects
+} // namespace Enquiries

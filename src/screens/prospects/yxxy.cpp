@@ -6,7 +6,7 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
-#include "rules/prospects/prospects.h"
+#include "rules/prospects/enquiries.h"
 #include "screens/prospects/yxxys.h"
 #include "screens/students/xyxxlr.h"
 
@@ -82,7 +82,7 @@ void TyxxyForm::prepare()
     const QDate today = Clock::today();
     Dataset& list = kelvraDMForm->ADODS_yxxy;
     list.close();
-    list.setFilter(Prospects::listFilter(today.addDays(-30), today));
+    list.setFilter(Enquiries::listFilter(today.addDays(-30), today));
     list.setFiltered(true);
     list.open();
     DateEdit1->setDate(today.addDays(-30));
@@ -94,7 +94,7 @@ void TyxxyForm::BitBtn1Click()
 {
     Dataset& list = kelvraDMForm->ADODS_yxxy;
     list.setFiltered(false);
-    list.setFilter(Prospects::listFilter(DateEdit1->date(), DateEdit2->date(), Edit1->text()));
+    list.setFilter(Enquiries::listFilter(DateEdit1->date(), DateEdit2->date(), Edit1->text()));
     list.setFiltered(true);
 }
 

@@ -4,7 +4,7 @@
 #include "data/kelvradm.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
-#include "rules/prospects/prospects.h"
+#include "rules/prospects/enquiries.h"
 
 TyxxysForm::TyxxysForm(QWidget* parent)
     : QDialog(parent)
@@ -62,11 +62,11 @@ void TyxxysForm::BitBtn1Click()
         Edit1->setFocus();
         return;
     }
-    const Prospects::Enquiry e{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
+    const Enquiries::Enquiry e{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
     if (IsNew)
-        Prospects::add(e);
+        Enquiries::add(e);
     else
-        Prospects::update(ProspectNo, e);
+        Enquiries::update(ProspectNo, e);
     // The list shows the change under the filter in force.
     Dataset& list = kelvraDMForm->ADODS_yxxy;
     list.close();
