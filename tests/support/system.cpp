@@ -1,10 +1,13 @@
 #include "support/system.h"
 
 #include "app/forms.h"
+#include "app/main.h"
 #include "app/login.h"
 #include "app/startup.h"
 #include "data/kelvradm.h"
 #include "data/passwords.h"
+#include "widgets/dbgrid.h"
+#include "widgets/moneyedit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -66,6 +69,29 @@ void SystemFixture::type(QLineEdit* edit, const QString& text)
     QInputMethodEvent ev;
     ev.setCommitString(text);
     QApplication::sendEvent(edit, &ev);
+}
+
+void SystemFixture::typeMoney(MoneyEdit* box, const QString& amount)
+{
+    box->clear();
+    QTest::keyClicks(box, amount);
+}
+
+void SystemFixture::lookUp(const QString& number)
+{
+    mainForm->Edit1->setText(number);
+    QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
+}
+
+void SystemFixture::tick(DBGrid* grid, const QString& course)
+{
+    QAbstractItemModel* m = grid->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 1).data().toString() == course) {
+            emit grid->clicked(m->index(r, 0));
+            return;
+        }
+    FAIL() << course.toStdString();
 }
 
 } // namespace harness

@@ -7,6 +7,8 @@
 #include <memory>
 
 class Database;
+class DBGrid;
+class MoneyEdit;
 class QLineEdit;
 
 namespace harness {
@@ -29,6 +31,12 @@ public:
     void addOperator(const QString& name, const QString& password, const QMap<QString, bool>& rights = {});
     // Type text into a line edit as a user would (Chinese included).
     static void type(QLineEdit* edit, const QString& text);
+    // Clears a money box and types the amount into it.
+    static void typeMoney(MoneyEdit* box, const QString& amount);
+    // The panel's number box: the number typed and Enter pressed.
+    static void lookUp(const QString& number);
+    // Clicks the tick of the row whose column 1 reads `course`.
+    static void tick(DBGrid* grid, const QString& course);
 
     MessageRecorder messages;
     QTemporaryDir dir;

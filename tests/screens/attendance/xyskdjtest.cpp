@@ -34,11 +34,7 @@ protected:
         school::addStudent(db(), {u"0002"_s, u"李四"_s});
     }
     void TearDown() override { Clock::setFixed({}); }
-    void lookUp(const QString& number)
-    {
-        mainForm->Edit1->setText(number);
-        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
-    }
+    static void lookUp(const QString& number) { harness::SystemFixture::lookUp(number); }
     qint64 checkins() { return school::count(db(), u"select count(*) from [学员上课登记]"_s); }
     // Selects the enrolment in the panel's course grid and presses 登记 in
     // the dialog it opens; the messages the dialog showed, and whether it closed.

@@ -57,27 +57,10 @@ protected:
     }
     void TearDown() override { Clock::setFixed({}); }
 
-    void lookUp(const QString& number)
-    {
-        mainForm->Edit1->setText(number);
-        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
-    }
+    static void lookUp(const QString& number) { harness::SystemFixture::lookUp(number); }
     // A click on the tick cell of the course with that number.
-    void tick(const QString& course)
-    {
-        QAbstractItemModel* m = f->DBGrid1->model();
-        for (int r = 0; r < m->rowCount(); ++r)
-            if (m->index(r, 1).data().toString() == course) {
-                emit f->DBGrid1->clicked(m->index(r, 0));
-                return;
-            }
-        FAIL() << course.toStdString();
-    }
-    static void typeMoney(MoneyEdit* e, const QString& amount)
-    {
-        e->clear();
-        QTest::keyClicks(e, amount);
-    }
+    void tick(const QString& course) { harness::SystemFixture::tick(f->DBGrid1, course); }
+    static void typeMoney(MoneyEdit* e, const QString& amount) { harness::SystemFixture::typeMoney(e, amount); }
     int count(const QString& table) { return school::rowCount(sys.db(), table); }
     // The newest payment row of the student: charged, discount, received, debt.
     QList<Money> lastPayment(const QString& number)

@@ -212,11 +212,7 @@ protected:
         }
         ADD_FAILURE() << "no course " << name.toStdString();
     }
-    static void typeMoney(MoneyEdit* e, const QString& amount)
-    {
-        e->clear();
-        QTest::keyClicks(e, amount);
-    }
+    static void typeMoney(MoneyEdit* e, const QString& amount) { harness::SystemFixture::typeMoney(e, amount); }
     int count(const QString& sql) { return int(Values::asInt(sys.db().scalar(sql))); }
     // Every payment record as 学员编号 应付 优惠 实收 欠费 备注, by number.
     QStringList records()

@@ -42,11 +42,7 @@ protected:
         school::addCourse(db(), art);
     }
     void TearDown() override { Clock::setFixed({}); }
-    void lookUp(const QString& number)
-    {
-        mainForm->Edit1->setText(number);
-        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
-    }
+    static void lookUp(const QString& number) { harness::SystemFixture::lookUp(number); }
     // A mouse click on the tick of the list's row r.
     void tick(int r)
     {

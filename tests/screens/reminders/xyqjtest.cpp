@@ -38,11 +38,7 @@ protected:
         school::addStudent(sys.db(), {u"0002"_s, u"李四"_s});
     }
     void TearDown() override { Clock::setFixed({}); }
-    void lookUp(const QString& number)
-    {
-        mainForm->Edit1->setText(number);
-        QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
-    }
+    static void lookUp(const QString& number) { harness::SystemFixture::lookUp(number); }
     QVariant column(const char* col, qint64 no)
     {
         return sys.db().scalar(u"select [%1] from [学员请假] where [编号]=:bh"_s.arg(QString::fromUtf8(col)),
