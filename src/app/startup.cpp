@@ -8,6 +8,7 @@
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "data/schema.h"
+#include "rules/admin/upgrade.h"
 #include "screens/admin/databackup.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
@@ -49,6 +50,7 @@ void openDatabase(const InstallSettings& s)
     try {
         Schema::verify(db);
         Schema::addMissingIndexes(db);
+        SchemaUpgrade::run(db, s.key);
     } catch (...) {
         db.close();
         throw;

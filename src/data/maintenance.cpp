@@ -87,7 +87,7 @@ QString reserveName(const QString& folder, const QString& pattern)
 QString countsDiffer()
 {
     QStringList parts;
-    for (const Schema::Table& t : Schema::tables()) {
+    for (const Schema::Table& t : Schema::tables() + Schema::sideTables()) {
         const QString name = QString::fromUtf8(t.name);
         parts << QStringLiteral(
                      "select '%1' as t, (select count(*) from main.[%1]) as a, (select count(*) from kelv1.[%1]) as b")

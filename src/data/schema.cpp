@@ -98,6 +98,66 @@ const QList<Table>& tables()
     return all;
 }
 
+const QList<Table>& sideTables()
+{
+    // clang-format off
+    static const QList<Table> all = {
+        // key/value settings of what the program does beyond the settings row
+        {"系统设置", {{"设置项", T}, {"设置值", T}}},
+    };
+    // clang-format on
+    return all;
+}
+
+namespace {
+// Indexes of the side tables, made with their table.
+// clang-format off
+const QList<QPair<const char*, const char*>> kSideIndexes = {
+    {"系统设置", "create unique index if not exists [ix_系统设置_设置项] on [系统设置]([设置项])"},
+};
+// clang-format on
+
+QStringList existingTables(Database& db)
+{
+    QStringList names;
+    sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='table'"));
+    StatementScope scope(s);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+    return names;
+}
+
+QString createText(const Table& t)
+{
+    QStringList cols;
+    for (const Column& c : t.columns)
+        cols.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.type)));
+    return QStringLiteral("create table [%1] (%2)").arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", ")));
+}
+} // namespace
+
+QStringList missingSideTables(Database& db)
+{
+    const QStringList have = existingTables(db);
+    QStringList missing;
+    for (const Table& t : sideTables()) {
+        const QString name = QString::fromUtf8(t.name);
+        if (!have.contains(name, Qt::CaseInsensitive))
+            missing.append(name);
+    }
+    return missing;
+}
+
+void createSideTable(Database& db, const QString& name)
+{
+    for (const Table& t : sideTables())
+        if (QString::fromUtf8(t.name) == name)
+            db.exec(createText(t));
+    for (const auto& ix : kSideIndexes)
+        if (QString::fromUtf8(ix.first) == name)
+            db.exec(QString::fromUtf8(ix.second));
+}
+
 const QList<QPair<QString, QString>>& functions()
 {
     static const QList<QPair<QString, QString>> all = [] {
@@ -138,15 +198,12 @@ bool isWorkTable(const QString& table)
 void create(Database& db, const QString& initialPassword)
 {
     db.transaction([&] {
-        for (const Table& t : tables()) {
-            QStringList cols;
-            for (const Column& c : t.columns)
-                cols.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.type)));
-            db.exec(
-                QStringLiteral("create table [%1] (%2)").arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", "))));
-        }
+        for (const Table& t : tables())
+            db.exec(createText(t));
         for (const char* ix : kIndexes)
             db.exec(QString::fromUtf8(ix));
+        for (const Table& t : sideTables())
+            createSideTable(db, QString::fromUtf8(t.name));
         db.exec(QStringLiteral("insert into [其它设置] ([启动提醒],[生日提醒],[自动编号],[编号位数],[保存课程]) "
                                "values (1, 3, 1, 6, 0)"));
         db.exec(QStringLiteral("insert into [用户信息] ([用户名称],[联系地址],[联系电话],[邮政编码],[Email]) "
@@ -188,13 +245,7 @@ void addMissingIndexes(Database& db)
 void verify(Database& db)
 {
     // table_info answers for a view too: only real tables hold the data.
-    QStringList real;
-    {
-        sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='table'"));
-        StatementScope scope(s);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            real.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-    }
+    const QStringList real = existingTables(db);
     for (const Table& t : tables()) {
         const QString name = QString::fromUtf8(t.name);
         if (!real.contains(name, Qt::CaseInsensitive))

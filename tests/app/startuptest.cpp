@@ -307,6 +307,50 @@ TEST(Startup, AnOlderFileWithoutSomeIndexesGainsThemAtStart)
     EXPECT_EQ(sys.messages.count(), 0);
 }
 
+// A file made by the earlier version (no side tables) is copied beside itself,
+// then gains them at its first start, every row kept; the next start writes nothing.
+TEST(Startup, AnOlderFileIsUpgradedAtItsFirstStartAfterACopyBesideIt)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    sys.db().exec(
+        u"insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间]) values ('000001','张三','2025-03-01')"_s);
+    Startup::shutdown();
+    const QString path = sys.settings.databasePath();
+    std::map<std::string, std::string> before;
+    {
+        Database older;
+        older.open(path, sys.settings.key);
+        for (const Schema::Table& t : Schema::sideTables())
+            older.exec(u"drop table [%1]"_s.arg(QString::fromUtf8(t.name)));
+        before = harness::tableDigests(older);
+    }
+    const QDir folder = QFileInfo(path).dir();
+    const auto copies = [&] { return folder.entryList({u"kelv-升级前-*.qxd"_s}, QDir::Files); };
+    ASSERT_TRUE(copies().isEmpty());
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    EXPECT_TRUE(Schema::missingSideTables(sys.db()).isEmpty());
+    const auto after = harness::tableDigests(sys.db());
+    for (const auto& [table, digest] : before) {
+        if (table == "学员上课汇总") // the start empties the history table
+            continue;
+        EXPECT_EQ(after.at(table), digest) << table;
+    }
+    Startup::shutdown();
+    ASSERT_EQ(copies().size(), 1);
+    {
+        Database copy;
+        copy.open(folder.filePath(copies().first()), sys.settings.key);
+        EXPECT_EQ(Schema::missingSideTables(copy).size(), Schema::sideTables().size());
+        EXPECT_EQ(Values::asString(copy.scalar(u"select [学员姓名] from [学员基本信息]"_s)), u"张三"_s);
+    }
+    ASSERT_TRUE(Startup::start(sys.settings));
+    Startup::shutdown();
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
 TEST(Startup, AFileWhoseTablesAreViewsIsRefused)
 {
     SystemFixture sys;

@@ -1,6 +1,7 @@
 #include "rules/admin/othersettings.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/preferences.h"
 
 OtherSettings readOtherSettings()
 {
@@ -16,12 +17,16 @@ OtherSettings readOtherSettings()
     return s;
 }
 
-void saveOtherSettings(const OtherSettings& s)
+void saveOtherSettings(const OtherSettings& s, const QHash<QString, int>& preferences)
 {
-    kelvraDMForm->ADOQ_change.execSql(
-        QStringLiteral("update [其它设置] set [启动提醒]=:qdtx,[生日提醒]=:srtx,[自动编号]=:zdbh,[编号位数]=:bhws"),
-        {{QStringLiteral("qdtx"), s.startupReminder},
-         {QStringLiteral("srtx"), s.birthdayDays},
-         {QStringLiteral("zdbh"), s.autoNumber},
-         {QStringLiteral("bhws"), s.numberDigits}});
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        kelvraDMForm->ADOQ_change.execSql(
+            QStringLiteral("update [其它设置] set [启动提醒]=:qdtx,[生日提醒]=:srtx,[自动编号]=:zdbh,[编号位数]=:bhws"),
+            {{QStringLiteral("qdtx"), s.startupReminder},
+             {QStringLiteral("srtx"), s.birthdayDays},
+             {QStringLiteral("zdbh"), s.autoNumber},
+             {QStringLiteral("bhws"), s.numberDigits}});
+        Preferences::save(db, preferences);
+    });
 }

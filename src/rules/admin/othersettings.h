@@ -1,5 +1,8 @@
 #pragma once
 // The single row of 其它设置, as the settings screen edits it.
+#include <QHash>
+#include <QString>
+
 struct OtherSettings {
     bool startupReminder = false; // 启动提醒
     int birthdayDays = 0;         // 生日提醒
@@ -7,4 +10,6 @@ struct OtherSettings {
     int numberDigits = 0;         // 编号位数
 };
 OtherSettings readOtherSettings();
-void saveOtherSettings(const OtherSettings& s);
+// The row and the program's own settings (Preferences, by key) in one
+// transaction.
+void saveOtherSettings(const OtherSettings& s, const QHash<QString, int>& preferences = {});

@@ -1,6 +1,7 @@
 #include "rules/attendance/checkins.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/preferences.h"
 #include "core/clock.h"
 #include "core/values.h"
 
@@ -90,17 +91,20 @@ QString todayText(const QList<TodayCourse>& courses)
 
 namespace {
 
-// The student's last check-in when it is less than kDoubleSwipeSeconds old.
+// The student's last check-in when it is less than the double-swipe interval old.
 // One from a later moment than now (the clock put back) is not a swipe.
 std::optional<QDateTime> swipedJustNow(const QString& studentNo)
 {
+    const int interval = Preferences::value(db(), Preferences::kDoubleSwipeSeconds);
+    if (interval == 0)
+        return std::nullopt;
     const QDateTime last = Values::asDateTime(
         db().scalar(QStringLiteral("select max([登记时间]) from [学员上课登记] where [学员编号]=:xybh"),
                     {{QStringLiteral("xybh"), studentNo}}));
     if (!last.isValid())
         return std::nullopt;
     const qint64 age = last.secsTo(Clock::now());
-    if (age < 0 || age >= kDoubleSwipeSeconds)
+    if (age < 0 || age >= interval)
         return std::nullopt;
     return last;
 }

@@ -44,15 +44,12 @@ struct TodayCourse {
 // "；A；B" for the ticked courses A and B.
 QString todayText(const QList<TodayCourse>& courses);
 
-// A card read again this soon after the student's last check-in is the same
-// swipe twice, not a second lesson.
-inline constexpr int kDoubleSwipeSeconds = 60;
-
 // The front door: one attendance row for every ticked course the student is
 // enrolled in (the enrolment with the most sessions left) and may attend.
-// Nothing is written when the student's last check-in is less than
-// kDoubleSwipeSeconds old (by Clock::now()): "该学员刚刚已登记（hh:mm:ss）"
-// with its time. Judged and written in one transaction.
+// A card read again soon after the student's last check-in is the same swipe
+// twice, not a second lesson: nothing is written when that check-in is less
+// than the double-swipe interval old (a setting, 0 = not checked; by
+// Clock::now()): "该学员刚刚已登记（hh:mm:ss）" with its time. Judged and written in one transaction.
 struct DoorResult {
     QString refusal; // the message when nothing was written
     int written = 0;

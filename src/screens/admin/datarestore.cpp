@@ -1,5 +1,7 @@
 #include "screens/admin/datarestore.h"
 
+#include "rules/admin/upgrade.h"
+
 #include "screens/admin/databackup.h"
 #include "screens/admin/userinfo.h"
 #include "screens/admin/ysgc.h"
@@ -89,6 +91,14 @@ void TrestoreForm::BitBtn1Click()
         studentPanel()->resetStudentPanel();
         Messages::error(QStringLiteral("数据没有恢复：") + QString::fromUtf8(e.what()));
         return;
+    }
+    // A backup made by an earlier version gains what this one keeps; should
+    // that fail, the next start tries again.
+    try {
+        SchemaUpgrade::run(dm.mainADOC, key);
+    } catch (const std::exception& e) {
+        Messages::error(
+            QStringLiteral("数据已经恢复，但没有升级到本版本：%1请重新启动本系统。").arg(QString::fromUtf8(e.what())));
     }
     studentPanel()->resetStudentPanel();
     userinfoForm->readSchoolName();

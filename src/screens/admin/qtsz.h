@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QList>
 #include <QPushButton>
 
 // A check box that says when the mouse button is released on it, after the
@@ -28,8 +29,11 @@ public:
     QLineEdit* Edit1;           // 会员生日提前 … 天提醒
     MouseUpCheckBox* CheckBox2; // 添加学员时学员自动编号
     QLineEdit* Edit2;           // 学员编号位数
-    QPushButton* BitBtn1;       // 保存
-    QPushButton* BitBtn2;       // 退出
+    // The program's own settings under those boxes, one per Preferences item,
+    // each named by its key: a QSpinBox, a QCheckBox or a QTimeEdit.
+    QList<QWidget*> preferenceBoxes;
+    QPushButton* BitBtn1; // 保存
+    QPushButton* BitBtn2; // 退出
 
     // Fills the boxes from the settings row.
     void prepare();

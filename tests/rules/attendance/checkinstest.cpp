@@ -1,4 +1,5 @@
 #include "rules/attendance/checkins.h"
+#include "rules/admin/preferences.h"
 #include "core/clock.h"
 #include "data/kelvradm.h"
 #include "support/school.h"
@@ -126,4 +127,20 @@ TEST(Checkins, TheSameCardWithinAMinuteIsADoubleSwipe)
     EXPECT_EQ(Checkins::atFrontDoor(u"0001"_s, u"张三"_s, today, kToday).written, 0); // none left now
     checkin("0001", now);
     EXPECT_EQ(Checkins::atFrontDoor(u"0001"_s, u"张三"_s, today, kToday).refusal, u"该学员刚刚已登记（08:30:00）"_s);
+
+    // The interval is the school's setting; 0 checks nothing.
+    struct IntervalCase {
+        int interval, secondsAgo;
+        bool refused;
+    };
+    for (const IntervalCase& c : {IntervalCase{10, 9, true}, IntervalCase{10, 10, false}, IntervalCase{0, 0, false},
+                                  IntervalCase{600, 599, true}}) {
+        SCOPED_TRACE(c.interval * 1000 + c.secondsAgo);
+        Preferences::save(db, {{Preferences::kDoubleSwipeSeconds, c.interval}});
+        db.exec(u"delete from [学员上课登记]"_s);
+        db.exec(u"delete from [学员课程]"_s);
+        school::enrol(db, u"0001"_s, u"张三"_s, piano, 5);
+        checkin("0001", now.addSecs(-c.secondsAgo));
+        EXPECT_EQ(Checkins::atFrontDoor(u"0001"_s, u"张三"_s, today, kToday).written, c.refused ? 0 : 1);
+    }
 }

@@ -1,4 +1,5 @@
 #include "rules/admin/inputmethods.h"
+#include "rules/admin/preferences.h"
 #include "screens/admin/qtsz.h"
 #include "screens/admin/srf.h"
 #include "screens/admin/userinfo.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -252,6 +254,32 @@ TEST(InputMethods, TheChineseOnesFcitxAndIbusDescribe)
               (QStringList{u"Bopomofo"_s, u"Intelligent Pinyin"_s, u"五笔字型"_s, u"拼音"_s}));
     EXPECT_TRUE(InputMethods::described({QDir(a.path()).filePath(u"nothing"_s)}).isEmpty());
     EXPECT_FALSE(InputMethods::common().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The program's own settings sit under the row's boxes and are saved with them,
+// all or nothing.
+TEST_F(Settings, TheDoubleSwipeIntervalIsShownUnderTheBoxesAndSavedWithThem)
+{
+    Preferences::save(db(), {{Preferences::kDoubleSwipeSeconds, 30}});
+    onSettingsScreen([&] {
+        auto* box = qtszForm->findChild<QSpinBox*>(Preferences::kDoubleSwipeSeconds);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->value(), 30);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, u"0"_s);
+        harness::failEachStatement(db(), [&] {
+            if (!qtszForm->isVisible())
+                qtszForm->show();
+            qtszForm->BitBtn1->click();
+        });
+    });
+    EXPECT_EQ(Preferences::value(db(), Preferences::kDoubleSwipeSeconds), 0);
+    onSettingsScreen([&] { EXPECT_EQ(qtszForm->findChild<QSpinBox*>(Preferences::kDoubleSwipeSeconds)->value(), 0); });
 }
 
 } // namespace

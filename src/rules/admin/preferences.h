@@ -1,0 +1,46 @@
+#pragma once
+// The program's own settings beyond the settings row of 其它设置: one row each
+// in the 系统设置 side table (设置项, 设置值), all shown on the settings screen
+// under its boxes. A setting never saved reads as its default.
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class Database;
+
+namespace Preferences {
+
+enum class Kind {
+    Count,  // a whole number in [min, max], before its unit
+    Switch, // on (1) or off (0)
+    Time,   // a time of day as minutes after midnight, shown hh:mm
+};
+
+struct Item {
+    QString key;     // the 设置项 it is stored under
+    QString caption; // the text before the box (a Switch: the check box's text)
+    QString unit;    // the text after a Count's box; may be empty
+    Kind kind;
+    int defaultValue;
+    int min = 0;
+    int max = 0;
+};
+
+// Every setting, in the order the settings screen shows them.
+const QList<Item>& items();
+const Item* find(const QString& key);
+
+// The front door's double-swipe interval in seconds; 0 checks nothing.
+inline const QString kDoubleSwipeSeconds = QStringLiteral("门禁重复刷卡间隔");
+
+// The stored value, or the default when none is stored or it does not read as
+// a number in the item's range. On the data module's connection, or on db.
+int value(const QString& key);
+int value(Database& db, const QString& key);
+
+// Stores every given value inside the caller's transaction, or in one of its
+// own. Throws std::invalid_argument for a key that is not an item or a value
+// outside its range, before anything is written.
+void save(Database& db, const QHash<QString, int>& values);
+
+} // namespace Preferences
