@@ -120,6 +120,7 @@ void TLoginForm::BitBtn1Click()
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
     checkTheFile();
+    AutomaticBackup::tellLastFailure();
     mrtxForm->runAtLogin();
 }
 

@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 #include <QStyle>
 #include <QToolBar>
 
@@ -81,6 +82,12 @@ TmainForm::TmainForm(QWidget* parent)
     }
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     resize(1024, 720);
+
+    AutoBackupTimer = new QTimer(this);
+    AutoBackupTimer->setObjectName(QStringLiteral("AutoBackupTimer"));
+    AutoBackupTimer->setInterval(60 * 1000);
+    Kit::on(AutoBackupTimer, &QTimer::timeout, this, &TmainForm::AutoBackupTimerTimer);
+    AutoBackupTimer->start();
 
     // The window's own initialisation.
     resetStudentPanel();
@@ -423,9 +430,12 @@ void TmainForm::N8Click()
     if (!askToLeave())
         return;
     hide();
+    AutomaticBackup::atClose();
     kelvraDMForm->closeConnection();
     LoginForm->close();
 }
+
+void TmainForm::AutoBackupTimerTimer() { AutomaticBackup::whenDue(); }
 
 void TmainForm::closeEvent(QCloseEvent* e)
 {
@@ -434,6 +444,7 @@ void TmainForm::closeEvent(QCloseEvent* e)
         return;
     }
     e->accept();
+    AutomaticBackup::atClose();
     kelvraDMForm->closeConnection();
     LoginForm->close();
 }

@@ -12,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+
+class QTimer;
 #include <QToolBox>
 #include <QToolButton>
 
@@ -83,6 +85,7 @@ public:
     DBGrid* DBGrid7;
     QLineEdit* Edit4;
     QPushButton *BitBtn17, *BitBtn18; // 选中, 退出
+    QTimer* AutoBackupTimer;          // each minute: is the daily backup due?
 
 public slots:
     // Entries of the menu, toolbar and outlook bar: each runs after its
@@ -141,6 +144,7 @@ public slots:
     void DBGrid4DblClick();
     void DBGrid5DblClick();
     void DBGrid7DblClick();
+    void AutoBackupTimerTimer();
 
 protected:
     void closeEvent(QCloseEvent* e) override;

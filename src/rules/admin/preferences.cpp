@@ -11,6 +11,11 @@ const QList<Item>& items()
     // clang-format off
     static const QList<Item> all = {
         {kDoubleSwipeSeconds, QStringLiteral("门禁重复刷卡间隔"), QStringLiteral("秒（0为不检查）"), Kind::Count, 60, 0, 3600},
+        {kBackupAtClose, QStringLiteral("关闭本系统时自动备份数据"), {}, Kind::Switch, 0},
+        {kBackupDaily, QStringLiteral("每天定时自动备份数据"), {}, Kind::Switch, 0},
+        {kBackupTime, QStringLiteral("定时自动备份时间"), {}, Kind::Time, 21 * 60},
+        {kBackupsKept, QStringLiteral("自动备份保留"), QStringLiteral("份"), Kind::Count, 30, 1, 999},
+        {kBackupRemindDays, QStringLiteral("超过"), QStringLiteral("天未备份时在每日提醒中提示（0为不提示）"), Kind::Count, 7, 0, 365},
     };
     // clang-format on
     return all;
@@ -50,6 +55,26 @@ int value(Database& db, const QString& key)
 
 int value(const QString& key) { return value(kelvraDMForm->mainADOC, key); }
 
+namespace {
+void store(Database& db, const QString& key, const QString& value)
+{
+    const Params p{{QStringLiteral("k"), key}, {QStringLiteral("v"), value}};
+    if (db.exec(QStringLiteral("update [系统设置] set [设置值]=:v where [设置项]=:k"), p) == 0)
+        db.exec(QStringLiteral("insert into [系统设置] ([设置项],[设置值]) values (:k, :v)"), p);
+}
+} // namespace
+
+QString note(Database& db, const QString& key)
+{
+    return Values::asString(
+        db.scalar(QStringLiteral("select [设置值] from [系统设置] where [设置项]=:k"), {{QStringLiteral("k"), key}}));
+}
+
+void setNote(Database& db, const QString& key, const QString& value)
+{
+    db.transaction([&] { store(db, key, value); });
+}
+
 void save(Database& db, const QHash<QString, int>& values)
 {
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -58,11 +83,8 @@ void save(Database& db, const QHash<QString, int>& values)
             throw std::invalid_argument("setting out of range");
     }
     db.transaction([&] {
-        for (auto it = values.begin(); it != values.end(); ++it) {
-            const Params p{{QStringLiteral("k"), it.key()}, {QStringLiteral("v"), QString::number(it.value())}};
-            if (db.exec(QStringLiteral("update [系统设置] set [设置值]=:v where [设置项]=:k"), p) == 0)
-                db.exec(QStringLiteral("insert into [系统设置] ([设置项],[设置值]) values (:k, :v)"), p);
-        }
+        for (auto it = values.begin(); it != values.end(); ++it)
+            store(db, it.key(), QString::number(it.value()));
     });
 }
 

@@ -32,6 +32,14 @@ const Item* find(const QString& key);
 
 // The front door's double-swipe interval in seconds; 0 checks nothing.
 inline const QString kDoubleSwipeSeconds = QStringLiteral("门禁重复刷卡间隔");
+// Automatic backups: when the program closes, and/or daily at a time while it
+// runs; how many automatic backups are kept; after how many days without a
+// backup the daily reminder says so (0 never).
+inline const QString kBackupAtClose = QStringLiteral("关闭时自动备份");
+inline const QString kBackupDaily = QStringLiteral("定时自动备份");
+inline const QString kBackupTime = QStringLiteral("定时自动备份时间");
+inline const QString kBackupsKept = QStringLiteral("自动备份保留份数");
+inline const QString kBackupRemindDays = QStringLiteral("备份提醒天数");
 
 // The stored value, or the default when none is stored or it does not read as
 // a number in the item's range. On the data module's connection, or on db.
@@ -42,5 +50,10 @@ int value(Database& db, const QString& key);
 // own. Throws std::invalid_argument for a key that is not an item or a value
 // outside its range, before anything is written.
 void save(Database& db, const QHash<QString, int>& values);
+
+// What the program notes for itself in the same table (the last backup, ...):
+// not settings, never shown. Empty when nothing is noted.
+QString note(Database& db, const QString& key);
+void setNote(Database& db, const QString& key, const QString& value);
 
 } // namespace Preferences

@@ -50,6 +50,9 @@ InstallSettings InstallSettings::fromArguments(const QStringList& args)
                              defaultInitialPassword());
     s.iniPath = pick(args, QStringLiteral("--ini"), "KELV_INI",
                      QDir(s.exeDir).filePath(exeName + QStringLiteral(".INI")));
+    const QString desk = pick(args, QStringLiteral("--backup-desk"), "KELV_BACKUP_DESK", QStringLiteral("no"));
+    s.backupDesk = QStringList{QStringLiteral("yes"), QStringLiteral("1"), QStringLiteral("true")}.contains(
+        desk.trimmed(), Qt::CaseInsensitive);
     return s;
 }
 

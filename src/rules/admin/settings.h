@@ -10,13 +10,17 @@ struct InstallSettings {
     QString key;             // database key
     QString initialPassword; // the superuser's password in a new database file
     QString iniPath;         // configuration file (default: exeDir/<exe name>.INI)
+    // On a server the desks share one database: only the desk named here makes
+    // the automatic backups (--backup-desk yes, KELV_BACKUP_DESK=yes). A file
+    // has one desk, which always does.
+    bool backupDesk = false;
 
     QString databasePath() const;
     QString manualPath() const; // readme.htm beside the executable
 
-    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE (or
-    // --opt=value); KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD,
-    // KELV_INI. args[0] is the program.
+    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE,
+    // --backup-desk yes|no (or --opt=value); KELV_DATA_DIR, KELV_DB_KEY,
+    // KELV_INITIAL_PASSWORD, KELV_INI, KELV_BACKUP_DESK. args[0] is the program.
     static InstallSettings fromArguments(const QStringList& args);
     static QString defaultKey() { return QStringLiteral("pb35nd94sgke"); }
     static QString defaultInitialPassword() { return QStringLiteral("0472"); }

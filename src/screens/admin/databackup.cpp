@@ -3,7 +3,10 @@
 #include "screens/admin/selectdirecory.h"
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
+#include "rules/admin/autobackup.h"
+#include "rules/admin/preferences.h"
 #include "rules/admin/settings.h"
+#include "core/clock.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
@@ -17,6 +20,41 @@
 #include <QVBoxLayout>
 
 QString defaultBackupFolder() { return QDir(installSettings().exeDir).filePath(QStringLiteral("backup")); }
+
+namespace AutomaticBackup {
+
+bool madeHere() { return !kelvraDMForm->mainADOC.path().isEmpty() || installSettings().backupDesk; }
+
+namespace {
+void make()
+{
+    const ProgressShown progress(QStringLiteral("自动备份"), QStringLiteral("正在自动备份数据，请稍候......"));
+    // A failure is noted for the next start rather than stopping the desk now.
+    AutoBackup::make(kelvraDMForm->mainADOC, defaultBackupFolder(), installSettings().key, Clock::now());
+}
+} // namespace
+
+void atClose()
+{
+    if (kelvraDMForm->mainADOC.isOpen() && madeHere()
+        && Preferences::value(kelvraDMForm->mainADOC, Preferences::kBackupAtClose))
+        make();
+}
+
+void whenDue()
+{
+    if (kelvraDMForm->mainADOC.isOpen() && madeHere() && AutoBackup::dailyDue(kelvraDMForm->mainADOC, Clock::now()))
+        make();
+}
+
+void tellLastFailure()
+{
+    const QString why = AutoBackup::takeFailure(kelvraDMForm->mainADOC);
+    if (!why.isEmpty())
+        Messages::error(why + QStringLiteral("请检查备份文件夹，并用“数据备份”备份一次数据。"));
+}
+
+} // namespace AutomaticBackup
 
 namespace {
 QLabel* heading(QWidget* parent, const QString& text)
@@ -75,7 +113,7 @@ void TbackupForm::BitBtn1Click()
     const QString target = Edit1->text() + QStringLiteral("/kelv.qxb");
     try {
         const ProgressShown progress(QStringLiteral("备份数据"), QStringLiteral("正在备份，请稍候......"));
-        Maintenance::backup(kelvraDMForm->mainADOC, target, installSettings().key);
+        AutoBackup::byHand(kelvraDMForm->mainADOC, target, installSettings().key, Clock::now());
     } catch (const Maintenance::Refused& e) {
         Messages::error(e.text());
         Edit1->setFocus();

@@ -7,6 +7,18 @@
 // executable.
 QString defaultBackupFolder();
 
+// The automatic backups, where this desk makes them (a file's one desk; on a
+// server the backup desk), each under a progress window.
+namespace AutomaticBackup {
+bool madeHere();
+// When the program closes and the setting asks for it.
+void atClose();
+// Every minute while the program runs: the daily backup once its time came.
+void whenDue();
+// At login: the last automatic backup's failure, once.
+void tellLastFailure();
+} // namespace AutomaticBackup
+
 // 数据备份: a consistent copy of the database as kelv.qxb in a chosen folder.
 class TbackupForm : public QDialog {
     Q_OBJECT

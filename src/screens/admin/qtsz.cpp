@@ -36,11 +36,11 @@ TqtszForm::TqtszForm(QWidget* parent)
     Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(CheckBox1, 0, 0, 1, 3);
+    grid->addWidget(CheckBox1, 0, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(Kit::caption(this, QStringLiteral("会员生日提前")), 1, 0);
     grid->addWidget(Edit1, 1, 1);
     grid->addWidget(Kit::caption(this, QStringLiteral("天提醒")), 1, 2);
-    grid->addWidget(CheckBox2, 2, 0, 1, 3);
+    grid->addWidget(CheckBox2, 2, 0, 1, 3, Qt::AlignLeft);
     grid->addWidget(Kit::caption(this, QStringLiteral("学员编号位数")), 3, 0);
     grid->addWidget(Edit2, 3, 1);
     grid->addWidget(Kit::caption(this, QStringLiteral("位")), 3, 2);
@@ -50,7 +50,7 @@ TqtszForm::TqtszForm(QWidget* parent)
         switch (item.kind) {
         case Preferences::Kind::Switch:
             box = new QCheckBox(item.caption, this);
-            grid->addWidget(box, row, 0, 1, 3);
+            grid->addWidget(box, row, 0, 1, 3, Qt::AlignLeft);
             break;
         case Preferences::Kind::Count: {
             auto* spin = new QSpinBox(this);

@@ -5,6 +5,7 @@
 #include "widgets/formkit.h"
 #include "widgets/modal.h"
 #include "rules/reminders/reminderrules.h"
+#include "rules/admin/autobackup.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -53,6 +54,10 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     p->addWidget(strip);
     p->addWidget(PageControl1, 1);
 
+    BackupLabel = new QLabel(this);
+    BackupLabel->setObjectName(u"BackupLabel"_s);
+    BackupLabel->setStyleSheet(u"color: #c00000;"_s);
+    BackupLabel->hide();
     CheckBox1 = Kit::checkBox(this, "CheckBox1", u"软件每次运行提示"_s);
     BitBtn1 = Kit::button(this, "BitBtn1", u"关闭"_s);
     auto* bottom = new QHBoxLayout;
@@ -61,6 +66,7 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     bottom->addWidget(BitBtn1);
     auto* root = new QVBoxLayout(this);
     root->addWidget(panel, 1);
+    root->addWidget(BackupLabel);
     root->addLayout(bottom);
     resize(552, 360);
 
@@ -81,7 +87,10 @@ bool TmrtxForm::build(int days)
     const ReminderRules::Daily d = ReminderRules::fillDaily(kelvraDMForm->mainADOC, Clock::today(), days);
     birthdays().open();
     due().open();
-    return d.birthdays > 0 || d.reminders > 0;
+    const auto overdue = AutoBackup::overdue(kelvraDMForm->mainADOC, Clock::today());
+    BackupLabel->setText(overdue ? AutoBackup::overdueText(*overdue) : QString());
+    BackupLabel->setVisible(overdue.has_value());
+    return d.birthdays > 0 || d.reminders > 0 || overdue;
 }
 
 void TmrtxForm::showLists(bool showAtStart)

@@ -20,6 +20,7 @@ public:
     QTabWidget* PageControl1;
     DBGrid* DBGrid1;      // 学员生日提醒
     DBGrid* DBGrid2;      // 事件提醒
+    QLabel* BackupLabel;  // how long ago the last backup was, when too long
     QCheckBox* CheckBox1; // 软件每次运行提示
     QPushButton* BitBtn1; // 关闭
 
@@ -36,7 +37,8 @@ public slots:
     void done(int r) override;
 
 private:
-    // Builds both lists for today; true when either has a row.
+    // Builds both lists for today and the backup line; true when any of them
+    // has something to say.
     bool build(int days);
     void showLists(bool showAtStart);
 };

@@ -7,11 +7,15 @@
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
+#include "app/startup.h"
+#include "core/clock.h"
+#include "rules/admin/preferences.h"
 #include "widgets/choosers.h"
 #include "support/system.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -249,6 +253,56 @@ TEST_F(BackupRestore, ARestoreAsksFirstThenBringsTheBackupBack)
     mainForm->Edit1->setText(u"000002"_s);
     QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
     EXPECT_TRUE(mainForm->Label13->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// What the school sets on 其它设置 happens without anybody remembering: a
+// backup when the program closes, a failure told at the next login, and a
+// manual backup counts for the reminder.
+TEST(AutomaticBackups, AtCloseABackupIsMadeAndAFailureIsToldAtTheNextLogin)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    sys.login();
+    QDir folder(QDir(sys.settings.exeDir).filePath(u"backup"_s));
+    Preferences::save(sys.db(), {{Preferences::kBackupAtClose, 1}});
+    Clock::setFixed(QDateTime(QDate(2026, 12, 21), QTime(18, 30)));
+    const auto release = qScopeGuard([] { Clock::setFixed({}); });
+
+    sys.messages.answer(QMessageBox::Ok);
+    mainForm->close();
+    EXPECT_TRUE(folder.exists(u"kelv-20261221-1830.qxb"_s));
+    Startup::shutdown();
+
+    // The next close finds the backup folder blocked by a file.
+    ASSERT_TRUE(Startup::start(sys.settings));
+    sys.login();
+    ASSERT_TRUE(folder.removeRecursively());
+    QFile blocker(folder.path());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Clock::setFixed(QDateTime(QDate(2026, 12, 22), QTime(18, 30)));
+    sys.messages.clear();
+    sys.messages.answer(QMessageBox::Ok);
+    mainForm->close();
+    Startup::shutdown();
+    EXPECT_EQ(sys.messages.count(), 1); // the question only: nothing stops the desk at closing
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    sys.messages.clear();
+    sys.login();
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(sys.messages.lastText().startsWith(u"2026-12-22 18:30 的自动备份没有成功："_s))
+        << sys.messages.lastText();
+    Startup::shutdown();
+    ASSERT_TRUE(Startup::start(sys.settings));
+    sys.messages.clear();
+    sys.login();
+    EXPECT_EQ(sys.messages.count(), 0); // told once
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "screens/reminders/mrtx.h"
+#include "rules/admin/preferences.h"
 #include "support/readers.h"
 #include "support/system.h"
 
@@ -117,4 +118,29 @@ TEST_F(DailyReminder, TheToolbarShowsItAlwaysWithTheStoredSetting)
     }
     EXPECT_EQ(modal.shown(), 2);
     EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// A backup too long ago is a reason to show the reminder after login, with
+// its line under the lists; a recent one says nothing.
+TEST_F(DailyReminder, ABackupTooLongAgoIsSaidUnderTheLists)
+{
+    settings(true, 0);
+    Preferences::setNote(sys.db(), u"上次备份时间"_s, u"2025-06-01 18:00:00"_s);
+    modal.then([&](QDialog* d) {
+        EXPECT_TRUE(mrtxForm->BackupLabel->isVisibleTo(mrtxForm));
+        EXPECT_EQ(mrtxForm->BackupLabel->text(), u"距上次备份数据已经9天，请及时备份数据！"_s);
+        mrtxForm->BitBtn1->click();
+        return d->result();
+    });
+    sys.login();
+    EXPECT_EQ(modal.shown(), 1);
+
+    Preferences::setNote(sys.db(), u"上次备份时间"_s, u"2025-06-09 18:00:00"_s);
+    modal.then([&](QDialog* d) {
+        EXPECT_FALSE(mrtxForm->BackupLabel->isVisibleTo(mrtxForm));
+        mrtxForm->BitBtn1->click();
+        return d->result();
+    });
+    mainForm->ToolButton4->trigger();
+    EXPECT_EQ(modal.shown(), 2);
 }
