@@ -256,8 +256,8 @@ std::vector<FloorCourse> floorCourses()
     return out;
 }
 
-// Registration::add bare: the number's check, the student, then the sale in
-// its savepoint (the receipt lines emptied, each course enrolled with its
+// Registration::add bare: the settings row taken, the number's check, the
+// student, then the sale in its savepoint (the receipt lines emptied, each course enrolled with its
 // receipt line, the payment record), all in one transaction.
 void registrationFloor(const QByteArray& number, const std::vector<FloorCourse>& courses, const QByteArray& total)
 {
@@ -265,6 +265,7 @@ void registrationFloor(const QByteArray& number, const std::vector<FloorCourse>&
     const QByteArray now = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
     const QByteArray today = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     bare->run("BEGIN IMMEDIATE");
+    bare->run("update [其它设置] set [编号位数]=[编号位数]");
     bare->rows("select count(*) from [学员基本信息] where [学员编号]=?1", {number});
     bare->run("insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],"
               "[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "

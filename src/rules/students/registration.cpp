@@ -106,6 +106,10 @@ QString add(const Student& student, const QList<Enrolment::Course>& courses, Mon
     Database& db = kelvraDMForm->mainADOC;
     QString refusal;
     db.transaction([&] {
+        // Registrations queue on the one settings row: an engine that lets
+        // two transactions read side by side makes the second wait for the
+        // first (or retries it), so the test below sees the first's student.
+        db.exec(QStringLiteral("update [其它设置] set [编号位数]=[编号位数]"));
         // Two desks proposing the same new number: the second to write finds
         // the first one's student here and writes nothing.
         if (Values::asInt(db.scalar(QStringLiteral("select count(*) from [学员基本信息] where [学员编号]=:xybh"),
