@@ -196,7 +196,8 @@ void BM_RegistrationWrite(benchmark::State& state)
         s.number = QStringLiteral("B%1").arg(++n, 8, 10, QLatin1Char('0'));
         s.name = QStringLiteral("压测学员");
         s.enrolled = Clock::today();
-        Registration::add(s, courses, tally.total, Money(), tally.total, {}, Schema::superuserName());
+        if (!Registration::add(s, courses, tally.total, Money(), tally.total, {}, Schema::superuserName()).isEmpty())
+            state.SkipWithError("the number was taken");
     }
     countStatements(state, before);
 }
@@ -255,15 +256,17 @@ std::vector<FloorCourse> floorCourses()
     return out;
 }
 
-// Registration::add bare: the student, then the sale in its savepoint (the
-// receipt lines emptied, each course enrolled with its receipt line, the
-// payment record), all in one transaction.
+// Registration::add bare: the settings row taken, the number's check, the
+// student, then the sale in its savepoint (the receipt lines emptied, each course enrolled with its
+// receipt line, the payment record), all in one transaction.
 void registrationFloor(const QByteArray& number, const std::vector<FloorCourse>& courses, const QByteArray& total)
 {
     const QByteArray name = QStringLiteral("压测学员").toUtf8();
     const QByteArray now = Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8();
     const QByteArray today = Clock::today().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
     bare->run("BEGIN IMMEDIATE");
+    bare->run("update [其它设置] set [编号位数]=[编号位数]");
+    bare->rows("select count(*) from [学员基本信息] where [学员编号]=?1", {number});
     bare->run("insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],"
               "[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
               "values(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)",
@@ -293,16 +296,13 @@ QByteArray feeTotal(const std::vector<FloorCourse>& courses)
     return QByteArray::number(total);
 }
 
-// With the number check before it.
 void BM_RegistrationSaveFloor(benchmark::State& state)
 {
     const std::vector<FloorCourse> courses = floorCourses();
     const QByteArray total = feeTotal(courses);
     qint64 n = 0;
     for (auto _ : state) {
-        const QByteArray number = "S" + QByteArray::number(++n).rightJustified(8, '0');
-        bare->rows("select * from [学员基本信息] where [学员编号]=?1", {number});
-        registrationFloor(number, courses, total);
+        registrationFloor("S" + QByteArray::number(++n).rightJustified(8, '0'), courses, total);
     }
 }
 

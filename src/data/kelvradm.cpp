@@ -1,6 +1,6 @@
 #include "kelvradm.h"
 
-TkelvraDMForm* kelvraDMForm = nullptr;
+thread_local TkelvraDMForm* kelvraDMForm = nullptr;
 
 // clang-format off
 TkelvraDMForm::TkelvraDMForm(QObject* parent)

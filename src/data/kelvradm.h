@@ -88,7 +88,9 @@ public:
     Dataset ADOQ_tmppldjxx;
 };
 
-extern TkelvraDMForm* kelvraDMForm;
+// One per thread: the program has one, on its main thread; a test may run
+// several desks at once, each on a thread of its own with its own module.
+extern thread_local TkelvraDMForm* kelvraDMForm;
 
 // The student number no student has: per-student queries opened with it
 // show their columns and no rows.

@@ -30,8 +30,9 @@ void registerZhang()
 {
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
     const Enrolment::Course calligraphy{u"K02"_s, u"书法"_s, {}, {}, Money::fromYuan(400), 0, 10, {}};
-    Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200), Money::fromYuan(900),
-                      u"首付"_s, u"超级用户"_s);
+    ASSERT_EQ(Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200),
+                                Money::fromYuan(900), u"首付"_s, u"超级用户"_s),
+              QString());
 }
 
 // The rows of the registration the file holds: student, courses, payment.

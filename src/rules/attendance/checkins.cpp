@@ -66,7 +66,12 @@ DeskResult atDesk(qint64 enrolmentKey, const QString& studentNo, const QString& 
             return;
         }
         r.counted = c.counted();
-        r.remaining = c.counted() ? e->remaining - 1 : e->remaining;
+        // Read back, not worked out from the read above: another desk may
+        // have taken a session between that read and this update.
+        r.remaining = c.counted() ? Values::asInt(
+                          db().scalar(QStringLiteral("select [有效次数] from [学员课程] where [编号]=:bh"),
+                                      {{QStringLiteral("bh"), e->key}}))
+                                  : e->remaining;
     });
     return r;
 }

@@ -72,17 +72,28 @@ QList<qint64> tickedEnrolments(const Dataset& list)
     return keys;
 }
 
-void save(const QString& studentNo, const QString& studentName, const QList<qint64>& enrolments, Money feeTotal,
-          Money paidBack, const QString& remark, const QString& operatorName)
+QString save(const QString& studentNo, const QString& studentName, const QList<qint64>& enrolments, Money feeTotal,
+             Money paidBack, const QString& remark, const QString& operatorName)
 {
+    // Thrown out of the transaction so that the deletes before it are undone.
+    struct Gone {};
     Database& db = kelvraDMForm->mainADOC;
-    db.transaction([&] {
-        // Only this student's rows: a key never withdraws someone else's course.
-        for (const qint64 key : enrolments)
-            db.exec(QStringLiteral("delete from [学员课程] where [编号]=:bh and [学员编号]=:xybh"),
-                    {{QStringLiteral("bh"), key}, {QStringLiteral("xybh"), studentNo}});
-        Payments::write(Payments::refund(studentNo, studentName, feeTotal, paidBack, remark), operatorName);
-    });
+    try {
+        db.transaction([&] {
+            // Decided by what each delete removed, inside the write: two desks
+            // refunding one course at once withdraw it and book its money once.
+            // Only this student's rows: a key never withdraws someone else's course.
+            for (const qint64 key : enrolments)
+                if (db.exec(QStringLiteral("delete from [学员课程] where [编号]=:bh and [学员编号]=:xybh"),
+                            {{QStringLiteral("bh"), key}, {QStringLiteral("xybh"), studentNo}})
+                    == 0)
+                    throw Gone{};
+            Payments::write(Payments::refund(studentNo, studentName, feeTotal, paidBack, remark), operatorName);
+        });
+    } catch (const Gone&) {
+        return alreadyWithdrawn();
+    }
+    return {};
 }
 
 } // namespace Refunds

@@ -21,8 +21,11 @@ void fillFromCatalogue(Dataset& list);
 QList<qint64> tickedEnrolments(const Dataset& list);
 
 // Deletes those enrolments of the student and records the refund of
-// feeTotal with paidBack actually paid back.
-void save(const QString& studentNo, const QString& studentName, const QList<qint64>& enrolments, Money feeTotal,
-          Money paidBack, const QString& remark, const QString& operatorName);
+// feeTotal with paidBack actually paid back; empty when saved. When one of
+// them is gone already (withdrawn meanwhile, at another desk) nothing is
+// deleted or booked: alreadyWithdrawn(). Joins the caller's transaction.
+[[nodiscard]] QString save(const QString& studentNo, const QString& studentName, const QList<qint64>& enrolments,
+                           Money feeTotal, Money paidBack, const QString& remark, const QString& operatorName);
+inline QString alreadyWithdrawn() { return QStringLiteral("所选课程已经退费，本次退费没有保存。请核对课程后再试。"); }
 
 } // namespace Refunds

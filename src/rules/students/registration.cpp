@@ -100,11 +100,24 @@ Proposal proposeNumber(int digits)
     return {QString::number(*highest + 1).rightJustified(qMax(0, digits), QLatin1Char('0')), QString()};
 }
 
-void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
+QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+            Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
 {
     Database& db = kelvraDMForm->mainADOC;
+    QString refusal;
     db.transaction([&] {
+        // Registrations queue on the one settings row: an engine that lets
+        // two transactions read side by side makes the second wait for the
+        // first (or retries it), so the test below sees the first's student.
+        db.exec(QStringLiteral("update [其它设置] set [编号位数]=[编号位数]"));
+        // Two desks proposing the same new number: the second to write finds
+        // the first one's student here and writes nothing.
+        if (Values::asInt(db.scalar(QStringLiteral("select count(*) from [学员基本信息] where [学员编号]=:xybh"),
+                                    {{QStringLiteral("xybh"), student.number.trimmed()}}))
+            > 0) {
+            refusal = duplicateNumber();
+            return;
+        }
         db.exec(QStringLiteral(
                     "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
                     "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
@@ -114,6 +127,7 @@ void add(const Student& student, const QList<Enrolment::Course>& courses, Money 
         if (prospectId != 0)
             db.exec(QStringLiteral("delete from [意向学员] where [编号]=:bh"), {{QStringLiteral("bh"), prospectId}});
     });
+    return refusal;
 }
 
 void update(const Student& student)

@@ -53,8 +53,12 @@ Proposal proposeNumber(int digits);
 // A new student with the courses taken and the first payment (written even
 // with no course), all in one transaction. A prospect registered as the
 // student (prospectId, 0 for none) is removed in the same transaction.
-void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName, qint64 prospectId = 0);
+// Empty when registered; duplicateNumber(), with nothing written, when a
+// student has that number already (registered meanwhile at another desk
+// too: the test is inside the write).
+inline QString duplicateNumber() { return QStringLiteral("重复的学员编号！"); }
+[[nodiscard]] QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+                          Money received, const QString& remark, const QString& operatorName, qint64 prospectId = 0);
 // Rewrites the particulars of the student with that number; the number,
 // enrolments and payments stay as they are.
 void update(const Student& student);

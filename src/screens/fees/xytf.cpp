@@ -212,10 +212,12 @@ void TxytfForm::BitBtn1Click()
     const QList<qint64> withdrawn = Refunds::tickedEnrolments(courseList());
     const Money feeTotal = tally().total;
     const Money paidBack = CurrencyEdit1->value();
+    QString refusal;
     try {
         kelvraDMForm->mainADOC.transaction([&] {
-            Refunds::save(number, Label6->text(), withdrawn, feeTotal, paidBack, Edit2->text(), LoginForm->OperatorName);
-            if (OpenMode == 2) {
+            refusal = Refunds::save(number, Label6->text(), withdrawn, feeTotal, paidBack, Edit2->text(),
+                                    LoginForm->OperatorName);
+            if (refusal.isEmpty() && OpenMode == 2) {
                 studentPanel()->refreshPayments(number);
                 studentPanel()->refreshMoney(number);
             }
@@ -225,6 +227,15 @@ void TxytfForm::BitBtn1Click()
         if (OpenMode == 2)
             studentPanel()->refreshMoney(number);
         throw;
+    }
+    if (!refusal.isEmpty()) {
+        // Withdrawn meanwhile at another desk: the list shows what is left.
+        Messages::warning(refusal);
+        Dataset& enrolments = kelvraDMForm->ADOQ_xykc;
+        enrolments.reopen({{QStringLiteral("xybh"), number}});
+        Refunds::fillFromEnrolments(courseList(), enrolments);
+        resetFigures();
+        return;
     }
     accept();
 }

@@ -270,6 +270,7 @@ void TxyxxlrForm::prepareAdd(int openMode)
             Messages::warning(p.problem);
         number = p.number;
     }
+    m_proposed = number;
     Edit1->setText(number);
     Edit1->setEnabled(true);
     for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
@@ -417,11 +418,6 @@ void TxyxxlrForm::BitBtn1Click()
         Edit2->setFocus();
         return;
     }
-    if (AddMode && Registration::find(number)) {
-        Messages::error(QStringLiteral("重复的学员编号！"));
-        Edit1->setFocus();
-        return;
-    }
     const Registration::Student student = typed();
     const Enrolment::Tally sold = tally();
     const Money discount = CurrencyEdit1->value();
@@ -442,15 +438,31 @@ void TxyxxlrForm::BitBtn1Click()
         if (rosterShown)
             roster.open();
     };
+    QString refusal;
     try {
         if (AddMode)
-            Registration::add(student, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
-                              Edit7->text(), operatorName, OpenMode == 2 ? m_prospect : 0);
+            refusal = Registration::add(student, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount,
+                                        received, Edit7->text(), operatorName, OpenMode == 2 ? m_prospect : 0);
         else
             Registration::update(student);
     } catch (...) {
         reopenRoster();
         throw;
+    }
+    if (!refusal.isEmpty()) {
+        reopenRoster();
+        // The number proposed went to a student registered meanwhile (at
+        // another desk): the box offers the next one for the retry.
+        if (!m_proposed.isEmpty() && number == m_proposed) {
+            const Registration::Proposal next = Registration::proposeNumber(Registration::numbering().digits);
+            if (next.problem.isEmpty()) {
+                m_proposed = next.number;
+                Edit1->setText(next.number);
+            }
+        }
+        Messages::error(refusal);
+        Edit1->setFocus();
+        return;
     }
     // Saved: 保存 is off under the receipt and the dialog closes whatever
     // the lists, the receipt or the panel run into, so saving again can't

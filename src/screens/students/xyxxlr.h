@@ -113,5 +113,6 @@ private:
 
     qint64 m_prospect = 0;  // 编号 of the prospect being registered
     QString m_editing;      // the number of the student being edited
+    QString m_proposed;     // the automatic number the add was prepared with
     QStringList m_prepared; // entered() as the dialog was prepared
 };

@@ -99,8 +99,9 @@ TEST_F(Registering, AddWritesTheStudentCoursesAndPaymentTogether)
     const qint64 prospect = sys.db().scalar(u"select [编号] from [意向学员] where [学员姓名]='张三'"_s).toLongLong();
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
     const Enrolment::Course calligraphy{u"K02"_s, u"书法"_s, {}, {}, Money::fromYuan(400), 0, 10, {}};
-    Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200), Money::fromYuan(900),
-                      u"首付"_s, u"超级用户"_s, prospect);
+    EXPECT_EQ(Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200),
+                                Money::fromYuan(900), u"首付"_s, u"超级用户"_s, prospect),
+              QString());
     ASSERT_TRUE(Registration::find(u"0007"_s));
     const Registration::Student s = Registration::fromRow(kelvraDMForm->ADOQ_xybhxx);
     EXPECT_EQ(s.number, u"0007"_s);
@@ -129,8 +130,8 @@ TEST_F(Registering, AFailedAddWritesNothing)
 {
     sys.db().exec(u"create trigger [no_course] before insert on [学员课程] begin select raise(abort, '磁盘已满'); end"_s);
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
-    EXPECT_THROW(Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {},
-                                   u"超级用户"_s),
+    EXPECT_THROW((void)Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {},
+                                         u"超级用户"_s),
                  DbError);
     for (const QString& t : {u"学员基本信息"_s, u"学员课程"_s, u"学员交费记录"_s})
         EXPECT_EQ(count(t), 0) << t.toStdString();
@@ -139,7 +140,8 @@ TEST_F(Registering, AFailedAddWritesNothing)
 TEST_F(Registering, UpdateRewritesOnlyTheParticulars)
 {
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
-    Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {}, u"超级用户"_s);
+    ASSERT_EQ(Registration::add(zhang(), {piano}, Money::fromYuan(800), Money(), Money::fromYuan(800), {}, u"超级用户"_s),
+              QString());
     Registration::Student s = zhang();
     s.name = u"张山"_s;
     s.birthday = QDate(2010, 5, 6);
@@ -165,8 +167,9 @@ TEST_F(Registering, AFailureAtAnyStatementOfARegistrationLeavesNoTrace)
     const Enrolment::Course piano{u"K01"_s, u"钢琴"_s, {}, {}, Money::fromYuan(800), 8, 16, {}};
     const Enrolment::Course calligraphy{u"K02"_s, u"书法"_s, {}, {}, Money::fromYuan(400), 0, 10, {}};
     const int statements = harness::failEachStatement(sys.db(), [&] {
-        Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200),
-                          Money::fromYuan(900), {}, u"超级用户"_s, prospect);
+        EXPECT_EQ(Registration::add(zhang(), {piano, calligraphy}, Money::fromYuan(1200), Money::fromYuan(200),
+                                    Money::fromYuan(900), {}, u"超级用户"_s, prospect),
+                  QString());
     });
     EXPECT_GE(statements, 8);
     EXPECT_EQ(count(u"学员基本信息"_s), 1);

@@ -2,6 +2,7 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "support/readers.h"
+#include "support/desks.h"
 #include "support/school.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
@@ -340,11 +341,42 @@ TEST_F(Refund, TheRecordsOpenerAsksForTheRefundRight)
     EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行学员退费操作！"_s);
 }
 
+// Another desk withdrew one of the ticked courses while the dialog was open:
+// saving is refused in words, books nothing, and the list shows what is left.
+TEST_F(Refund, ACourseWithdrawnAtAnotherDeskMeanwhileIsNotRefundedAgain)
+{
+    const qint64 k1 = school::enrol(db(), u"0001"_s, u"张三"_s, piano, 10);
+    const qint64 k2 = school::enrol(db(), u"0001"_s, u"张三"_s, art, 0);
+    lookUp(u"0001"_s);
+    refundAtPanel([&] {
+        tick(0);
+        tick(1);
+        harness::Desk other(harness::SchoolDatabase::ofProgram());
+        ASSERT_EQ(other.act([&] {
+            return Refunds::save(u"0001"_s, u"张三"_s, {k1}, piano.fee, piano.fee, {}, u"超级用户"_s);
+        }),
+                  QString());
+        f()->BitBtn1->click();
+        EXPECT_EQ(sys.messages.lastText(), Refunds::alreadyWithdrawn());
+        EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
+        EXPECT_TRUE(f()->isVisible());
+        ASSERT_EQ(f()->DBGrid1->model()->rowCount(), 1);
+        EXPECT_EQ(cell(f()->DBGrid1, 0, 2), u"美术"_s);
+        EXPECT_EQ(f()->Label4->text(), u"共选课程0门"_s);
+        EXPECT_EQ(f()->Label5->text(), u"费用合计0元"_s);
+    });
+    EXPECT_TRUE(enrolled(k2));
+    EXPECT_EQ(school::rowCount(db(), u"学员交费记录"_s), 1);
+    EXPECT_EQ(mainForm->Label20->text(), u"0.00元"_s);
+}
+
 TEST_F(Refund, AKeyNeverWithdrawsAnotherStudentsCourse)
 {
     const qint64 other = school::enrol(db(), u"0002"_s, u"李四"_s, piano, 10);
-    Refunds::save(u"0001"_s, u"张三"_s, {other}, Money::fromYuan(1000), Money(), {}, u"超级用户"_s);
+    EXPECT_EQ(Refunds::save(u"0001"_s, u"张三"_s, {other}, Money::fromYuan(1000), Money(), {}, u"超级用户"_s),
+              Refunds::alreadyWithdrawn());
     EXPECT_TRUE(enrolled(other));
+    EXPECT_EQ(school::rowCount(db(), u"学员交费记录"_s), 0);
 }
 
 TEST_F(Refund, AFailureAtAnyStatementLeavesNothing)

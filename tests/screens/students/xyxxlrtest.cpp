@@ -9,8 +9,10 @@
 #include "widgets/moneyedit.h"
 #include "screens/students/photo.h"
 #include "screens/reports/mypreview.h"
+#include "rules/students/registration.h"
 #include "support/readers.h"
 #include "support/realpreview.h"
+#include "support/desks.h"
 #include "support/school.h"
 #include "support/system.h"
 
@@ -225,6 +227,40 @@ TEST_F(Entry, RefusalsWriteNothing)
         EXPECT_EQ(count(u"学员课程"_s), 0);
         EXPECT_EQ(count(u"学员交费记录"_s), 0);
     }
+}
+
+// The number proposed is registered at another desk before this one saves:
+// the save is refused in words with nothing of it written, and the box
+// offers the next number, with which the retry registers.
+TEST_F(Entry, ANumberRegisteredAtAnotherDeskMeanwhileIsRefusedAndTheNextOffered)
+{
+    f->prepareAddFromPanel();
+    ASSERT_EQ(f->Edit1->text(), u"0001"_s);
+    harness::Desk other(harness::SchoolDatabase::ofProgram());
+    Registration::Student first;
+    first.number = u"0001"_s;
+    first.name = u"乙"_s;
+    first.enrolled = kNow.date();
+    ASSERT_EQ(other.act([&] { return Registration::add(first, {}, Money(), Money(), yuan(100), {}, u"超级用户"_s); }),
+              QString());
+    f->setResult(QDialog::Rejected);
+    f->Edit2->setText(u"王"_s);
+    tick(u"K01"_s);
+    const auto before = harness::tableDigests(sys.db());
+    f->BitBtn1->click();
+    ASSERT_EQ(sys.messages.count(), 1);
+    EXPECT_EQ(sys.messages.lastText(), u"重复的学员编号！"_s);
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_EQ(f->focusWidget(), f->Edit1);
+    EXPECT_EQ(harness::tableDigests(sys.db()), before);
+    EXPECT_EQ(f->result(), QDialog::Rejected);
+    EXPECT_EQ(f->Edit1->text(), u"0002"_s);
+    f->BitBtn1->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(stored(u"0001"_s, u"学员姓名"_s).toString(), u"乙"_s);
+    EXPECT_EQ(stored(u"0002"_s, u"学员姓名"_s).toString(), u"王"_s);
+    EXPECT_EQ(count(u"学员课程"_s), 1);
+    EXPECT_EQ(count(u"学员交费记录"_s), 2);
 }
 
 TEST_F(Entry, NoCourseTickedStillRecordsOnePayment)
