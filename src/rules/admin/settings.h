@@ -1,6 +1,9 @@
 #pragma once
 // Installation settings: where the data lives and the database key. Read from
 // the command line, then the environment, then the defaults.
+// The data lives either in the encrypted file of the data folder or, when a
+// server is given, in a PostgreSQL database several desks share; the key
+// then encrypts only the backups.
 #include <QString>
 #include <QStringList>
 
@@ -10,17 +13,32 @@ struct InstallSettings {
     QString key;             // database key
     QString initialPassword; // the superuser's password in a new database file
     QString iniPath;         // configuration file (default: exeDir/<exe name>.INI)
+    QString server;          // PostgreSQL connection string; empty: the data folder's file
+
+    bool isServer() const { return !server.isEmpty(); }
 
     QString databasePath() const;
     QString manualPath() const; // readme.htm beside the executable
 
-    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE (or
-    // --opt=value); KELV_DATA_DIR, KELV_DB_KEY, KELV_INITIAL_PASSWORD,
-    // KELV_INI. args[0] is the program.
+    // --data-dir DIR, --db-key KEY, --initial-password P, --ini FILE,
+    // --server TEXT (or --opt=value); KELV_DATA_DIR, KELV_DB_KEY,
+    // KELV_INITIAL_PASSWORD, KELV_INI, KELV_SERVER. args[0] is the program.
     static InstallSettings fromArguments(const QStringList& args);
     static QString defaultKey() { return QStringLiteral("pb35nd94sgke"); }
     static QString defaultInitialPassword() { return QStringLiteral("0472"); }
 };
+
+// The connection string of a server, as libpq reads it: "key=value ..."
+// pairs (a value quoted '...' with \' and \\ inside) or a
+// postgresql:// URI.
+namespace ServerSetting {
+// Why the text cannot be used, in the operator's words; empty when it can.
+// A password in it is refused: command lines are visible to every user of
+// the machine, so the password comes from PGPASSWORD or a pgpass file.
+QString problem(const QString& conninfo);
+// Whether a --from/--to text names a server rather than a file.
+bool looksLikeServer(const QString& text);
+} // namespace ServerSetting
 
 // The settings the running system was started with.
 const InstallSettings& installSettings();
