@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/inputmethod.h"
 #include "app/login.h"
+#include "app/main.h"
 #include "app/splash.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
@@ -75,6 +76,8 @@ bool start(const InstallSettings& settings)
 
     installReportPreview();
     createForms();
+    // Which engine and database this desk works on.
+    mainForm->setStatusPanel(3, QStringLiteral(" 数据文件 %1").arg(kelvraDMForm->mainADOC.path()));
 
     ApplyInputMethod(IniFile::read(settings.iniPath, QStringLiteral("kelvo"), QStringLiteral("Input")));
 

@@ -48,6 +48,19 @@ TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
     EXPECT_EQ(sys.messages.count(), 0);
 }
 
+// The desk says where it works: the engine and the database, in the status
+// bar beside the operator and the school.
+TEST(Startup, TheStatusBarNamesTheEngineAndTheDatabase)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(u"数据文件"_s)) << mainForm->statusPanel(3);
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(sys.settings.databasePath())) << mainForm->statusPanel(3);
+    sys.login();
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(sys.settings.databasePath())) << mainForm->statusPanel(3);
+    EXPECT_EQ(mainForm->statusPanel(1), u" 操作人员：超级用户"_s);
+}
+
 // A start empties the panel's history table when it holds rows, and
 // otherwise leaves the file exactly as it was until someone logs in.
 TEST(Startup, StartEmptiesTheHistoryTableAndWritesNothingElse)
