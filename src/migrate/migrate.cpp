@@ -19,8 +19,9 @@ namespace Migrate {
 namespace {
 
 // Rows are read a page at a time: the check-ins of a large school do not fit
-// in memory whole.
-constexpr int kPageRows = 2000;
+// in memory whole. A page is read back by its keys, one parameter each, and
+// the file's engine takes at most 999 in one statement.
+constexpr int kPageRows = 500;
 
 std::function<void(Database&)>& beforeCheckHook()
 {

@@ -47,6 +47,13 @@ void fillSchool(Database& db, int students)
         const QString t = QString::fromUtf8(table);
         db.exec(u"delete from [%1] where [编号]=(select max([编号]) from [%1])"_s.arg(t));
     }
+    // More check-ins than the copy reads at a time.
+    db.transaction([&] {
+        for (int i = 0; i < 1200; ++i)
+            db.exec(u"insert into [学员上课登记] ([学员编号],[学员姓名],[登记时间],[课程编号],[课程名称]) "
+                    "values ('1024','O''Brien 欧',:t,'K9','钢琴')"_s,
+                    {{u"t"_s, QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(60 * i)}});
+    });
     // Scratch rows of a desk, which a copy leaves behind.
     db.exec(u"insert into [学员统计] ([统计项目],[学员人数]) values ('男',3)"_s);
 }
