@@ -21,8 +21,26 @@
 namespace Startup {
 
 namespace {
+// Several desks share the server: no folder lock and nothing left to tidy
+// (another desk on this machine may be writing a backup). The connection
+// makes the tables of an empty database and refuses another program's.
+void openServer(const InstallSettings& s)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.close();
+    db.openServer(s.server, s.initialPassword);
+    try {
+        Schema::addMissingIndexes(db);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
 void openDatabase(const InstallSettings& s)
 {
+    if (s.isServer())
+        return openServer(s);
     Database& db = kelvraDMForm->mainADOC;
     db.close();
     const QString path = s.databasePath();
@@ -77,7 +95,7 @@ bool start(const InstallSettings& settings)
     installReportPreview();
     createForms();
     // Which engine and database this desk works on.
-    mainForm->setStatusPanel(3, QStringLiteral(" 数据文件 %1").arg(kelvraDMForm->mainADOC.path()));
+    mainForm->setStatusPanel(3, QLatin1Char(' ') + kelvraDMForm->mainADOC.describe());
 
     ApplyInputMethod(IniFile::read(settings.iniPath, QStringLiteral("kelvo"), QStringLiteral("Input")));
 

@@ -37,6 +37,8 @@ bool hasIdentity(const Schema::Table& t)
 }
 
 QString quoted(const char* name) { return QLatin1Char('[') + QString::fromUtf8(name) + QLatin1Char(']'); }
+// A table's name as the server's own functions take it (a quoted identifier).
+QString serverName(const QString& table) { return QLatin1Char('"') + table + QLatin1Char('"'); }
 
 QString columnList(const Schema::Table& t)
 {
@@ -86,10 +88,23 @@ void eachRow(Database& db, const Schema::Table& t, const std::function<void(cons
     rows.close();
 }
 
-bool holdsNoTable(Database& db)
+// A server database this program has just connected to for the first time
+// holds a new school: the rows a new database is made with and nothing more.
+// It is as empty as a target can be, since the connection made it.
+bool isNewSchool(Database& db)
 {
-    return Values::asInt(db.scalar(QStringLiteral("select count(*) from sqlite_master where type in ('table','view')")))
-           == 0;
+    Schema::verify(db);
+    for (const Schema::Table& t : carriedTables()) {
+        const QByteArray name(t.name);
+        qint64 made = 0;
+        if (name == "操作权限集合表")
+            made = Schema::functions().size();
+        else if (name == "操作人员" || name == "其它设置" || name == "用户信息")
+            made = 1;
+        if (Values::asInt(db.scalar(QStringLiteral("select count(*) from %1").arg(quoted(t.name)))) != made)
+            return false;
+    }
+    return true;
 }
 
 // The digest of rows as they are read, one row at a time.
@@ -133,8 +148,12 @@ TableFigures copyTable(Database& from, Database& to, const Schema::Table& t)
     QStringList names;
     for (int i = 0; i < t.columns.size(); ++i)
         names.append(QStringLiteral(":c%1").arg(i));
-    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                               .arg(quoted(t.name), columnList(t), names.join(QLatin1Char(',')));
+    // A server's identity column takes the key given only when told so.
+    const QString insert = QStringLiteral("insert into %1 (%2) %3values (%4)")
+                               .arg(quoted(t.name), columnList(t),
+                                    to.isServer() && hasIdentity(t) ? QStringLiteral("overriding system value ")
+                                                                    : QString(),
+                                    names.join(QLatin1Char(',')));
     RowDigest digest(t);
     Params params;
     eachRow(from, t, [&](const Dataset& row) {
@@ -186,14 +205,27 @@ TableFigures figures(Database& db, const Schema::Table& table)
     return digest.result(db);
 }
 
+// The file keeps the counters in sqlite_sequence, a server in the identity's
+// sequence; both change inside the transaction (a sequence's setval would
+// not be undone by a rollback, a restart of the column is).
 qint64 identityCounter(Database& db, const QString& table)
 {
+    if (db.isServer()) {
+        const QString sequence = Values::asString(db.scalar(QStringLiteral("select pg_get_serial_sequence(:t,'编号')"),
+                                                            {{QStringLiteral("t"), serverName(table)}}));
+        return Values::asInt(db.scalar(
+            QStringLiteral("select case when is_called then last_value else last_value - 1 end from %1").arg(sequence)));
+    }
     return Values::asInt(db.scalar(QStringLiteral("select [seq] from [sqlite_sequence] where [name]=:t"),
                                    {{QStringLiteral("t"), table}}));
 }
 
 void setIdentityCounter(Database& db, const QString& table, qint64 value)
 {
+    if (db.isServer()) {
+        db.exec(QStringLiteral("alter table [%1] alter column [编号] restart with %2").arg(table).arg(value + 1));
+        return;
+    }
     const Params p = {{QStringLiteral("t"), table}, {QStringLiteral("n"), value}};
     if (db.exec(QStringLiteral("update [sqlite_sequence] set [seq]=:n where [name]=:t"), p) == 0 && value > 0)
         db.exec(QStringLiteral("insert into [sqlite_sequence] ([name],[seq]) values (:t,:n)"), p);
@@ -201,12 +233,15 @@ void setIdentityCounter(Database& db, const QString& table, qint64 value)
 
 QList<TableFigures> copy(Database& from, Database& to)
 {
-    if (!holdsNoTable(to))
-        throw DbError(QStringLiteral("目标数据库不是空的：只能迁移到一个还没有任何数据表的数据库。"));
+    const bool bare = to.tableNames().isEmpty();
+    if (!bare && !isNewSchool(to))
+        throw DbError(QStringLiteral("目标数据库不是空的：只能迁移到一个还没有数据表的数据库，"
+                                     "或者一个刚建立、还没有任何学员和记录的服务器数据库。"));
     QList<TableFigures> source;
     to.transaction([&] {
+        if (bare)
+            Schema::create(to, QString());
         // The initial rows of a new database make way for the school's own.
-        Schema::create(to, QString());
         for (const Schema::Table& t : Schema::tables())
             to.exec(QStringLiteral("delete from %1").arg(quoted(t.name)));
         // One read transaction over the source, inside the target's: every
@@ -230,17 +265,26 @@ namespace {
 struct Side {
     QString text;
     bool server = false;
-    QString shown() const { return server ? QStringLiteral("服务器数据库") : text; }
+    QString shown(const Database& db) const { return server ? db.describe() : text; }
 };
 
 // A file target is written under this name and takes its own only when checked,
 // so a failure leaves no file behind.
 QString workingName(const QString& path) { return path + QStringLiteral(".migrating"); }
 
+// A server database connected to for the first time gets the tables and the
+// rows of a new school, with this superuser password.
+QString initialPassword()
+{
+    const QString given = qEnvironmentVariable("KELV_INITIAL_PASSWORD");
+    return given.isEmpty() ? InstallSettings::defaultInitialPassword() : given;
+}
+
 void openSource(Database& db, const Side& side, const QString& key, FolderLock& lock)
 {
+    // Desks may go on working on a server: the copy reads one snapshot.
     if (side.server)
-        throw DbError(QStringLiteral("这个版本的程序还不能连接数据库服务器。"));
+        return db.openServer(side.text, initialPassword());
     // No desk writes the file while it is copied.
     lock.take(side.text);
     db.open(side.text, key);
@@ -250,7 +294,7 @@ void openSource(Database& db, const Side& side, const QString& key, FolderLock& 
 void openTarget(Database& db, const Side& side, const QString& key, FolderLock& lock)
 {
     if (side.server)
-        throw DbError(QStringLiteral("这个版本的程序还不能连接数据库服务器。"));
+        return db.openServer(side.text, initialPassword());
     if (QFileInfo::exists(side.text))
         throw DbError(QStringLiteral("目标文件 %1 已经存在：迁移只写入一个新的数据库文件。").arg(side.text));
     const QString folder = QFileInfo(side.text).absolutePath();
@@ -294,12 +338,6 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const Side from{parser.value(fromOpt).trimmed(), ServerSetting::looksLikeServer(parser.value(fromOpt))};
     const Side to{parser.value(toOpt).trimmed(), ServerSetting::looksLikeServer(parser.value(toOpt))};
-    for (const Side* side : {&from, &to})
-        if (side->server)
-            if (const QString why = ServerSetting::problem(side->text); !why.isEmpty()) {
-                err << why << "\n";
-                return 2;
-            }
     if (!from.server && !to.server && QFileInfo(from.text).absoluteFilePath() == QFileInfo(to.text).absoluteFilePath()) {
         err << "源和目标是同一个文件。\n";
         return 2;
@@ -315,6 +353,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         openSource(source, from, key, sourceLock);
         openTarget(target, to, key, targetLock);
         const QList<TableFigures> tables = copy(source, target);
+        const QString shownFrom = from.shown(source), shownTo = to.shown(target);
         target.close();
         if (!to.server) {
             DurableFile::replace(workingName(to.text), to.text);
@@ -322,7 +361,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         }
         for (const TableFigures& t : tables)
             out << t.table << "\t" << t.rows << " 行\n";
-        out << "迁移完成：" << from.shown() << " → " << to.shown() << "，每个数据表的行数和内容都已核对。\n";
+        out << "迁移完成：" << shownFrom << " → " << shownTo << "，每个数据表的行数和内容都已核对。\n";
         return 0;
     } catch (const std::exception& e) {
         target.close();

@@ -2,6 +2,7 @@
 
 #include "data/datafolder.h"
 #include "demodata.h"
+#include "support/emptyserver.h"
 #include "support/harness.h"
 #include "support/school.h"
 #include "support/tempdb.h"
@@ -15,6 +16,15 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
+
+namespace Migrate {
+// Failures name the table and its figures.
+void PrintTo(const TableFigures& f, std::ostream* os)
+{
+    *os << f.table.toStdString() << ": " << f.rows << " rows, digest " << f.digest.toHex().left(12).toStdString()
+        << ", counter " << f.counter;
+}
+} // namespace Migrate
 
 namespace {
 
@@ -333,7 +343,7 @@ TEST(Migrate, TheProgramRefusesInWordsAndLeavesNoTarget)
         {"an unknown option", QStringList{u"--from"_s, source.path, u"--force"_s} + to, 2, "force"},
         {"the source itself", {u"--from"_s, source.path, u"--to"_s, source.path}, 2, "同一个文件"},
         {"a password on the command line", {u"--from"_s, u"host=db dbname=kelv password=x"_s, u"--to"_s, target},
-         2, "密码"},
+         1, "密码"},
         {"a target that exists", {u"--from"_s, source.path, u"--to"_s, existing, u"--db-key"_s, kKey}, 1,
          "已经存在"},
         {"a source that is missing", QStringList{u"--from"_s, dir.filePath(u"none.qxd"_s), u"--db-key"_s, kKey} + to,
@@ -384,4 +394,77 @@ TEST(Migrate, TheProgramInTheBuildFolderCopiesWithTheKeyFromTheEnvironment)
     Database copy;
     copy.open(target, kKey);
     EXPECT_EQ(allFigures(copy), before);
+}
+
+// The same school through a server and back: the same figures at each step,
+// the final file byte for byte the source's in every carried table, and the
+// server's counters going on where the file's stood.
+TEST(Migrate, AFileThroughAServerAndBackHoldsIdenticalDigests)
+{
+    const harness::EmptyServerDatabase server; // as createdb leaves it
+    if (server.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    harness::TempDatabase source;
+    fillSchool(source.db, 12);
+    const auto sourceDigests = harness::tableDigests(source.db);
+    const QList<Migrate::TableFigures> before = allFigures(source.db);
+    const qint64 counter = Migrate::identityCounter(source.db, u"学员课程"_s);
+    source.db.close();
+
+    const Outcome there = migrate({u"--from"_s, source.path, u"--to"_s, server.conninfo, u"--db-key"_s, kKey});
+    ASSERT_EQ(there.status, 0) << there.err;
+    EXPECT_TRUE(there.out.contains(u"PostgreSQL"_s)) << there.out;
+    {
+        Database onServer;
+        onServer.openServer(server.conninfo, u"0472"_s);
+        EXPECT_EQ(allFigures(onServer), before);
+        EXPECT_EQ(school::enrol(onServer, u"000001"_s, u"学员"_s, school::Course{u"K1"_s, u"钢琴"_s}, 10), counter + 1);
+        onServer.exec(u"delete from [学员课程] where [编号]=:n"_s, {{u"n"_s, counter + 1}});
+        EXPECT_EQ(Migrate::identityCounter(onServer, u"学员课程"_s), counter + 1);
+        Migrate::setIdentityCounter(onServer, u"学员课程"_s, counter);
+    }
+
+    const QString back = source.dir.filePath(u"back.qxd"_s);
+    const Outcome home = migrate({u"--from"_s, server.conninfo, u"--to"_s, back, u"--db-key"_s, kKey});
+    ASSERT_EQ(home.status, 0) << home.err;
+    Database copy;
+    copy.open(back, kKey);
+    EXPECT_EQ(allFigures(copy), before);
+    const auto copyDigests = harness::tableDigests(copy);
+    for (const Schema::Table& t : Migrate::carriedTables()) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(copyDigests.at(t.name), sourceDigests.at(t.name));
+    }
+}
+
+// On a server the target is a new school as the first connection made it;
+// whichever statement fails, it stays exactly that, and a school with rows
+// is refused whole.
+TEST(Migrate, OnAServerAFailureAtAnyStatementLeavesTheNewSchoolAsItWas)
+{
+    harness::TempDatabase server(harness::EngineKind::Server);
+    if (server.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    harness::TempDatabase source;
+    smallSchool(source.db);
+    const QList<Migrate::TableFigures> newSchool = allFigures(server.db);
+    bool done = false;
+    for (int n = 1; !done; ++n) {
+        SCOPED_TRACE(n);
+        server.db.failNthStatement(n);
+        try {
+            Migrate::copy(source.db, server.db);
+        } catch (const DbError&) {
+        }
+        done = server.db.failurePending();
+        server.db.failNthStatement(0);
+        if (!done) {
+            EXPECT_EQ(allFigures(server.db), newSchool);
+        }
+    }
+    EXPECT_EQ(allFigures(server.db), allFigures(source.db));
+
+    const QList<Migrate::TableFigures> withSchool = allFigures(server.db);
+    EXPECT_THROW(Migrate::copy(source.db, server.db), DbError);
+    EXPECT_EQ(allFigures(server.db), withSchool);
 }

@@ -7,7 +7,6 @@
 #include <QSaveFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QUrl>
 
 namespace {
 InstallSettings& current()
@@ -58,103 +57,9 @@ InstallSettings InstallSettings::fromArguments(const QStringList& args)
 
 namespace ServerSetting {
 
-namespace {
-
-struct Parsed {
-    QStringList keywords;
-    QString error; // why the text does not read, empty when it does
-};
-
-bool isUri(const QString& text)
-{
-    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
-}
-
-// The keywords of "key=value ..." as libpq reads them (values may be quoted).
-Parsed keywordsOf(const QString& text)
-{
-    Parsed p;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    auto skipSpace = [&] {
-        while (i < n && text.at(i).isSpace())
-            ++i;
-    };
-    while (true) {
-        skipSpace();
-        if (i >= n)
-            return p;
-        const qsizetype start = i;
-        while (i < n && !text.at(i).isSpace() && text.at(i) != QLatin1Char('='))
-            ++i;
-        const QString keyword = text.mid(start, i - start);
-        skipSpace();
-        if (i >= n || text.at(i) != QLatin1Char('=')) {
-            p.error = QStringLiteral("“%1”后面缺少“=”").arg(keyword);
-            return p;
-        }
-        ++i;
-        skipSpace();
-        if (i < n && text.at(i) == QLatin1Char('\'')) {
-            ++i;
-            bool closed = false;
-            for (; i < n && !closed; ++i) {
-                if (text.at(i) == QLatin1Char('\\'))
-                    ++i;
-                else if (text.at(i) == QLatin1Char('\''))
-                    closed = true;
-            }
-            if (!closed) {
-                p.error = QStringLiteral("“%1”的值缺少结束的单引号").arg(keyword);
-                return p;
-            }
-        } else {
-            for (; i < n && !text.at(i).isSpace(); ++i)
-                if (text.at(i) == QLatin1Char('\\'))
-                    ++i;
-        }
-        p.keywords.append(keyword);
-    }
-}
-
-// postgresql://[user[:password]@][host][:port][/dbname][?key=value&...]
-Parsed keywordsOfUri(const QString& text)
-{
-    Parsed p;
-    const QString rest = text.mid(text.indexOf(QLatin1String("://")) + 3);
-    const qsizetype end = rest.indexOf(QRegularExpression(QStringLiteral("[@/?]")));
-    if (end >= 0 && rest.at(end) == QLatin1Char('@')) {
-        p.keywords.append(QStringLiteral("user"));
-        if (rest.left(end).contains(QLatin1Char(':')))
-            p.keywords.append(QStringLiteral("password"));
-    }
-    const qsizetype query = rest.indexOf(QLatin1Char('?'));
-    if (query >= 0)
-        for (const QString& pair : rest.mid(query + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts))
-            p.keywords.append(QUrl::fromPercentEncoding(pair.section(QLatin1Char('='), 0, 0).toUtf8()));
-    return p;
-}
-
-} // namespace
-
-QString problem(const QString& conninfo)
-{
-    const Parsed p = isUri(conninfo) ? keywordsOfUri(conninfo) : keywordsOf(conninfo);
-    if (!p.error.isEmpty())
-        return QStringLiteral("服务器连接设置无法识别：%1。请写成 \"host=… dbname=… user=…\" 的形式。").arg(p.error);
-    if (p.keywords.isEmpty())
-        return QStringLiteral("服务器连接设置是空的。请写成 \"host=… dbname=… user=…\" 的形式。");
-    for (const QString& k : p.keywords)
-        if (k.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-            return QStringLiteral("服务器连接设置中不能写密码：命令行和环境变量本机的其他用户也能看到。"
-                                  "请把密码写进只有本账户能读的 ~/.pgpass 文件（权限 0600），"
-                                  "或者放在环境变量 PGPASSWORD 中。");
-    return {};
-}
-
 bool looksLikeServer(const QString& text)
 {
-    if (isUri(text))
+    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://")))
         return true;
     static const QRegularExpression firstPair(QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|service|"
                                                              "sslmode|passfile|connect_timeout|options)\\s*="));

@@ -28,14 +28,9 @@ struct InstallSettings {
     static QString defaultInitialPassword() { return QStringLiteral("0472"); }
 };
 
-// The connection string of a server, as libpq reads it: "key=value ..."
-// pairs (a value quoted '...' with \' and \\ inside) or a
-// postgresql:// URI.
+// The connection string of a server is libpq's: "key=value ..." pairs or a
+// postgresql:// URI. The engine refuses one that holds a password.
 namespace ServerSetting {
-// Why the text cannot be used, in the operator's words; empty when it can.
-// A password in it is refused: command lines are visible to every user of
-// the machine, so the password comes from PGPASSWORD or a pgpass file.
-QString problem(const QString& conninfo);
 // Whether a --from/--to text names a server rather than a file.
 bool looksLikeServer(const QString& text);
 } // namespace ServerSetting

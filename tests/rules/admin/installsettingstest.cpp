@@ -125,50 +125,6 @@ TEST(InstallSettings, ServerFromTheCommandLineOrTheEnvironment)
     }
 }
 
-// A password never comes with the connection string, in either of its forms;
-// a text libpq would not read is named before anything connects.
-TEST(ServerSetting, APasswordOrAnUnreadableTextIsRefusedInWords)
-{
-    struct Case {
-        QString conninfo;
-        const char* refusedFor; // a word of the message, nullptr: usable
-    };
-    // clang-format off
-    const Case cases[] = {
-        {u"host=db.school.lan dbname=kelv user=school"_s, nullptr},
-        {u"host=/run/postgresql dbname=kelv"_s, nullptr},
-        {u"host = db  dbname = kelv sslmode=require"_s, nullptr},
-        {u"dbname='my db' user=school passfile=/home/school/.pgpass"_s, nullptr},
-        {u"dbname='it\\'s password=x'"_s, nullptr},        // inside a quoted value
-        {u"options=-cpassword=x dbname=kelv"_s, nullptr},    // a value, not a keyword
-        {u"postgresql://school@db.school.lan/kelv?sslmode=verify-ca"_s, nullptr},
-        {u"postgres:///kelv?host=/run/postgresql"_s, nullptr},
-        {u"host=db dbname=kelv password=secret"_s, "密码"},
-        {u"password = secret host=db"_s, "密码"},
-        {u"host=db password='a b c'"_s, "密码"},
-        {u"host=db PASSWORD=secret"_s, "密码"},
-        {u"postgresql://school:secret@db/kelv"_s, "密码"},
-        {u"postgresql://db/kelv?user=school&password=secret"_s, "密码"},
-        {u"postgresql://db/kelv?pass%77ord=secret"_s, "密码"},
-        {u"host=db dbname"_s, "缺少“=”"},
-        {u"host db"_s, "缺少“=”"},
-        {u"host=db dbname='kelv"_s, "单引号"},
-        {u"   "_s, "空的"},
-    };
-    // clang-format on
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.conninfo);
-        const QString why = ServerSetting::problem(c.conninfo);
-        if (!c.refusedFor) {
-            EXPECT_EQ(why, QString());
-            continue;
-        }
-        EXPECT_TRUE(why.contains(QString::fromUtf8(c.refusedFor))) << why;
-        EXPECT_FALSE(why.contains(u"secret"_s)) << why;
-    }
-    EXPECT_TRUE(ServerSetting::problem(u"host=db password=x"_s).contains(u"~/.pgpass"_s));
-}
-
 // kelv-migrate's --from and --to take either a file or a server.
 TEST(ServerSetting, AServerTextIsToldFromAFilePath)
 {
