@@ -221,15 +221,22 @@ TEST(Migrate, TheDigestSeesEveryValueInItsKindAndNothingElse)
     // clang-format on
     const Schema::Table& payments = *std::find_if(Schema::tables().begin(), Schema::tables().end(),
                                                   [](const Schema::Table& t) { return t.name == "学员交费记录"_ba; });
+    // The reference on the file; the cases on each engine, so a server's
+    // rows digest as the file's do.
     harness::TempDatabase reference;
     base(reference.db);
     const Migrate::TableFigures expected = Migrate::figures(reference.db, payments);
     EXPECT_EQ(expected.rows, 2);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        harness::TempDatabase t;
-        c.write(t.db);
-        EXPECT_EQ(Migrate::figures(t.db, payments) == expected, c.same);
+    for (const harness::EngineKind kind : harness::engines()) {
+        SCOPED_TRACE(harness::engineName(kind));
+        if (kind == harness::EngineKind::Server && harness::testServer().isEmpty())
+            continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            harness::TempDatabase t(kind);
+            c.write(t.db);
+            EXPECT_EQ(Migrate::figures(t.db, payments) == expected, c.same);
+        }
     }
 }
 
