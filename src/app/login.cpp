@@ -89,6 +89,9 @@ namespace {
 // The operator hears of damage at once, with the backup to bring back.
 void checkTheFile()
 {
+    // The file's pages; a server looks after its own.
+    if (kelvraDMForm->mainADOC.isServer())
+        return;
     const QString path = kelvraDMForm->mainADOC.path();
     kelvraDMForm->fileCheck.start(kelvraDMForm->mainADOC, installSettings().key, [path](const QString& verdict) {
         const QFileInfo backup(QDir(defaultBackupFolder()).filePath(QStringLiteral("kelv.qxb")));

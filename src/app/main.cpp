@@ -69,10 +69,11 @@ TmainForm::TmainForm(QWidget* parent)
     splitter->setSizes({145, 900});
     setCentralWidget(splitter);
 
-    const int widths[] = {370, 150, 300};
+    // The fourth panel names the engine and the database the desk works on.
+    const int widths[] = {370, 150, 300, 220};
     const QString texts[] = {QStringLiteral(" 朔岚培训学校管理系统：学员、课程、收费、考勤一站式管理"), QString(),
-                             QString()};
-    for (int i = 0; i < 3; ++i) {
+                             QString(), QString()};
+    for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(texts[i], this);
         l->setObjectName(QStringLiteral("StatusPanel%1").arg(i + 1));
         l->setMinimumWidth(widths[i]);

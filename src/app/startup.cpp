@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/inputmethod.h"
 #include "app/login.h"
+#include "app/main.h"
 #include "app/splash.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
@@ -21,8 +22,28 @@
 namespace Startup {
 
 namespace {
+// Several desks share the server: no folder lock and nothing left to tidy
+// (another desk on this machine may be writing a backup). The connection
+// makes the tables of an empty database and refuses another program's.
+void openServer(const InstallSettings& s)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.close();
+    db.openServer(s.server, s.initialPassword);
+    try {
+        Schema::addMissingIndexes(db);
+        // A school moved from an older file gains what this version keeps.
+        SchemaUpgrade::run(db, s.key);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
 void openDatabase(const InstallSettings& s)
 {
+    if (s.isServer())
+        return openServer(s);
     Database& db = kelvraDMForm->mainADOC;
     db.close();
     const QString path = s.databasePath();
@@ -77,6 +98,8 @@ bool start(const InstallSettings& settings)
 
     installReportPreview();
     createForms();
+    // Which engine and database this desk works on.
+    mainForm->setStatusPanel(3, QLatin1Char(' ') + kelvraDMForm->mainADOC.describe());
 
     ApplyInputMethod(IniFile::read(settings.iniPath, QStringLiteral("kelvo"), QStringLiteral("Input")));
 

@@ -1,7 +1,11 @@
 #include "database.h"
 
 #include "data/datafolder.h"
+#include "data/engine.h"
 #include "data/sqlanalysis.h"
+#include "data/pgengine.h"
+#include "data/schema.h"
+#include "data/sqliteengine.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -15,34 +19,6 @@ namespace {
 constexpr quint8 kNone = 0;
 constexpr quint8 kDate = 1;
 constexpr quint8 kMoney = 2;
-
-QString sqlError(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("unknown error"); }
-
-QString errstr(int code) { return QString::fromUtf8(sqlite3_errstr(code)); }
-
-FieldKind kindFromDecl(const char* decl)
-{
-    if (!decl)
-        return FieldKind::Text;
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d == "MONEY")
-        return FieldKind::Money;
-    if (d == "DATETIME")
-        return FieldKind::DateTime;
-    if (d == "BOOLEAN")
-        return FieldKind::Bool;
-    if (d.startsWith("INT"))
-        return FieldKind::Integer;
-    if (d == "MEMO")
-        return FieldKind::LongText;
-    return FieldKind::Text;
-}
-
-int bindText(sqlite3_stmt* stmt, int i, const QString& text)
-{
-    const QByteArray t = text.toUtf8();
-    return sqlite3_bind_text(stmt, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-}
 
 bool isText(const QVariant& v)
 {
@@ -85,86 +61,16 @@ std::optional<qint64> cents(const QVariant& v)
     return std::nullopt;
 }
 
-// Collects, while a statement is prepared, the tables it reads and writes.
-struct Access {
-    QStringList reads, writes;
-    bool anywhere = false;
-    bool control = false; // BEGIN, COMMIT, a savepoint: no table written by itself
-};
-
-int collectAccess(void* ctx, int action, const char* a1, const char*, const char*, const char*)
-{
-    auto* access = static_cast<Access*>(ctx);
-    const auto add = [a1](QStringList& to) {
-        const QString t = QString::fromUtf8(a1 ? a1 : "").toLower();
-        if (!t.isEmpty() && !to.contains(t))
-            to.append(t);
-    };
-    switch (action) {
-    case SQLITE_READ: add(access->reads); break;
-    case SQLITE_INSERT:
-    case SQLITE_UPDATE:
-    case SQLITE_DELETE: add(access->writes); break;
-    case SQLITE_SELECT:
-    case SQLITE_FUNCTION:
-    case SQLITE_RECURSIVE:
-    case SQLITE_PRAGMA: break;
-    case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-        access->control = true;
-        if (a1 && qstricmp(a1, "ROLLBACK") == 0)
-            access->anywhere = true;
-        break;
-    default: access->anywhere = true; // schema, attach, analyze, reindex
-    }
-    return SQLITE_OK;
-}
-
 } // namespace
 
-void applyDurableSync(sqlite3* db)
-{
-    // In journal mode DELETE a commit ends with the journal's deletion; FULL
-    // does not sync the folder after it, so a power cut can bring the journal
-    // back and roll the reported commit away. EXTRA syncs the folder too.
-    sqlite3_exec(db, "PRAGMA synchronous=EXTRA", nullptr, nullptr, nullptr);
-}
+Database::Database() = default;
 
 Database::~Database() { close(); }
 
 void Database::openHandle(const QString& path, const QString& key, int flags)
 {
     close();
-    sqlite3* db = nullptr;
-    const QByteArray p = path.toUtf8();
-    int rc = sqlite3_open_v2(p.constData(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString e = db ? sqlError(db) : errstr(rc);
-        sqlite3_close(db);
-        throw DbError(operatorWords(rc, e, path), rc, {}, e);
-    }
-    const QByteArray k = key.toUtf8();
-    sqlite3_key(db, k.constData(), int(k.size()));
-    // Another reader's short lock is waited for, not reported.
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    // A wrong key only shows at the first read.
-    rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString e = sqlError(db);
-        sqlite3_close(db);
-        if (rc == SQLITE_NOTADB)
-            throw DbError(QStringLiteral(
-                              "数据库文件 %1 无法打开：密码不对，或者它不是本系统的数据库文件，或者文件已损坏（%2）。")
-                              .arg(path, e),
-                          rc);
-        throw DbError(operatorWords(rc, e, path), rc, {}, e);
-    }
-    sqlite3_extended_result_codes(db, 0);
-    applyDurableSync(db);
-    // A bigger page cache than the default 2 MB: lookups on a large school
-    // keep their indexes in memory.
-    sqlite3_exec(db, "PRAGMA cache_size=-32000", nullptr, nullptr, nullptr);
-    m_db = db;
+    m_engine = std::make_unique<SqliteEngine>(path, key, flags);
     m_path = path;
 }
 
@@ -191,56 +97,68 @@ void Database::create(const QString& path, const QString& key)
     }
 }
 
+SqliteEngine* Database::file() const { return dynamic_cast<SqliteEngine*>(m_engine.get()); }
+
+sqlite3* Database::handle() const { return file() ? file()->handle() : nullptr; }
+
+bool Database::isServer() const { return m_engine && m_engine->isServer(); }
+
+QString Database::describe() const { return m_engine ? m_engine->describe() : QString(); }
+
 void Database::setBusyTimeout(int ms)
 {
-    if (m_db)
-        sqlite3_busy_timeout(m_db, ms);
+    if (SqliteEngine* f = file())
+        f->setBusyTimeout(ms);
 }
 
 void Database::holdExclusive()
 {
-    if (!m_db)
+    SqliteEngine* f = file();
+    if (!f)
         throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
-    // In exclusive locking mode the lock a transaction takes stays after it.
-    sqlite3_exec(m_db, "PRAGMA main.locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
-    if (sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const int code = sqlite3_errcode(m_db);
-        const QString text = sqlError(m_db);
-        releaseExclusive();
-        throw DbError(operatorWords(code, text, m_path), code, {}, text);
-    }
-    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    f->holdExclusive();
 }
 
 void Database::releaseExclusive()
 {
-    if (!m_db)
+    if (SqliteEngine* f = file())
+        f->releaseExclusive();
+}
+
+void Database::reconnectIfLost()
+{
+    if (!m_engine || m_txDepth > 0 || !m_engine->lost() || !m_reconnect)
         return;
-    sqlite3_exec(m_db, "PRAGMA main.locking_mode=NORMAL", nullptr, nullptr, nullptr);
-    // The lock goes at the next read after the mode changes back.
-    sqlite3_exec(m_db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    // The statements and the work tables went with the connection; a new
+    // one makes the work tables again, empty.
+    finalizeAll();
+    m_engine.reset();
+    m_engine = m_reconnect();
+}
+
+void Database::dropConnection()
+{
+    if (m_engine)
+        m_engine->dropConnection();
 }
 
 void Database::finalizeAll()
 {
-    for (sqlite3_stmt* s : std::as_const(m_cache))
-        sqlite3_finalize(s);
+    m_byStatement.clear();
+    qDeleteAll(m_cache);
     m_cache.clear();
-    m_statementInfo.clear();
     m_tableColumns.clear();
     ++m_shapes;
-    sqlite3_finalize(m_dataVersion);
-    m_dataVersion = nullptr;
     ++m_epoch;
 }
 
 void Database::close()
 {
-    if (!m_db)
+    if (!m_engine)
         return;
     finalizeAll();
-    sqlite3_close(m_db);
-    m_db = nullptr;
+    m_engine.reset();
+    m_reconnect = nullptr;
     m_txDepth = 0;
     m_participants.clear();
 }
@@ -250,6 +168,15 @@ QString Database::operatorWords(int code, const QString& engineText, const QStri
     // The path stands apart from the words around it, not from punctuation.
     const QString file = path.isEmpty() ? QStringLiteral("数据库文件") : QStringLiteral("数据库文件 %1 ").arg(path);
     const QString fileEnd = file.trimmed();
+    switch (code) {
+    case EngineCode::kLostConnection:
+        return QStringLiteral("与数据库服务器的连接断开了，刚才的操作没有保存。请检查网络和服务器后再试，"
+                              "下一次操作会重新连接。");
+    case EngineCode::kConflict:
+        return QStringLiteral("其它工作站正在同时修改这些数据，刚才的操作没有保存。请稍后再试。");
+    case EngineCode::kRefused: return QStringLiteral("无法连接数据库服务器：%1").arg(engineText);
+    default: break;
+    }
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED: return QStringLiteral("数据库文件正被其它程序使用，请稍后再试。");
@@ -281,70 +208,73 @@ QString Database::operatorWords(int code, const QString& engineText, const QStri
 
 void Database::fail(const QString& statement) const
 {
-    const int code = m_db ? sqlite3_errcode(m_db) : SQLITE_MISUSE;
-    const QString text = m_db ? sqlError(m_db) : errstr(code);
-    throw DbError(operatorWords(code, text, m_path), code, statement, text);
+    if (SqliteEngine* f = file())
+        f->fail(statement);
+    throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE, statement);
 }
 
-sqlite3_stmt* Database::prepare(const QString& sql)
+bool Database::isHiddenColumn(const QString& name) { return name == QLatin1String("kelv_rowid"); }
+
+QList<SqlAnalysis::TableColumn> Database::tableColumns(const QString& table)
 {
-    if (!m_db)
+    auto it = m_tableColumns.constFind(table);
+    if (it == m_tableColumns.constEnd())
+        it = m_tableColumns.insert(table, m_engine ? m_engine->tableColumns(table) : QList<SqlAnalysis::TableColumn>());
+    return it.value();
+}
+
+QStringList Database::tableNames()
+{
+    if (!m_engine)
+        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
+    return m_engine->tableNames();
+}
+
+QStringList Database::indexNames()
+{
+    if (!m_engine)
+        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
+    return m_engine->indexNames();
+}
+
+const Database::Info* Database::infoOf(Statement* stmt) const
+{
+    const auto it = m_byStatement.constFind(stmt);
+    return it == m_byStatement.constEnd() ? nullptr : &it.value()->info;
+}
+
+Statement* Database::prepare(const QString& sql)
+{
+    reconnectIfLost();
+    if (!m_engine)
         throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE, sql);
-    if (sqlite3_stmt* s = m_cache.value(sql))
-        return s;
+    if (Prepared* p = m_cache.value(sql))
+        return p->stmt.get();
 
     // Once per statement text: which parameters meet date or money columns,
     // and the text with such literals in stored form.
-    const SqlAnalysis::Result a = SqlAnalysis::analyse(sql, [this](const QString& table) {
-        auto it = m_tableColumns.constFind(table);
-        if (it == m_tableColumns.constEnd()) {
-            QList<std::pair<QString, FieldKind>> cols;
-            QString name = table;
-            name.replace(QLatin1Char(']'), QLatin1String("]]"));
-            const QByteArray q = QStringLiteral("pragma table_info([%1])").arg(name).toUtf8();
-            sqlite3_stmt* s = nullptr;
-            if (sqlite3_prepare_v2(m_db, q.constData(), int(q.size()), &s, nullptr) == SQLITE_OK && s) {
-                while (sqlite3_step(s) == SQLITE_ROW)
-                    cols.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))),
-                                 kindFromDecl(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)))});
-            }
-            sqlite3_finalize(s);
-            it = m_tableColumns.insert(table, cols);
-        }
-        QList<SqlAnalysis::TableColumn> out;
-        for (const auto& c : it.value())
-            out.append({c.first, c.second});
-        return out;
-    });
+    const SqlAnalysis::Result a = SqlAnalysis::analyse(
+        sql, [this](const QString& table) { return tableColumns(table); },
+        m_engine->isServer() ? SqlAnalysis::Dialect::Server : SqlAnalysis::Dialect::File);
 
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = a.sql.toUtf8();
-    Access access;
-    sqlite3_set_authorizer(m_db, collectAccess, &access);
-    const int prepared = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, nullptr);
-    sqlite3_set_authorizer(m_db, nullptr, nullptr);
-    if (prepared != SQLITE_OK)
-        fail(sql);
-    if (!stmt)
-        throw DbError(QStringLiteral("空的SQL语句。"), SQLITE_MISUSE, sql);
+    StatementAccess access;
+    std::unique_ptr<Statement> stmt = m_engine->prepare(sql, a, access);
 
-    Statement info;
-    info.reads = access.reads;
-    info.writes = access.writes;
-    // BEGIN IMMEDIATE and COMMIT are not read-only to the engine, yet write
-    // nothing: what the transaction writes is noted by its own statements.
-    info.writesAnywhere = access.anywhere || a.schemaChange
-                          || (!sqlite3_stmt_readonly(stmt) && access.writes.isEmpty() && !access.control);
+    auto* p = new Prepared;
+    Info& info = p->info;
+    if (access.known) {
+        info.reads = access.reads;
+        info.writes = access.writes;
+    }
+    info.unknownReach = !access.known;
+    info.writesAnywhere = access.anywhere || a.schemaChange;
     info.columns = a.columns;
     info.schemaChange = a.schemaChange;
     info.wholeTable = a.wholeTable;
-    const int n = sqlite3_bind_parameter_count(stmt);
+    const int n = stmt->parameterCount();
     info.paramKinds.fill(kNone, n + 1);
     for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(stmt, i);
-        if (!raw)
-            continue;
-        const auto it = a.params.constFind(QString::fromUtf8(raw + 1));
+        const auto it = a.params.constFind(stmt->parameterName(i));
         if (it == a.params.constEnd())
             continue;
         if (it.value() == FieldKind::DateTime)
@@ -352,153 +282,107 @@ sqlite3_stmt* Database::prepare(const QString& sql)
         else if (it.value() == FieldKind::Money)
             info.paramKinds[i] = kMoney;
     }
-    m_cache.insert(sql, stmt);
-    m_statementInfo.insert(stmt, info);
-    return stmt;
+    p->stmt = std::move(stmt);
+    m_cache.insert(sql, p);
+    m_byStatement.insert(p->stmt.get(), p);
+    return p->stmt.get();
 }
 
 void Database::failNthStatement(int n) { m_failAt = n > 0 ? m_statements + n : 0; }
 
-void Database::bind(sqlite3_stmt* stmt, const Params& params) const
+void Database::bind(Statement* stmt, const Params& params) const
 {
     ++m_statements;
-    sqlite3_clear_bindings(stmt);
+    stmt->clearBindings();
     if (m_failAt && m_statements == m_failAt) {
         m_failAt = 0;
-        throw DbError(operatorWords(SQLITE_IOERR, errstr(SQLITE_IOERR), m_path), SQLITE_IOERR,
-                      QString::fromUtf8(sqlite3_sql(stmt)), errstr(SQLITE_IOERR));
+        const QString e = QStringLiteral("disk I/O error");
+        throw DbError(operatorWords(SQLITE_IOERR, e, m_path), SQLITE_IOERR, stmt->sql(), e);
     }
-    const auto info = m_statementInfo.constFind(stmt);
-    if (info != m_statementInfo.constEnd())
-        noteRun(info.value());
-    const QVector<quint8>* kinds = info == m_statementInfo.constEnd() ? nullptr : &info.value().paramKinds;
-    const int n = sqlite3_bind_parameter_count(stmt);
+    const Info* info = infoOf(stmt);
+    if (info)
+        noteRun(*info);
+    const QVector<quint8>* kinds = info ? &info->paramKinds : nullptr;
+    const int n = stmt->parameterCount();
     for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(stmt, i);
-        if (!raw)
-            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE,
-                          QString::fromUtf8(sqlite3_sql(stmt)));
-        const QString name = QString::fromUtf8(raw + 1);
+        const QString name = stmt->parameterName(i);
+        if (name.isEmpty())
+            throw DbError(QStringLiteral("SQL语句中有未命名的参数。"), SQLITE_MISUSE, stmt->sql());
         const auto it = params.constFind(name);
         if (it == params.constEnd())
-            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE,
-                          QString::fromUtf8(sqlite3_sql(stmt)));
+            throw DbError(QStringLiteral("参数 :%1 没有值。").arg(name), SQLITE_MISUSE, stmt->sql());
         const QVariant& v = it.value();
         const quint8 meets = kinds && i < kinds->size() ? kinds->at(i) : kNone;
-        int rc = SQLITE_OK;
         if (!v.isValid() || v.isNull()) {
-            rc = sqlite3_bind_null(stmt, i);
+            stmt->bindNull(i);
         } else if (meets == kMoney && cents(v)) {
-            rc = sqlite3_bind_int64(stmt, i, *cents(v));
+            stmt->bindInt(i, *cents(v));
         } else if (meets == kDate && isText(v)) {
             const QString canonical = SqlAnalysis::canonicalDateTime(v.toString());
-            rc = bindText(stmt, i, canonical.isEmpty() ? v.toString() : canonical);
+            stmt->bindText(i, canonical.isEmpty() ? v.toString() : canonical);
         } else if (v.metaType() == QMetaType::fromType<Money>()) {
-            rc = sqlite3_bind_int64(stmt, i, v.value<Money>().cents());
+            stmt->bindInt(i, v.value<Money>().cents());
         } else {
             switch (v.metaType().id()) {
-            case QMetaType::Bool: rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0); break;
+            case QMetaType::Bool: stmt->bindInt(i, v.toBool() ? 1 : 0); break;
             case QMetaType::Double:
-            case QMetaType::Float: rc = sqlite3_bind_double(stmt, i, v.toDouble()); break;
-            case QMetaType::QDateTime: rc = bindText(stmt, i, Values::toStoredDateTime(v.toDateTime())); break;
-            case QMetaType::QDate: rc = bindText(stmt, i, Values::toStoredDate(v.toDate())); break;
+            case QMetaType::Float: stmt->bindDouble(i, v.toDouble()); break;
+            case QMetaType::QDateTime: stmt->bindText(i, Values::toStoredDateTime(v.toDateTime())); break;
+            case QMetaType::QDate: stmt->bindText(i, Values::toStoredDate(v.toDate())); break;
             default:
                 if (isInteger(v))
-                    rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+                    stmt->bindInt(i, v.toLongLong());
                 else
-                    rc = bindText(stmt, i, v.toString());
+                    stmt->bindText(i, v.toString());
             }
         }
-        if (rc != SQLITE_OK)
-            fail(QString::fromUtf8(sqlite3_sql(stmt)));
     }
 }
 
-FieldKind Database::columnKind(sqlite3_stmt* stmt, int i)
+FieldKind Database::columnKind(Statement* stmt, int i)
 {
-    if (const char* decl = sqlite3_column_decltype(stmt, i))
-        return kindFromDecl(decl);
+    if (const auto kind = stmt->declaredKind(i))
+        return *kind;
     // An expression (sum, count): judged by what it holds.
-    switch (sqlite3_column_type(stmt, i)) {
-    case SQLITE_INTEGER: return FieldKind::Integer;
-    default: return FieldKind::Text;
-    }
+    return stmt->valueKind(i);
 }
 
-std::optional<FieldKind> Database::declaredKind(sqlite3_stmt* stmt, int i) const
+std::optional<FieldKind> Database::declaredKind(Statement* stmt, int i) const
 {
-    if (const char* decl = sqlite3_column_decltype(stmt, i))
-        return kindFromDecl(decl);
-    const auto info = m_statementInfo.constFind(stmt);
-    if (info != m_statementInfo.constEnd() && i < info.value().columns.size())
-        return info.value().columns.at(i);
+    if (const auto kind = stmt->declaredKind(i))
+        return kind;
+    const Info* info = infoOf(stmt);
+    if (info && i < info->columns.size())
+        return info->columns.at(i);
     return std::nullopt;
 }
 
 bool Database::readsWholeTable(const QString& sql)
 {
-    const auto info = m_statementInfo.constFind(prepare(sql));
-    return info != m_statementInfo.constEnd() && info->wholeTable;
+    const Info* info = infoOf(prepare(sql));
+    return info && info->wholeTable;
 }
 
-QVariant Database::columnValue(sqlite3_stmt* stmt, int i, FieldKind kind)
-{
-    const int type = sqlite3_column_type(stmt, i);
-    if (type == SQLITE_NULL)
-        return {};
-    auto text = [&] {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                 sqlite3_column_bytes(stmt, i));
-    };
-    switch (kind) {
-    case FieldKind::Money:
-        // Cents; arithmetic in SQL (a share of a fee) can give a fraction of one.
-        if (type == SQLITE_FLOAT)
-            return QVariant::fromValue(Money::fromCents(std::llround(sqlite3_column_double(stmt, i))));
-        if (type == SQLITE_TEXT)
-            return QVariant::fromValue(Money::parse(text()).value_or(Money()));
-        return QVariant::fromValue(Money::fromCents(sqlite3_column_int64(stmt, i)));
-    case FieldKind::DateTime: {
-        const QDateTime dt = Values::parseDateTime(text());
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    case FieldKind::Bool: return QVariant(sqlite3_column_int64(stmt, i) != 0);
-    case FieldKind::Integer:
-        if (type == SQLITE_INTEGER)
-            return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-        if (type == SQLITE_FLOAT)
-            return QVariant(qint64(sqlite3_column_double(stmt, i)));
-        return QVariant(text().toLongLong());
-    default:
-        if (type == SQLITE_INTEGER)
-            return QVariant(qint64(sqlite3_column_int64(stmt, i)));
-        if (type == SQLITE_FLOAT)
-            return QVariant(sqlite3_column_double(stmt, i));
-        return QVariant(text());
-    }
-}
+QVariant Database::columnValue(Statement* stmt, int i, FieldKind kind) { return stmt->value(i, kind); }
 
 StatementScope::~StatementScope()
 {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    m_stmt->reset();
+    m_stmt->clearBindings();
 }
 
 int Database::exec(const QString& sql, const Params& params)
 {
-    sqlite3_stmt* stmt = prepare(sql);
+    Statement* stmt = prepare(sql);
     StatementScope scope(stmt);
     bind(stmt, params);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (stmt->step()) {
     }
-    if (rc != SQLITE_DONE)
-        fail(sql);
-    if (const auto info = m_statementInfo.constFind(stmt); info != m_statementInfo.constEnd() && info->schemaChange) {
+    if (const Info* info = infoOf(stmt); info && info->schemaChange) {
         m_tableColumns.clear();
         ++m_shapes;
     }
-    return sqlite3_changes(m_db);
+    return stmt->changes();
 }
 
 QString Database::nameParameters(const QString& sql, const QVariantList& values, const QString& prefix, Params& params)
@@ -523,18 +407,15 @@ QString Database::nameParameters(const QString& sql, const QVariantList& values,
 
 QVariant Database::scalar(const QString& sql, const Params& params)
 {
-    sqlite3_stmt* stmt = prepare(sql);
+    Statement* stmt = prepare(sql);
     StatementScope scope(stmt);
     bind(stmt, params);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
+    if (stmt->step())
         return columnValue(stmt, 0, declaredKind(stmt, 0).value_or(columnKind(stmt, 0)));
-    if (rc != SQLITE_DONE)
-        fail(sql);
     return {};
 }
 
-qint64 Database::lastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+qint64 Database::lastInsertId() const { return m_engine ? m_engine->lastInsertId() : 0; }
 
 void Database::enlist(TransactionParticipant* p)
 {
@@ -544,7 +425,7 @@ void Database::enlist(TransactionParticipant* p)
 
 void Database::withdraw(TransactionParticipant* p) { m_participants.removeAll(p); }
 
-void Database::noteRun(const Statement& info) const
+void Database::noteRun(const Info& info) const
 {
     if (info.writesAnywhere)
         ++m_epoch;
@@ -554,21 +435,18 @@ void Database::noteRun(const Statement& info) const
 
 std::optional<Database::ReadStamp> Database::readStamp(const QString& sql)
 {
-    const auto info = m_statementInfo.constFind(prepare(sql));
-    if (info == m_statementInfo.constEnd() || info->reads.isEmpty() || !info->writes.isEmpty() || info->writesAnywhere)
+    const Info* info = infoOf(prepare(sql));
+    if (!info || info->unknownReach || info->reads.isEmpty() || !info->writes.isEmpty() || info->writesAnywhere)
         return std::nullopt;
     ReadStamp stamp;
     stamp.epoch = m_epoch;
     for (const QString& t : info->reads)
         stamp.written = std::max(stamp.written, m_written.value(t));
-    // Commits of other connections to the file.
-    if (!m_dataVersion && sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_dataVersion, nullptr) != SQLITE_OK)
-        fail(QStringLiteral("PRAGMA data_version"));
-    const int rc = sqlite3_step(m_dataVersion);
-    stamp.fileVersion = rc == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1;
-    sqlite3_reset(m_dataVersion);
-    if (rc != SQLITE_ROW)
+    // Commits of other connections.
+    const auto version = m_engine->dataVersion();
+    if (!version)
         return std::nullopt;
+    stamp.fileVersion = *version;
     return stamp;
 }
 
@@ -587,17 +465,17 @@ void Database::transaction(const std::function<void()>& fn)
 {
     if (m_txDepth > 0) {
         const int depth = m_txDepth;
-        const QByteArray sp = "kelv_sp" + QByteArray::number(depth);
-        exec(QStringLiteral("SAVEPOINT ") + QString::fromLatin1(sp));
+        const QString sp = QStringLiteral("kelv_sp") + QString::number(depth);
+        exec(QStringLiteral("SAVEPOINT ") + sp);
         m_txDepth = depth + 1;
         try {
             fn();
-            exec(QStringLiteral("RELEASE ") + QString::fromLatin1(sp));
+            exec(QStringLiteral("RELEASE ") + sp);
         } catch (...) {
             m_txDepth = depth;
-            if (m_db) {
-                sqlite3_exec(m_db, ("ROLLBACK TO " + sp).constData(), nullptr, nullptr, nullptr);
-                sqlite3_exec(m_db, ("RELEASE " + sp).constData(), nullptr, nullptr, nullptr);
+            if (m_engine) {
+                m_engine->runQuietly(QStringLiteral("ROLLBACK TO ") + sp);
+                m_engine->runQuietly(QStringLiteral("RELEASE ") + sp);
             }
             rollbackNotify();
             throw;
@@ -605,7 +483,25 @@ void Database::transaction(const std::function<void()>& fn)
         m_txDepth = depth;
         return;
     }
-    exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // A server may refuse a transaction that crossed another desk's: the
+    // whole of it is run again, a few times, before the operator is told.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            runTransaction(fn);
+            return;
+        } catch (const DbError& e) {
+            if (!m_engine || !m_engine->retryable(e) || attempt >= kRetries)
+                throw;
+        }
+    }
+}
+
+void Database::runTransaction(const std::function<void()>& fn)
+{
+    reconnectIfLost();
+    if (!m_engine)
+        throw DbError(QStringLiteral("数据库连接没有打开。"), SQLITE_MISUSE);
+    exec(m_engine->beginText());
     m_txDepth = 1;
     try {
         fn();
@@ -614,11 +510,38 @@ void Database::transaction(const std::function<void()>& fn)
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
         m_txDepth = 0;
-        if (m_db && !sqlite3_get_autocommit(m_db))
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (m_engine && m_engine->inTransaction())
+            m_engine->runQuietly(QStringLiteral("ROLLBACK"));
         rollbackNotify();
         throw;
     }
     m_txDepth = 0;
     m_participants.clear();
+}
+
+void Database::openServer(const QString& conninfo, const QString& initialPassword)
+{
+    close();
+    QStringList work;
+    for (const Schema::Table& t : Schema::tables())
+        if (Schema::isWorkTable(QString::fromUtf8(t.name)))
+            work.append(QString::fromUtf8(t.name));
+    auto connect = [conninfo, work]() -> std::unique_ptr<Engine> {
+        auto engine = std::make_unique<PgEngine>(conninfo);
+        engine->makeWorkTablesPrivate(work);
+        return engine;
+    };
+    m_engine = std::make_unique<PgEngine>(conninfo);
+    m_path.clear();
+    try {
+        if (tableNames().isEmpty())
+            Schema::create(*this, initialPassword);
+        Schema::verify(*this);
+        static_cast<PgEngine*>(m_engine.get())->makeWorkTablesPrivate(work);
+        m_tableColumns.clear();
+    } catch (...) {
+        close();
+        throw;
+    }
+    m_reconnect = connect;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The one connection to the encrypted database file, and statements with
-// :named parameters bound by name.
+// The one connection to the database (the encrypted file, or a database
+// server through the same statements), and statements with :named
+// parameters bound by name.
 //
 // Values meet the engine in the form the columns hold, whatever the caller
 // gave: where a parameter or a quoted literal meets a date/time column (in a
@@ -13,6 +14,7 @@
 // in the statement, is taken as the stored cents. Elsewhere (text columns)
 // values stay as given.
 #include "core/values.h"
+#include "data/sqlanalysis.h"
 
 #include <QHash>
 #include <QList>
@@ -20,11 +22,14 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
+class Engine;
+class SqliteEngine;
+class Statement;
 struct sqlite3;
-struct sqlite3_stmt;
 
 class DbError : public std::runtime_error {
 public:
@@ -62,12 +67,9 @@ protected:
     ~TransactionParticipant() = default;
 };
 
-// Every connection the program opens: a commit it reports is on the disk.
-void applyDurableSync(sqlite3* db);
-
 class Database {
 public:
-    Database() = default;
+    Database();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -78,10 +80,20 @@ public:
     void open(const QString& path, const QString& key);
     // Creates a new, empty encrypted file (which must not exist yet).
     void create(const QString& path, const QString& key);
+    // Connects to a database server (a libpq connection string). The password
+    // comes from PGPASSWORD or a password file only the account can read;
+    // over the network the server's certificate is checked unless the string
+    // sets sslmode. An empty database gets the schema and the rows of a new
+    // file (the superuser's password initialPassword), in one transaction;
+    // one holding other tables is refused. Throws DbError.
+    void openServer(const QString& conninfo, const QString& initialPassword = {});
+    bool isServer() const;
+    // Which engine and database, for the status bar.
+    QString describe() const;
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_engine != nullptr; }
     // How long a statement waits for another connection's lock before it
-    // fails with SQLITE_BUSY; every open starts with kBusyTimeoutMs.
+    // fails with SQLITE_BUSY; every open starts with kBusyTimeoutMs (the file).
     static constexpr int kBusyTimeoutMs = 5000;
     void setBusyTimeout(int ms);
     // Keeps every other connection out of the file until release or close
@@ -93,7 +105,12 @@ public:
     // to do. The engine's words go in the details, the SQL nowhere.
     static QString operatorWords(int code, const QString& engineText, const QString& path = {});
     QString path() const { return m_path; }
-    sqlite3* handle() const { return m_db; }
+    // The file's connection, for the file's own tools (backup, check); null
+    // on a server.
+    sqlite3* handle() const;
+    // How often a transaction that met another desk's is run again before
+    // the operator is told.
+    static constexpr int kRetries = 5;
 
     // Runs one statement that returns no rows; the number of rows changed.
     int exec(const QString& sql, const Params& params = {});
@@ -115,7 +132,7 @@ public:
     void withdraw(TransactionParticipant* p);
 
     // A prepared statement for sql, reused while the connection stays open.
-    sqlite3_stmt* prepare(const QString& sql);
+    Statement* prepare(const QString& sql);
     // A text with ? placeholders (a filter's WHERE fragment) with each ?
     // outside a quoted literal made :<prefix>0, :<prefix>1, ...; values[k]
     // goes into params under the k-th name, so it binds like any other.
@@ -123,14 +140,21 @@ public:
     // Binds every :name of stmt from params; a name without a value is an error.
     // Every statement the adapter runs is bound once here, which is what
     // statementsRun() counts and where an injected failure strikes.
-    void bind(sqlite3_stmt* stmt, const Params& params) const;
+    void bind(Statement* stmt, const Params& params) const;
     // Reads column i of the current row as its declared kind.
-    static QVariant columnValue(sqlite3_stmt* stmt, int i, FieldKind kind);
-    static FieldKind columnKind(sqlite3_stmt* stmt, int i);
+    static QVariant columnValue(Statement* stmt, int i, FieldKind kind);
+    static FieldKind columnKind(Statement* stmt, int i);
     // The kind of result column i of a statement from prepare(): the declared
     // type of a column, or what the select list says of an expression (a sum
     // of money columns is money); nullopt when neither tells.
-    std::optional<FieldKind> declaredKind(sqlite3_stmt* stmt, int i) const;
+    std::optional<FieldKind> declaredKind(Statement* stmt, int i) const;
+    // The columns of a table, hidden ones included; empty when there is none.
+    QList<SqlAnalysis::TableColumn> tableColumns(const QString& table);
+    QStringList tableNames();
+    QStringList indexNames();
+    // A column the server adds to a table without a key, standing for rowid:
+    // never shown in a grid or an export.
+    static bool isHiddenColumn(const QString& name);
     // Whether sql selects every row of one table (no where, group, join, ...).
     bool readsWholeTable(const QString& sql);
     // Changes whenever what a prepared statement's columns are may have
@@ -158,26 +182,39 @@ public:
     void failNthStatement(int n);
     bool failurePending() const { return m_failAt > 0; }
     qint64 statementsRun() const { return m_statements; }
+    // Cuts the server connection as a network fault would (the next action
+    // reports it and reconnects).
+    void dropConnection();
 
 private:
-    struct Statement {
+    struct Info {
         QVector<quint8> paramKinds; // per parameter index (from 1): kNone, kDate, kMoney
         QList<std::optional<FieldKind>> columns;
         bool schemaChange = false;
         bool wholeTable = false;
         QStringList reads, writes;   // tables, as the engine named them while preparing
         bool writesAnywhere = false; // schema, rollback, vacuum, ...: no table to name
+        bool unknownReach = false;   // the engine does not say what it reads
     };
-    void noteRun(const Statement& info) const;
+    struct Prepared {
+        std::unique_ptr<Statement> stmt;
+        Info info;
+    };
+    void noteRun(const Info& info) const;
     void openHandle(const QString& path, const QString& key, int flags);
     void finalizeAll();
     void rollbackNotify();
+    void reconnectIfLost();
+    void runTransaction(const std::function<void()>& fn);
+    const Info* infoOf(Statement* stmt) const;
+    SqliteEngine* file() const;
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<Engine> m_engine;
     QString m_path;
-    QHash<QString, sqlite3_stmt*> m_cache;
-    QHash<sqlite3_stmt*, Statement> m_statementInfo;
-    mutable QHash<QString, QList<std::pair<QString, FieldKind>>> m_tableColumns;
+    std::function<std::unique_ptr<Engine>()> m_reconnect; // a server's, for the next action after a loss
+    QHash<QString, Prepared*> m_cache;
+    QHash<Statement*, Prepared*> m_byStatement;
+    mutable QHash<QString, QList<SqlAnalysis::TableColumn>> m_tableColumns;
     int m_txDepth = 0;
     QList<TransactionParticipant*> m_participants;
     mutable qint64 m_statements = 0;
@@ -188,13 +225,12 @@ private:
     mutable quint64 m_clock = 0;
     mutable quint64 m_epoch = 0;
     mutable QHash<QString, quint64> m_written;
-    sqlite3_stmt* m_dataVersion = nullptr;
 };
 
 // Resets a cached statement when it goes out of scope.
 class StatementScope {
 public:
-    explicit StatementScope(sqlite3_stmt* s)
+    explicit StatementScope(Statement* s)
         : m_stmt(s)
     {
     }
@@ -203,5 +239,5 @@ public:
     StatementScope& operator=(const StatementScope&) = delete;
 
 private:
-    sqlite3_stmt* m_stmt;
+    Statement* m_stmt;
 };

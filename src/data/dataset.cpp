@@ -2,7 +2,7 @@
 
 #include "data/schema.h"
 
-#include <sqlcipher/sqlite3.h>
+#include "data/engine.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -21,12 +21,11 @@ inline void prefetch([[maybe_unused]] const void* p)
 // A field's value as read from the row. A date is kept as the text the file
 // holds and made a QDateTime the first time it is asked for: a list of
 // thousands of rows shows a screenful of them.
-QVariant readCell(sqlite3_stmt* stmt, int i, FieldKind kind)
+QVariant readCell(Statement* stmt, int i, FieldKind kind)
 {
-    if (kind == FieldKind::DateTime && sqlite3_column_type(stmt, i) == SQLITE_TEXT)
-        return QVariant(
-            QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i)));
-    return Database::columnValue(stmt, i, kind);
+    if (kind == FieldKind::DateTime)
+        return stmt->isNull(i) ? QVariant() : QVariant(stmt->bytes(i));
+    return stmt->value(i, kind);
 }
 } // namespace
 
@@ -191,23 +190,25 @@ int Dataset::execSql(const QString& sql, const Params& params)
 
 int Dataset::exec() { return m_db.exec(m_sql, m_params); }
 
-Dataset::Shape Dataset::shapeOf(sqlite3_stmt* probe) const
+Dataset::Shape Dataset::shapeOf(Statement* probe) const
 {
     Shape shape;
-    const int n = sqlite3_column_count(probe);
+    const int n = probe->columnCount();
     QString table;
     bool oneTable = n > 0;
     for (int i = 0; i < n; ++i) {
         Field f;
-        f.name = QString::fromUtf8(sqlite3_column_name(probe, i));
-        const char* origin = sqlite3_column_origin_name(probe, i);
-        const char* tab = sqlite3_column_table_name(probe, i);
-        f.origin = origin ? QString::fromUtf8(origin) : QString();
+        f.name = probe->columnName(i);
+        // A server's stand-in for rowid is no field of the rows.
+        if (Database::isHiddenColumn(f.name))
+            continue;
+        f.column = i;
+        f.origin = probe->columnOrigin(i);
         const auto kind = m_db.declaredKind(probe, i);
         f.kind = kind.value_or(FieldKind::Text);
         if (!kind)
-            shape.undeclared.append(i);
-        const QString t = tab ? QString::fromUtf8(tab) : QString();
+            shape.undeclared.append(int(shape.fields.size()));
+        const QString t = probe->columnTable(i);
         if (t.isEmpty() || (!table.isEmpty() && t != table))
             oneTable = false;
         table = t;
@@ -247,7 +248,7 @@ void Dataset::load()
     // What the statement's columns are depends on its text and the schema
     // only: worked out once, not on every open (the general query switches
     // between a few texts, so it keeps a few).
-    sqlite3_stmt* probe = m_db.prepare(m_sql);
+    Statement* probe = m_db.prepare(m_sql);
     // Taken before reading: a write after it makes the rows out of date.
     m_readStamp.reset();
     if (m_keepsRows && !m_filterInEngine)
@@ -287,54 +288,50 @@ void Dataset::load()
     }
 
     m_db.enlist(this);
-    sqlite3_stmt* stmt = m_db.prepare(readSql);
+    Statement* stmt = m_db.prepare(readSql);
     StatementScope scope(stmt);
     m_db.bind(stmt, params);
-    int rc;
     bool first = true;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (stmt->step()) {
         if (first) {
             // Expressions of no known kind (counts) are judged by the value.
             for (int i : std::as_const(undeclared))
-                m_fields[i].kind = Database::columnKind(stmt, i + offset);
+                m_fields[i].kind = Database::columnKind(stmt, m_fields[i].column + offset);
             first = false;
         }
         if (m_paging) {
             // The rowids only; the first page whole, as the grid shows it at once.
-            const qint64 rowid = sqlite3_column_int64(stmt, 0);
+            const qint64 rowid = stmt->integer(0);
             m_keys.append(rowid);
             if (m_keys.size() > m_pageSize)
                 continue;
             QVector<QVariant> row(n + 1);
             row[0] = rowid;
             for (int i = 0; i < n; ++i)
-                row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
+                row[i + 1] = readCell(stmt, m_fields[i].column + 1, m_fields[i].kind);
             m_cache.insert(rowid, std::move(row));
             continue;
         }
         QVector<QVariant> row(n + offset);
         if (offset)
-            row[0] = qint64(sqlite3_column_int64(stmt, 0));
+            row[0] = stmt->integer(0);
         for (int i = 0; i < n; ++i)
-            row[i + offset] = readCell(stmt, i + offset, m_fields[i].kind);
+            row[i + offset] = readCell(stmt, m_fields[i].column + offset, m_fields[i].kind);
         m_rows.append(std::move(row));
     }
-    if (rc != SQLITE_DONE)
-        m_db.fail(m_sql);
 }
 
 QVector<QVariant> Dataset::readRow(qint64 rowid)
 {
-    sqlite3_stmt* stmt = m_db.prepare(m_rowSql);
+    Statement* stmt = m_db.prepare(m_rowSql);
     StatementScope scope(stmt);
     m_db.bind(stmt, {{kRowidParam, rowid}});
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW)
-        m_db.fail(m_rowSql);
+    if (!stmt->step())
+        throw DbError(QStringLiteral("%1：刚写入的记录读不到了。").arg(m_name), 0, m_rowSql);
     QVector<QVariant> row(m_fields.size() + 1);
     row[0] = rowid;
     for (int i = 0; i < m_fields.size(); ++i)
-        row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
+        row[i + 1] = readCell(stmt, m_fields[i].column + 1, m_fields[i].kind);
     return row;
 }
 
@@ -558,20 +555,17 @@ void Dataset::fetchPage(int viewIndex) const
     const QString sql = m_rowSql.left(m_rowSql.lastIndexOf(one))
                         + QStringLiteral(" in (%1)").arg(holders.join(QLatin1Char(',')));
     m_db.enlist(const_cast<Dataset*>(this));
-    sqlite3_stmt* stmt = m_db.prepare(sql);
+    Statement* stmt = m_db.prepare(sql);
     StatementScope scope(stmt);
     m_db.bind(stmt, params);
     const int n = int(m_fields.size());
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (stmt->step()) {
         QVector<QVariant> row(n + 1);
-        row[0] = qint64(sqlite3_column_int64(stmt, 0));
+        row[0] = stmt->integer(0);
         for (int i = 0; i < n; ++i)
-            row[i + 1] = readCell(stmt, i + 1, m_fields[i].kind);
+            row[i + 1] = readCell(stmt, m_fields[i].column + 1, m_fields[i].kind);
         m_cache.insert(row[0].toLongLong(), std::move(row));
     }
-    if (rc != SQLITE_DONE)
-        m_db.fail(sql);
     // A row deleted since the rowids were read shows as empty.
     for (qint64 rowid : std::as_const(wanted))
         if (!m_cache.contains(rowid)) {

@@ -154,6 +154,7 @@ private:
         QString name;   // as the select names it (alias)
         QString origin; // column of the table, for writing back
         FieldKind kind;
+        int column = 0; // in the select's result (a hidden column left out)
     };
     enum class State { Browse, Edit, Insert };
     struct Pending {
@@ -175,7 +176,7 @@ private:
     int requireField(const QString& name) const;
     void requireOpen(const char* what) const;
     void requireCurrent(const char* what) const;
-    Shape shapeOf(sqlite3_stmt* probe) const;
+    Shape shapeOf(Statement* probe) const;
     const QVariant& cellIn(QVector<QVariant>& row, int field) const;
     int viewSize() const { return m_paging ? int(m_keys.size()) : int(m_view.size()); }
     bool filtersInEngine() const { return m_filterInEngine || m_paging; }

@@ -2,8 +2,6 @@
 
 #include "data/passwords.h"
 
-#include <sqlcipher/sqlite3.h>
-
 namespace Schema {
 
 namespace {
@@ -117,21 +115,38 @@ const QList<QPair<const char*, const char*>> kSideIndexes = {
 };
 // clang-format on
 
-QStringList existingTables(Database& db)
+QStringList existingTables(Database& db) { return db.tableNames(); }
+
+// A column's type on a server: money as cents, dates as timestamps, texts
+// compared byte by byte as the file compares them.
+QString serverType(const char* type)
 {
-    QStringList names;
-    sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='table'"));
-    StatementScope scope(s);
-    while (sqlite3_step(s) == SQLITE_ROW)
-        names.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-    return names;
+    if (qstrcmp(type, ID) == 0)
+        return QStringLiteral("integer generated always as identity primary key");
+    if (qstrcmp(type, M) == 0)
+        return QStringLiteral("bigint");
+    if (qstrcmp(type, D) == 0)
+        return QStringLiteral("timestamp(0)");
+    if (qstrcmp(type, B) == 0)
+        return QStringLiteral("boolean");
+    if (qstrcmp(type, I) == 0)
+        return QStringLiteral("integer");
+    return QStringLiteral("text collate \"C\"");
 }
 
-QString createText(const Table& t)
+QString createText(Database& db, const Table& t)
 {
+    const bool server = db.isServer();
     QStringList cols;
-    for (const Column& c : t.columns)
-        cols.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(c.name), QString::fromUtf8(c.type)));
+    bool keyed = false;
+    for (const Column& c : t.columns) {
+        keyed = keyed || qstrcmp(c.type, ID) == 0;
+        cols.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(c.name),
+                                                  server ? serverType(c.type) : QString::fromUtf8(c.type)));
+    }
+    // What rowid is on the file: paged lists and write-back go by it.
+    if (server && !keyed)
+        cols.append(QStringLiteral("kelv_rowid integer generated always as identity primary key"));
     return QStringLiteral("create table [%1] (%2)").arg(QString::fromUtf8(t.name), cols.join(QStringLiteral(", ")));
 }
 } // namespace
@@ -152,7 +167,7 @@ void createSideTable(Database& db, const QString& name)
 {
     for (const Table& t : sideTables())
         if (QString::fromUtf8(t.name) == name)
-            db.exec(createText(t));
+            db.exec(createText(db, t));
     for (const auto& ix : kSideIndexes)
         if (QString::fromUtf8(ix.first) == name)
             db.exec(QString::fromUtf8(ix.second));
@@ -199,7 +214,7 @@ void create(Database& db, const QString& initialPassword)
 {
     db.transaction([&] {
         for (const Table& t : tables())
-            db.exec(createText(t));
+            db.exec(createText(db, t));
         for (const char* ix : kIndexes)
             db.exec(QString::fromUtf8(ix));
         for (const Table& t : sideTables())
@@ -219,13 +234,7 @@ void create(Database& db, const QString& initialPassword)
 
 void addMissingIndexes(Database& db)
 {
-    QStringList have;
-    {
-        sqlite3_stmt* s = db.prepare(QStringLiteral("select name from sqlite_master where type='index'"));
-        StatementScope scope(s);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            have.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
-    }
+    const QStringList have = db.indexNames();
     QStringList missing;
     for (const char* ix : kIndexes) {
         const QString sql = QString::fromUtf8(ix);
@@ -244,25 +253,22 @@ void addMissingIndexes(Database& db)
 
 void verify(Database& db)
 {
+    const QString where = db.isServer() ? db.describe() : db.path();
     // table_info answers for a view too: only real tables hold the data.
     const QStringList real = existingTables(db);
     for (const Table& t : tables()) {
         const QString name = QString::fromUtf8(t.name);
         if (!real.contains(name, Qt::CaseInsensitive))
-            throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：缺少数据表 %2。").arg(db.path(), name));
+            throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：缺少数据表 %2。").arg(where, name));
         QStringList have;
-        {
-            sqlite3_stmt* s = db.prepare(QStringLiteral("pragma table_info([%1])").arg(name));
-            StatementScope scope(s);
-            while (sqlite3_step(s) == SQLITE_ROW)
-                have.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))));
-        }
+        for (const auto& c : db.tableColumns(name))
+            have.append(c.name);
         if (have.isEmpty())
-            throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：缺少数据表 %2。").arg(db.path(), name));
+            throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：缺少数据表 %2。").arg(where, name));
         for (const Column& c : t.columns)
             if (!have.contains(QString::fromUtf8(c.name)))
                 throw DbError(QStringLiteral("数据库文件 %1 不是本系统的数据库：数据表 %2 缺少字段 %3。")
-                                  .arg(db.path(), name, QString::fromUtf8(c.name)));
+                                  .arg(where, name, QString::fromUtf8(c.name)));
     }
 }
 

@@ -151,10 +151,11 @@ QString lower(const QString& s) { return s.toLower(); }
 
 class Analyser {
 public:
-    Analyser(const QString& sql, const ColumnsOf& columnsOf)
+    Analyser(const QString& sql, const ColumnsOf& columnsOf, bool server)
         : m_sql(sql),
           m_t(tokenize(sql)),
-          m_columnsOf(columnsOf)
+          m_columnsOf(columnsOf),
+          m_server(server)
     {
         m_depth.resize(m_t.size());
         int d = 0;
@@ -177,7 +178,7 @@ public:
         r.schemaChange = isKw(0, "create") || isKw(0, "drop") || isKw(0, "alter");
         if (r.schemaChange || isKw(0, "pragma") || isKw(0, "begin") || isKw(0, "commit") || isKw(0, "rollback")
             || isKw(0, "savepoint") || isKw(0, "release") || isKw(0, "vacuum") || isKw(0, "attach") || isKw(0, "detach")) {
-            r.sql = m_sql;
+            r.sql = m_server ? serverText(r) : m_sql;
             return r;
         }
         collectTables();
@@ -194,7 +195,12 @@ public:
         for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
             if (!m_conflicts.contains(it.key()))
                 r.params.insert(it.key(), it.value());
-        r.sql = rewritten();
+        if (m_server) {
+            datesAsText();
+            r.sql = serverText(r);
+        } else {
+            r.sql = rewritten();
+        }
         return r;
     }
 
@@ -271,6 +277,8 @@ private:
                 after += 2;
             else if (isType(after, Tok::Ident))
                 after += 1;
+            else if (isKw(k + 1, "select"))
+                m_unnamedSubqueries.insert(close);
             return after;
         }
         if (!isType(k, Tok::Ident))
@@ -481,10 +489,21 @@ private:
             assignMoney(b, e);
             return;
         }
+        if (kind == FieldKind::DateTime && m_server && e - b > 1 && exprKind(b, e) != FieldKind::DateTime) {
+            // A date made of text (d || ' 23:59:59') meets a date column.
+            for (int k = b; k < e; ++k)
+                if (isOp(k, "||")) {
+                    m_prefix[b] += QStringLiteral("cast((");
+                    m_suffix[e - 1] += QStringLiteral(") as timestamp)");
+                    break;
+                }
+        }
         if (e - b != 1)
             return;
         if (isType(b, Tok::Param)) {
             note(m_t[b].text, kind);
+        } else if (kind == FieldKind::Bool && m_server && isType(b, Tok::Number)) {
+            m_rewrites.insert(b, m_t[b].text.toDouble() != 0 ? QStringLiteral("true") : QStringLiteral("false"));
         } else if (kind == FieldKind::DateTime && isType(b, Tok::String)) {
             const QString c = canonicalDateTime(m_t[b].text);
             if (!c.isEmpty() && c != m_t[b].text)
@@ -774,10 +793,179 @@ private:
         return out;
     }
 
+    // ---- the server's dialect
+
+    QString keyOf(const QString& name) const
+    {
+        for (const TableColumn& c : table(name).ordered)
+            if (c.key)
+                return c.name;
+        return {};
+    }
+
+    // Where a date column (or the min or max of one) stands where the
+    // statement treats it as text, it is read as the text the file holds.
+    void datesAsText()
+    {
+        static const QSet<QString> textFunctions = {QStringLiteral("substr"),  QStringLiteral("length"),
+                                                    QStringLiteral("replace"), QStringLiteral("trim"),
+                                                    QStringLiteral("ltrim"),   QStringLiteral("rtrim"),
+                                                    QStringLiteral("upper"),   QStringLiteral("lower")};
+        for (int b = 0; b < size(); ++b) {
+            int e = -1;
+            if (isFunctionCall(b) && isOp(b + 1, "(")) {
+                const QString f = lower(m_t[b].text);
+                if (f == QLatin1String("min") || f == QLatin1String("max")) {
+                    const int close = matching(b + 1);
+                    if (exprKind(b, close + 1) == FieldKind::DateTime)
+                        e = close + 1;
+                }
+            } else if (const auto r = columnRefAt(b); r && r->kind == FieldKind::DateTime) {
+                e = r->end;
+            }
+            if (e < 0)
+                continue;
+            const bool inTextFunction = isOp(b - 1, "(") && isFunctionCall(b - 2)
+                                        && textFunctions.contains(lower(m_t[b - 2].text));
+            const bool text = inTextFunction || isOp(b - 1, "||") || isOp(e, "||") || isKw(e, "like") || isKw(e, "glob")
+                              || (isKw(e, "not") && (isKw(e + 1, "like") || isKw(e + 1, "glob")))
+                              || ((isKw(b - 1, "then") || isKw(b - 1, "else")) && !isComparison(e));
+            if (text) {
+                m_prefix[b] += QStringLiteral("to_char(");
+                m_suffix[e - 1] = QStringLiteral(", 'YYYY-MM-DD HH24:MI:SS')") + m_suffix.value(e - 1);
+            }
+            b = e - 1;
+        }
+    }
+
+    static QString quoted(const QString& name)
+    {
+        QString n = name;
+        n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+        return QLatin1Char('"') + n + QLatin1Char('"');
+    }
+
+    // A glob pattern as a regular expression: * ? [...] and the rest literal.
+    static QString globToRegex(const QString& glob)
+    {
+        QString re = QStringLiteral("^");
+        for (int i = 0; i < glob.size(); ++i) {
+            const QChar c = glob[i];
+            if (c == QLatin1Char('*')) {
+                re += QLatin1String(".*");
+            } else if (c == QLatin1Char('?')) {
+                re += QLatin1Char('.');
+            } else if (c == QLatin1Char('[')) {
+                const int close = int(glob.indexOf(QLatin1Char(']'), i + 2));
+                if (close < 0) {
+                    re += QLatin1String("\\[");
+                    continue;
+                }
+                // A set, negated by ^ in both.
+                re += QLatin1Char('[') + glob.mid(i + 1, close - i - 1) + QLatin1Char(']');
+                i = close;
+            } else if (QStringLiteral("\\.^$+(){}|").contains(c)) {
+                re += QLatin1Char('\\') + c;
+            } else {
+                re += c;
+            }
+        }
+        re += QLatin1Char('$');
+        re.replace(QLatin1Char('\''), QLatin1String("''"));
+        return re;
+    }
+
+    // The table rowid stands for at token i (t.rowid or rowid alone).
+    QString rowidTable(int i) const
+    {
+        if (isOp(i - 1, ".") && isType(i - 2, Tok::Ident))
+            return m_aliases.value(lower(m_t[i - 2].text));
+        for (const QString& t : m_topLevelTables.isEmpty() ? m_tables : m_topLevelTables)
+            if (!keyOf(t).isEmpty())
+                return t;
+        return m_tables.value(0);
+    }
+
+    QString serverText(Result& r)
+    {
+        QHash<QString, int> numbers;
+        QString out;
+        out.reserve(m_sql.size() + 32);
+        int at = 0;
+        for (int k = 0; k < size(); ++k) {
+            const Tok& t = m_t[k];
+            out += QStringView(m_sql).mid(at, t.start - at);
+            at = t.end;
+            out += m_prefix.value(k);
+            const QString original = m_sql.mid(t.start, t.end - t.start);
+            QString text = m_rewrites.value(k, original);
+            if (!m_rewrites.contains(k)) {
+                const QChar first = original.isEmpty() ? QChar() : original[0];
+                if (t.type == Tok::Param) {
+                    int& n = numbers[t.text];
+                    if (n == 0 || t.text.isEmpty()) {
+                        r.positional.append(t.text);
+                        n = int(r.positional.size());
+                    }
+                    text = QLatin1Char('$') + QString::number(n);
+                } else if (t.type == Tok::Ident && (first == QLatin1Char('[') || first == QLatin1Char('`'))) {
+                    text = quoted(t.text);
+                } else if (t.type == Tok::Ident && !isOp(k + 1, "(")
+                           && (lower(t.text) == QLatin1String("rowid") || lower(t.text) == QLatin1String("_rowid_"))
+                           && first != QLatin1Char('"')) {
+                    const QString key = keyOf(rowidTable(k));
+                    text = key.isEmpty() ? QStringLiteral("kelv_rowid") : quoted(key);
+                } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("ifnull")) {
+                    text = QStringLiteral("coalesce");
+                } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("substr")) {
+                    // substr(x, -n): the last n characters.
+                    const auto items = listItems(k + 1);
+                    if (items.size() == 2 && items[1].second - items[1].first == 2 && isOp(items[1].first, "-")
+                        && isType(items[1].first + 1, Tok::Number)) {
+                        text = QStringLiteral("right");
+                        m_rewrites.insert(items[1].first, QString());
+                    }
+                } else if (t.type == Tok::Keyword && t.text == QLatin1String("like")) {
+                    text = QStringLiteral("ilike");
+                } else if (t.type == Tok::Keyword && t.text == QLatin1String("glob") && isType(k + 1, Tok::String)) {
+                    const bool negated = out.endsWith(QLatin1String("not ")) || out.endsWith(QLatin1String("NOT "));
+                    if (negated)
+                        out.chop(4);
+                    text = negated ? QStringLiteral("!~") : QStringLiteral("~");
+                    m_rewrites.insert(k + 1, QLatin1Char('\'') + globToRegex(m_t[k + 1].text) + QLatin1Char('\''));
+                } else if (t.type == Tok::Op && t.text == QLatin1String("==")) {
+                    text = QStringLiteral("=");
+                }
+            }
+            out += text;
+            out += m_suffix.value(k);
+            // A subquery in from needs a name on the server.
+            if (isOp(k, ")") && m_unnamedSubqueries.contains(k))
+                out += QStringLiteral(" as kelv_q%1").arg(k);
+        }
+        out += QStringView(m_sql).mid(at);
+        if (isKw(0, "insert")) {
+            int into = 1;
+            while (into < size() && !isKw(into, "into"))
+                ++into;
+            const QString key = isType(into + 1, Tok::Ident) ? keyOf(m_t[into + 1].text) : QString();
+            if (!key.isEmpty()) {
+                while (out.endsWith(QLatin1Char(';')) || out.endsWith(QLatin1Char(' ')))
+                    out.chop(1);
+                out += QStringLiteral(" returning ") + quoted(key);
+                r.returnsKey = true;
+            }
+        }
+        return out;
+    }
+
     const QString m_sql;
     const QList<Tok> m_t;
     QList<int> m_depth;
     const ColumnsOf& m_columnsOf;
+    const bool m_server;
+    QHash<int, QString> m_prefix, m_suffix; // text before / after a token
+    QSet<int> m_unnamedSubqueries;          // closing parentheses of subqueries in from without a name
     mutable QHash<QString, TableInfo> m_tableCache;
 
     QStringList m_tables;              // every table the statement names
@@ -795,7 +983,10 @@ private:
 
 } // namespace
 
-Result analyse(const QString& sql, const ColumnsOf& columnsOf) { return Analyser(sql, columnsOf).run(); }
+Result analyse(const QString& sql, const ColumnsOf& columnsOf, Dialect dialect)
+{
+    return Analyser(sql, columnsOf, dialect == Dialect::Server).run();
+}
 
 QString canonicalDateTime(const QString& text)
 {

@@ -18,6 +18,7 @@ namespace SqlAnalysis {
 struct TableColumn {
     QString name;
     FieldKind kind;
+    bool key = false; // the column rowid stands for (an identity key, or a hidden one)
 };
 // The columns of a table in their order; empty for a table that does not exist.
 using ColumnsOf = std::function<QList<TableColumn>(const QString& table)>;
@@ -34,12 +35,24 @@ struct Result {
     // declares no type for (sum of money columns, max of a date column).
     QList<std::optional<FieldKind>> columns;
     bool schemaChange = false; // create, drop, alter
+    // Server dialect: the parameter name behind each $n (from $1), and
+    // whether the text ends in "returning" the key of the inserted rows.
+    QStringList positional;
+    bool returnsKey = false;
     // A select of every row of one table: no where, group, limit, join,
     // union or distinct.
     bool wholeTable = false;
 };
 
-Result analyse(const QString& sql, const ColumnsOf& columnsOf);
+// The file's dialect is the one statements are written in. For a server the
+// text is rewritten into its dialect: [names] quoted, :name parameters as $n,
+// rowid as the table's key, ifnull, glob and like as the server has them, a
+// date column read as text where the statement treats it as text (substr,
+// ||, like), 0/1 beside a yes/no column as false/true, a subquery in from
+// given a name, and an insert returning the key it made.
+enum class Dialect { File, Server };
+
+Result analyse(const QString& sql, const ColumnsOf& columnsOf, Dialect dialect = Dialect::File);
 
 // "2026-12-01", "2026-12-1 8:30", "2026/12/01 23:59:59" as the stored
 // "yyyy-MM-dd hh:mm:ss" (a date alone is midnight); empty when the text is

@@ -8,6 +8,7 @@
 #include "data/kelvradm.h"
 #include "data/schema.h"
 #include "screens/admin/databackup.h"
+#include "support/emptyserver.h"
 #include "support/system.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -46,6 +47,81 @@ TEST(Startup, FirstStartCreatesTheDatabaseAndLaterStartsOpenIt)
     ASSERT_TRUE(Startup::start(sys.settings));
     EXPECT_EQ(Values::asString(sys.db().scalar(u"select [用户名称] from [用户信息]"_s)), u"第二次"_s);
     EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// The desk says where it works: the engine and the database, in the status
+// bar beside the operator and the school.
+TEST(Startup, TheStatusBarNamesTheEngineAndTheDatabase)
+{
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(u"数据文件"_s)) << mainForm->statusPanel(3);
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(sys.settings.databasePath())) << mainForm->statusPanel(3);
+    sys.login();
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(sys.settings.databasePath())) << mainForm->statusPanel(3);
+    EXPECT_EQ(mainForm->statusPanel(1), u" 操作人员：超级用户"_s);
+}
+
+// A desk pointed at a server: no data folder and no lock (several desks share
+// the database), the tables and the rows of a new school made by the first
+// start, what one start wrote seen by the next, and the status bar naming
+// the server.
+TEST(Startup, OnAServerTheFirstStartMakesTheSchoolAndLaterStartsOpenIt)
+{
+    const harness::EmptyServerDatabase server;
+    if (server.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+
+    SystemFixture sys;
+    sys.settings.server = server.conninfo;
+    ASSERT_TRUE(sys.start());
+    EXPECT_EQ(sys.messages.count(), 0);
+    EXPECT_FALSE(QFileInfo::exists(sys.settings.dataDir));
+    EXPECT_TRUE(sys.db().isServer());
+    EXPECT_TRUE(mainForm->statusPanel(3).contains(u"PostgreSQL"_s)) << mainForm->statusPanel(3);
+    EXPECT_EQ(server.tables().size(), Schema::tables().size() + Schema::sideTables().size());
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [操作权限集合表]"_s)), 30);
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [其它设置]"_s)), 1);
+    sys.login();
+    EXPECT_TRUE(mainForm->isVisible());
+    sys.db().exec(u"update [用户信息] set [用户名称]='服务器上的学校'"_s);
+    Startup::shutdown();
+
+    ASSERT_TRUE(Startup::start(sys.settings));
+    EXPECT_EQ(Values::asString(sys.db().scalar(u"select [用户名称] from [用户信息]"_s)), u"服务器上的学校"_s);
+    EXPECT_EQ(sys.messages.count(), 0);
+}
+
+// What the server mode refuses it refuses before the login, in words, and
+// leaves the database as it was: a password in the setting (before anything
+// connects), a database of another program.
+TEST(Startup, OnAServerAPasswordInTheSettingOrAForeignDatabaseIsRefused)
+{
+    const harness::EmptyServerDatabase server;
+    if (server.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    ASSERT_TRUE(server.run(u"create table 账目 (金额 integer)"_s));
+
+    struct Case {
+        const char* what;
+        QString server;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a password", server.conninfo + u" password=secret"_s, "~/.pgpass"},
+        {"another program's tables", server.conninfo, "不是本系统"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SystemFixture sys;
+        sys.settings.server = c.server;
+        EXPECT_FALSE(sys.start());
+        ASSERT_EQ(sys.messages.count(), 1);
+        EXPECT_TRUE(sys.messages.lastText().contains(QString::fromUtf8(c.says))) << sys.messages.lastText();
+        EXPECT_FALSE(sys.messages.lastText().contains(u"secret"_s));
+        EXPECT_EQ(LoginForm, nullptr);
+        EXPECT_EQ(server.tables(), QStringList{u"账目"_s});
+    }
 }
 
 // A start empties the panel's history table when it holds rows, and

@@ -1,5 +1,6 @@
 #include "demodata.h"
 
+#include "data/engine.h"
 #include "data/schema.h"
 #include "support/tempdb.h"
 
@@ -39,14 +40,14 @@ QByteArray digest(Database& db)
             if (!(table == QStringLiteral("操作人员") && QString::fromUtf8(c.name) == QStringLiteral("操作密码")))
                 cols << QStringLiteral("[%1]").arg(QString::fromUtf8(c.name));
         const QString list = cols.join(QLatin1Char(','));
-        sqlite3_stmt* s = db.prepare(QStringLiteral("select %1 from [%2] order by %1").arg(list, table));
+        Statement* s = db.prepare(QStringLiteral("select %1 from [%2] order by %1").arg(list, table));
         StatementScope scope(s);
         h.addData(table.toUtf8());
-        while (sqlite3_step(s) == SQLITE_ROW) {
+        while (s->step()) {
             for (int i = 0; i < int(cols.size()); ++i) {
-                const char type = char(sqlite3_column_type(s, i));
+                const char type = s->isNull(i) ? 'n' : (s->valueKind(i) == FieldKind::Integer ? 'i' : 't');
                 h.addData(QByteArrayView(&type, 1));
-                h.addData(QByteArrayView(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i)));
+                h.addData(s->bytes(i));
                 h.addData("|");
             }
         }
@@ -190,13 +191,13 @@ TEST_F(DemoSchool, ReminderTimesHaveTheFormOfTheirType)
         {QStringLiteral("每年"),
          QRegularExpression(QStringLiteral("^(0[1-9]|1[0-2])-(0[1-9]|[12]\\d|3[01]) %1$").arg(time))},
     };
-    sqlite3_stmt* s = db().prepare(QStringLiteral("select [提醒类型],[提醒时间],[提醒内容] from [事件提醒]"));
+    Statement* s = db().prepare(QStringLiteral("select [提醒类型],[提醒时间],[提醒内容] from [事件提醒]"));
     StatementScope scope(s);
     QSet<QString> seen;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-        const QString when = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+    while (s->step()) {
+        const QString type = QString::fromUtf8(s->bytes(0));
+        const QString when = QString::fromUtf8(s->bytes(1));
+        const QString text = QString::fromUtf8(s->bytes(2));
         EXPECT_FALSE(text.trimmed().isEmpty());
         seen.insert(type);
         bool known = false;

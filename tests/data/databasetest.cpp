@@ -1,3 +1,4 @@
+#include "data/engine.h"
 #include "data/database.h"
 #include "data/dataset.h"
 #include "data/passwords.h"
@@ -390,10 +391,10 @@ TEST(Database, TransactionsEndCleanlyAndNestedOnesJoin)
         {u"a refused commit rolls back and the next one starts cleanly"_s, [&] {
              Database reader;
              reader.open(t.path, QString::fromLatin1(harness::kTestKey));
-             sqlite3_stmt* s = reader.prepare(u"select * from [操作权限集合表]"_s);
+             Statement* s = reader.prepare(u"select * from [操作权限集合表]"_s);
              {
                  StatementScope scope(s);
-                 ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // a shared lock until reset
+                 ASSERT_TRUE(s->step());   // a shared lock until reset
                  // The reader is this thread: nothing ends it while the commit waits.
                  db.setBusyTimeout(50);
                  try {

@@ -1,3 +1,4 @@
+#include "data/engine.h"
 #include "data/dataset.h"
 #include "data/kelvradm.h"
 #include "widgets/dbgrid.h"
@@ -587,9 +588,9 @@ TEST(Dataset, AfterARollbackDatasetsAndGridsShowTheFile)
         {u"the commit is refused"_s, [&] {
              Database reader;
              reader.open(t.path, QString::fromLatin1(harness::kTestKey));
-             sqlite3_stmt* s = reader.prepare(u"select * from [操作权限集合表]"_s);
+             Statement* s = reader.prepare(u"select * from [操作权限集合表]"_s);
              StatementScope scope(s);
-             ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);   // holds a shared lock
+             ASSERT_TRUE(s->step());   // holds a shared lock
              // The reader is this thread: nothing ends it while the commit waits.
              db.setBusyTimeout(50);
              try {

@@ -1,3 +1,4 @@
+#include "data/engine.h"
 #include "data/maintenance.h"
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
@@ -326,9 +327,9 @@ TEST_F(Maintenance, ACompactionFailingAtAnyStepLeavesTheLiveFileAndTheConnection
         expectConnectionWorks();
         // Nothing of the working copy stays attached.
         int attached = 0;
-        sqlite3_stmt* list = dm.mainADOC.prepare(u"pragma database_list"_s);
+        Statement* list = dm.mainADOC.prepare(u"pragma database_list"_s);
         StatementScope scope(list);
-        while (sqlite3_step(list) == SQLITE_ROW)
+        while (list->step())
             ++attached;
         EXPECT_EQ(attached, 1);
     }

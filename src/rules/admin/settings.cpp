@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 namespace {
@@ -50,11 +51,25 @@ InstallSettings InstallSettings::fromArguments(const QStringList& args)
                              defaultInitialPassword());
     s.iniPath = pick(args, QStringLiteral("--ini"), "KELV_INI",
                      QDir(s.exeDir).filePath(exeName + QStringLiteral(".INI")));
+    s.server = pick(args, QStringLiteral("--server"), "KELV_SERVER", QString()).trimmed();
     const QString desk = pick(args, QStringLiteral("--backup-desk"), "KELV_BACKUP_DESK", QStringLiteral("no"));
     s.backupDesk = QStringList{QStringLiteral("yes"), QStringLiteral("1"), QStringLiteral("true")}.contains(
         desk.trimmed(), Qt::CaseInsensitive);
     return s;
 }
+
+namespace ServerSetting {
+
+bool looksLikeServer(const QString& text)
+{
+    if (text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://")))
+        return true;
+    static const QRegularExpression firstPair(QStringLiteral("^\\s*(host|hostaddr|port|dbname|user|service|"
+                                                             "sslmode|passfile|connect_timeout|options)\\s*="));
+    return firstPair.match(text).hasMatch();
+}
+
+} // namespace ServerSetting
 
 const InstallSettings& installSettings() { return current(); }
 void setInstallSettings(const InstallSettings& s) { current() = s; }

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const char* const kVariables[] = {"KELV_DATA_DIR", "KELV_DB_KEY", "KELV_INITIAL_PASSWORD", "KELV_INI"};
+const char* const kVariables[] = {"KELV_DATA_DIR", "KELV_DB_KEY", "KELV_INITIAL_PASSWORD", "KELV_INI", "KELV_SERVER"};
 
 // Sets the installation variables for one case and puts them back after.
 class Environment {
@@ -91,5 +91,57 @@ TEST(InstallSettings, CommandLineOverEnvironmentOverDefault)
         EXPECT_EQ(s.initialPassword, c.initialPassword);
         EXPECT_EQ(s.iniPath, c.ini);
         EXPECT_EQ(s.databasePath(), QDir(c.dataDir).filePath(u"kelv.qxd"_s));
+    }
+}
+
+// The server replaces the data folder's file; the key stays (it encrypts the backups).
+TEST(InstallSettings, ServerFromTheCommandLineOrTheEnvironment)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        QMap<QString, QString> env;
+        QString server;
+    };
+    const QString conninfo = u"host=db.school.lan dbname=kelv user=school"_s;
+    // clang-format off
+    const Case cases[] = {
+        {"not given: the file", {}, {}, QString()},
+        {"--server TEXT", {u"--server"_s, conninfo}, {}, conninfo},
+        {"--server=TEXT keeps the = inside", {u"--server="_s + conninfo}, {}, conninfo},
+        {"environment", {}, {{u"KELV_SERVER"_s, conninfo}}, conninfo},
+        {"command line over environment", {u"--server=dbname=other"_s}, {{u"KELV_SERVER"_s, conninfo}},
+         u"dbname=other"_s},
+        {"blank counts as not given", {u"--server"_s, u"  "_s}, {}, QString()},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Environment scoped(c.env);
+        const InstallSettings s = InstallSettings::fromArguments(QStringList{u"kelv"_s, u"--db-key=k"_s} + c.args);
+        EXPECT_EQ(s.server, c.server);
+        EXPECT_EQ(s.isServer(), !c.server.isEmpty());
+        EXPECT_EQ(s.key, u"k"_s);
+    }
+}
+
+// kelv-migrate's --from and --to take either a file or a server.
+TEST(ServerSetting, AServerTextIsToldFromAFilePath)
+{
+    // clang-format off
+    const std::pair<QString, bool> cases[] = {
+        {u"data/kelv.qxd"_s, false},
+        {u"/tmp/a=b/kelv.qxd"_s, false},
+        {u"new.qxd"_s, false},
+        {u"host=/tmp/sock dbname=kelv"_s, true},
+        {u" dbname = kelv"_s, true},
+        {u"user=school"_s, true},
+        {u"postgresql://db/kelv"_s, true},
+        {u"postgres:///kelv"_s, true},
+    };
+    // clang-format on
+    for (const auto& [text, server] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ServerSetting::looksLikeServer(text), server);
     }
 }
