@@ -33,7 +33,6 @@
 #include "screens/students/xyjbxx.h"
 #include "screens/reminders/xyqj.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -43,10 +42,6 @@
 #include <QTimer>
 #include <QStyle>
 #include <QToolBar>
-
-namespace {
-QIcon icon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
-} // namespace
 
 TmainForm::TmainForm(QWidget* parent)
     : QMainWindow(parent)
@@ -176,7 +171,7 @@ const QList<GroupItem>& groupItems()
 void TmainForm::buildActions()
 {
     for (const Entry& e : entries()) {
-        auto* a = new QAction(icon(e.icon), e.text, this);
+        auto* a = new QAction(Kit::standardIcon(e.icon), e.text, this);
         a->setObjectName(QString::fromLatin1(e.name));
         if (!e.toolText.isEmpty())
             a->setIconText(e.toolText);

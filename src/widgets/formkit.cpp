@@ -12,6 +12,8 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,7 +59,52 @@ protected:
         return true;
     }
 };
+
+// The icons made so far, for the style they came from. Freed with the
+// application: a picture must not outlive it.
+struct IconCache {
+    const QStyle* style = nullptr;
+    QHash<int, QIcon> standard;
+    QHash<QByteArray, QIcon> themed;
+};
+IconCache* icons = nullptr;
+
+IconCache& iconCache()
+{
+    if (!icons) {
+        icons = new IconCache;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    if (icons->style != QApplication::style()) {
+        icons->standard.clear();
+        icons->themed.clear();
+        icons->style = QApplication::style();
+    }
+    return *icons;
+}
 } // namespace
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    IconCache& c = iconCache();
+    const auto it = c.standard.constFind(which);
+    if (it != c.standard.cend())
+        return *it;
+    return c.standard.insert(which, c.style->standardIcon(which)).value();
+}
+
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    IconCache& c = iconCache();
+    const QByteArray key = QByteArray(name) + '/' + QByteArray::number(int(fallback));
+    const auto it = c.themed.constFind(key);
+    if (it != c.themed.cend())
+        return *it;
+    return c.themed.insert(key, QIcon::fromTheme(QString::fromLatin1(name), standardIcon(fallback))).value();
+}
 
 void showError(const std::exception& e)
 {
@@ -103,7 +150,7 @@ QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, 
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    return flatButton(parent, name, text, QApplication::style()->standardIcon(icon));
+    return flatButton(parent, name, text, standardIcon(icon));
 }
 
 void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit)
@@ -114,7 +161,7 @@ void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit)
 
 QToolButton* findButton(QWidget* parent, const char* name, const QString& hint)
 {
-    return toolButton(parent, name, hint, QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    return toolButton(parent, name, hint, standardIcon(QStyle::SP_FileDialogContentsView));
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)
