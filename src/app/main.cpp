@@ -248,6 +248,10 @@ void TmainForm::buildOutlookBar()
         list->setIconSize(QSize(32, 32));
         list->setGridSize(QSize(110, 64));
         list->setWrapping(false);
+        // A group's items are alike (one picture size, captions of one
+        // length): the first one's size stands for all, so the others'
+        // pictures are read when drawn, not when the window is made.
+        list->setUniformItemSizes(true);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #5a7fb0; color: white; }"));
         QList<void (TmainForm::*)()> handlers;
         for (const GroupItem& gi : groupItems()) {

@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -60,6 +61,56 @@ protected:
     }
 };
 
+// A standard picture read from the style when it is first drawn or measured:
+// most buttons sit on screens that are not open yet.
+class StandardIconEngine : public QIconEngine {
+public:
+    explicit StandardIconEngine(QStyle::StandardPixmap which)
+        : m_which(which)
+    {
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addFile(fileName, size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override { return new StandardIconEngine(*this); }
+
+private:
+    QIcon& icon()
+    {
+        if (!m_read) {
+            m_icon = QApplication::style()->standardIcon(m_which);
+            m_read = true;
+        }
+        return m_icon;
+    }
+
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+    bool m_read = false;
+};
+
 // The icons made so far, for the style they came from. Freed with the
 // application: a picture must not outlive it.
 struct IconCache {
@@ -93,7 +144,7 @@ QIcon standardIcon(QStyle::StandardPixmap which)
     const auto it = c.standard.constFind(which);
     if (it != c.standard.cend())
         return *it;
-    return c.standard.insert(which, c.style->standardIcon(which)).value();
+    return c.standard.insert(which, QIcon(new StandardIconEngine(which))).value();
 }
 
 QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)

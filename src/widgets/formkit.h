@@ -68,8 +68,8 @@ inline void onClick(QAbstractButton* button, QObject* context, std::function<voi
 }
 
 // The style's standard picture, made once for the run and shared by every
-// button, menu entry and label that shows it: each making reads and decodes
-// its image files again.
+// button, menu entry and label that shows it (each making reads and decodes
+// its image files again), and read only when it is first shown.
 QIcon standardIcon(QStyle::StandardPixmap which);
 // The desktop theme's picture of that name, or the standard one where the
 // theme has none; also made once.

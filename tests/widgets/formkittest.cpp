@@ -223,6 +223,19 @@ TEST(FormKit, AStandardPictureIsMadeOnceAndSharedByItsButtons)
     EXPECT_EQ(Kit::findButton(&d, "SpeedButton9", u"查找"_s)->icon().cacheKey(),
               Kit::standardIcon(QStyle::SP_FileDialogContentsView).cacheKey());
 
+    // A copy given a picture of its own for one mode (a tree's open folder
+    // while selected) keeps the standard one for the others, and the shared
+    // icon stays as it was.
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QIcon folder = Kit::standardIcon(QStyle::SP_DirClosedIcon);
+    folder.addPixmap(red, QIcon::Selected);
+    EXPECT_EQ(folder.pixmap(16, QIcon::Selected).toImage(), red.toImage());
+    const QImage closed = QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16).toImage();
+    EXPECT_EQ(folder.pixmap(16).toImage(), closed);
+    EXPECT_EQ(Kit::standardIcon(QStyle::SP_DirClosedIcon).pixmap(16, QIcon::Selected).toImage(),
+              QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16, QIcon::Selected).toImage());
+
     // A name the desktop theme does not have: the standard picture, also made once.
     const QIcon themed = Kit::themedIcon("kelv-no-such-picture", QStyle::SP_DialogSaveButton);
     EXPECT_EQ(Kit::themedIcon("kelv-no-such-picture", QStyle::SP_DialogSaveButton).cacheKey(), themed.cacheKey());
