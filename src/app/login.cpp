@@ -120,8 +120,9 @@ void TLoginForm::BitBtn1Click()
     userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
-    // The operator sees the main window first: the file check's first step
-    // derives a key, and the daily reminder reads the whole roster.
+    // The operator sees the main window first, then what a login tells: the
+    // file check's first step derives a key, and the daily reminder reads
+    // the whole roster.
     Startup::afterFirstPaint(mainForm, [] {
         checkTheFile();
         AutomaticBackup::tellLastFailure();
