@@ -149,7 +149,7 @@ int runFloorChild(int argc, char** argv, const QByteArray& mode)
     w.show();
     app.whenPainted(&w, [] {
         say("painted");
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
     });
     return app.exec();
 }
@@ -160,7 +160,7 @@ void quitWhenSettled()
     if (Startup::firstPaintPending())
         QTimer::singleShot(1, quitWhenSettled);
     else
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 int runProgramChild(int argc, char** argv, bool login)
@@ -181,7 +181,7 @@ int runProgramChild(int argc, char** argv, bool login)
     app.whenPainted(LoginForm, [&app, login] {
         say("login");
         if (!login) {
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
             return;
         }
         app.whenPainted(mainForm, [] {
