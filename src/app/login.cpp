@@ -5,6 +5,7 @@
 #include "app/forms.h"
 #include "app/logincheck.h"
 #include "app/main.h"
+#include "app/startup.h"
 #include "data/kelvradm.h"
 #include "rules/admin/operators.h"
 #include "rules/admin/settings.h"
@@ -122,9 +123,14 @@ void TLoginForm::BitBtn1Click()
     userinfoForm->readSchoolName();
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + OperatorName);
     mainForm->showMaximized();
-    checkTheFile();
-    AutomaticBackup::tellLastFailure();
-    mrtxForm->runAtLogin();
+    // The operator sees the main window first, then what a login tells: the
+    // file check's first step derives a key, and the daily reminder reads
+    // the whole roster.
+    Startup::afterFirstPaint(mainForm, [] {
+        checkTheFile();
+        AutomaticBackup::tellLastFailure();
+        mrtxForm->runAtLogin();
+    });
 }
 
 void TLoginForm::BitBtn2Click() { close(); }

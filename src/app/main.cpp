@@ -33,7 +33,6 @@
 #include "screens/students/xyjbxx.h"
 #include "screens/reminders/xyqj.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -43,10 +42,6 @@
 #include <QTimer>
 #include <QStyle>
 #include <QToolBar>
-
-namespace {
-QIcon icon(QStyle::StandardPixmap p) { return QApplication::style()->standardIcon(p); }
-} // namespace
 
 TmainForm::TmainForm(QWidget* parent)
     : QMainWindow(parent)
@@ -177,7 +172,7 @@ const QList<GroupItem>& groupItems()
 void TmainForm::buildActions()
 {
     for (const Entry& e : entries()) {
-        auto* a = new QAction(icon(e.icon), e.text, this);
+        auto* a = new QAction(Kit::standardIcon(e.icon), e.text, this);
         a->setObjectName(QString::fromLatin1(e.name));
         if (!e.toolText.isEmpty())
             a->setIconText(e.toolText);
@@ -254,6 +249,10 @@ void TmainForm::buildOutlookBar()
         list->setIconSize(QSize(32, 32));
         list->setGridSize(QSize(110, 64));
         list->setWrapping(false);
+        // A group's items are alike (one picture size, captions of one
+        // length): the first one's size stands for all, so the others'
+        // pictures are read when drawn, not when the window is made.
+        list->setUniformItemSizes(true);
         list->setStyleSheet(QStringLiteral("QListWidget { background: #5a7fb0; color: white; }"));
         QList<void (TmainForm::*)()> handlers;
         for (const GroupItem& gi : groupItems()) {

@@ -16,8 +16,12 @@
 #include "screens/reports/mypreview.h"
 
 #include <QApplication>
-#include <QTimer>
+#include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
 
 namespace Startup {
 
@@ -39,6 +43,69 @@ void openServer(const InstallSettings& s)
         throw;
     }
 }
+
+int waiting = 0; // afterFirstPaint calls not run yet
+
+// The window's first paint, then the rest of that turn of the event loop
+// (which hands the frame on), then the call.
+class AfterFirstPaint : public QObject {
+public:
+    // When no paint comes (a platform that does not draw the window).
+    static constexpr int kLatestMs = 1000;
+
+    AfterFirstPaint(QWidget* window, std::function<void()> fn)
+        : QObject(window),
+          m_window(window),
+          m_fn(std::move(fn))
+    {
+        ++waiting;
+        window->installEventFilter(this);
+        QTimer::singleShot(kLatestMs, this, &AfterFirstPaint::run);
+    }
+    ~AfterFirstPaint() override
+    {
+        if (m_fn)
+            --waiting;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        if (event->type() == QEvent::Paint) {
+            m_window->removeEventFilter(this);
+            QMetaObject::invokeMethod(this, &AfterFirstPaint::run, Qt::QueuedConnection);
+        } else if (event->type() == QEvent::Hide) {
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (!m_fn)
+            return;
+        const std::function<void()> fn = finish();
+        if (m_window->isVisible())
+            Kit::guarded(fn);
+        // Nothing of this object is touched after fn, which may run a
+        // dialog's event loop.
+    }
+
+    std::function<void()> finish()
+    {
+        if (m_fn)
+            --waiting;
+        m_window->removeEventFilter(this);
+        deleteLater();
+        return std::exchange(m_fn, {});
+    }
+
+    QWidget* m_window;
+    std::function<void()> m_fn;
+};
 
 void openDatabase(const InstallSettings& s)
 {
@@ -105,13 +172,14 @@ bool start(const InstallSettings& settings)
 
     LoginForm->show();
     LoginForm->Edit1->setFocus();
-    // Once the window is painted; by then the operator may be logged in already.
-    QTimer::singleShot(0, LoginForm, [] {
-        if (LoginForm->isVisible())
-            Kit::guarded([] { LoginForm->showPasswordHint(); });
-    });
+    // The hash check takes a moment; by then the operator may be logged in.
+    afterFirstPaint(LoginForm, [] { LoginForm->showPasswordHint(); });
     return true;
 }
+
+void afterFirstPaint(QWidget* window, std::function<void()> fn) { new AfterFirstPaint(window, std::move(fn)); }
+
+bool firstPaintPending() { return waiting > 0; }
 
 void shutdown()
 {

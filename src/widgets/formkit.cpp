@@ -12,6 +12,9 @@
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHash>
+#include <QIcon>
+#include <QIconEngine>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,7 +60,102 @@ protected:
         return true;
     }
 };
+
+// A standard picture read from the style when it is first drawn or measured:
+// most buttons sit on screens that are not open yet.
+class StandardIconEngine : public QIconEngine {
+public:
+    explicit StandardIconEngine(QStyle::StandardPixmap which)
+        : m_which(which)
+    {
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    void addPixmap(const QPixmap& pixmap, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addPixmap(pixmap, mode, state);
+    }
+    void addFile(const QString& fileName, const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().addFile(fileName, size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override { return new StandardIconEngine(*this); }
+
+private:
+    QIcon& icon()
+    {
+        if (!m_read) {
+            m_icon = QApplication::style()->standardIcon(m_which);
+            m_read = true;
+        }
+        return m_icon;
+    }
+
+    QStyle::StandardPixmap m_which;
+    QIcon m_icon;
+    bool m_read = false;
+};
+
+// The icons made so far, for the style they came from. Freed with the
+// application: a picture must not outlive it.
+struct IconCache {
+    const QStyle* style = nullptr;
+    QHash<int, QIcon> standard;
+    QHash<QByteArray, QIcon> themed;
+};
+IconCache* icons = nullptr;
+
+IconCache& iconCache()
+{
+    if (!icons) {
+        icons = new IconCache;
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    if (icons->style != QApplication::style()) {
+        icons->standard.clear();
+        icons->themed.clear();
+        icons->style = QApplication::style();
+    }
+    return *icons;
+}
 } // namespace
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    IconCache& c = iconCache();
+    const auto it = c.standard.constFind(which);
+    if (it != c.standard.cend())
+        return *it;
+    return c.standard.insert(which, QIcon(new StandardIconEngine(which))).value();
+}
+
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback)
+{
+    IconCache& c = iconCache();
+    const QByteArray key = QByteArray(name) + '/' + QByteArray::number(int(fallback));
+    const auto it = c.themed.constFind(key);
+    if (it != c.themed.cend())
+        return *it;
+    return c.themed.insert(key, QIcon::fromTheme(QString::fromLatin1(name), standardIcon(fallback))).value();
+}
 
 void showError(const std::exception& e)
 {
@@ -103,7 +201,7 @@ QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, 
 
 QToolButton* flatButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    return flatButton(parent, name, text, QApplication::style()->standardIcon(icon));
+    return flatButton(parent, name, text, standardIcon(icon));
 }
 
 void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit)
@@ -114,7 +212,7 @@ void saveExitButtons(QWidget* parent, QPushButton*& save, QPushButton*& exit)
 
 QToolButton* findButton(QWidget* parent, const char* name, const QString& hint)
 {
-    return toolButton(parent, name, hint, QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    return toolButton(parent, name, hint, standardIcon(QStyle::SP_FileDialogContentsView));
 }
 
 QLineEdit* lineEdit(QWidget* parent, const char* name, int maxLength)

@@ -67,6 +67,14 @@ inline void onClick(QAbstractButton* button, QObject* context, std::function<voi
     on(button, &QAbstractButton::clicked, context, std::move(fn));
 }
 
+// The style's standard picture, made once for the run and shared by every
+// button, menu entry and label that shows it (each making reads and decodes
+// its image files again), and read only when it is first shown.
+QIcon standardIcon(QStyle::StandardPixmap which);
+// The desktop theme's picture of that name, or the standard one where the
+// theme has none; also made once.
+QIcon themedIcon(const char* name, QStyle::StandardPixmap fallback);
+
 // A push button that Enter in a box does not press (autoDefault off); Enter
 // or Space on the button itself, once it has the focus, presses it.
 QPushButton* button(QWidget* parent, const char* name, const QString& text);

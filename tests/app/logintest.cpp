@@ -8,6 +8,8 @@
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
 #include "data/passwords.h"
+#include "core/clock.h"
+#include "screens/reminders/mrtx.h"
 #include "rules/admin/operators.h"
 #include "screens/admin/databackup.h"
 #include "support/system.h"
@@ -15,6 +17,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,7 +53,7 @@ TEST_F(Login, WindowListsOperatorsAndShowsTheHint)
 TEST_F(Login, TheHintShowsWhileTheInitialPasswordIsInUse)
 {
     EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
-    QCoreApplication::processEvents();
+    SystemFixture::waitForFirstPaint();
     EXPECT_TRUE(LoginForm->Label3->isVisibleTo(LoginForm));
 
     Operators::setPassword(u"超级用户"_s, u"新密码"_s);
@@ -71,12 +74,66 @@ TEST(LoginHint, FollowsTheInstalledInitialPassword)
     SystemFixture sys;
     sys.settings.initialPassword = u"9981"_s;
     ASSERT_TRUE(sys.start());
-    QCoreApplication::processEvents();
+    SystemFixture::waitForFirstPaint();
     EXPECT_TRUE(LoginForm->Label3->isVisibleTo(LoginForm));
     EXPECT_EQ(LoginForm->Label3->text(), u"系统超级用户初始密码为\"9981\"，请更改此密码。"_s);
     Operators::setPassword(u"超级用户"_s, u"0472"_s);
     LoginForm->showPasswordHint();
     EXPECT_FALSE(LoginForm->Label3->isVisibleTo(LoginForm));
+}
+
+namespace {
+// What the operator sees, in order: each window's first paint and the moment
+// the password hint comes up.
+class SeenInOrder : public QObject {
+public:
+    QStringList seen;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            for (QWidget* w : {static_cast<QWidget*>(LoginForm), static_cast<QWidget*>(mainForm)})
+                if (w && o == w && !seen.contains(w->objectName() + u" painted"_s))
+                    seen << w->objectName() + u" painted"_s;
+        if (e->type() == QEvent::Show && LoginForm && o == LoginForm->Label3)
+            seen << u"hint"_s;
+        return false;
+    }
+};
+} // namespace
+
+// The password hint's hash check and the daily reminder each take a moment:
+// their window is on the screen first, then they run, with the same lists.
+TEST(AfterTheFirstPaint, TheHintAndTheDailyReminderWaitForTheirWindow)
+{
+    Clock::setFixed(QDateTime(QDate(2025, 6, 10), QTime(8, 0)));
+    const auto release = qScopeGuard([] { Clock::setFixed({}); });
+    SeenInOrder order;
+    qApp->installEventFilter(&order);
+    SystemFixture sys;
+    ASSERT_TRUE(sys.start());
+    EXPECT_EQ(order.seen, QStringList{}) << "the hint was checked before the window was painted";
+    SystemFixture::waitForFirstPaint();
+    EXPECT_EQ(order.seen, (QStringList{u"LoginForm painted"_s, u"hint"_s}));
+
+    sys.db().exec(
+        u"insert into [学员基本信息] ([学员编号],[学员姓名],[移动电话],[固定电话],[入学时间],[学员生日],[学员状态]) "
+        "values ('0001','某','139','010','2020-09-01','2000-06-11','正常')"_s);
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        EXPECT_EQ(d, mrtxForm);
+        order.seen << u"reminder of %1"_s.arg(mrtxForm->DBGrid1->model()->rowCount());
+        return int(QDialog::Accepted);
+    });
+    LoginForm->Edit1->setText(u"0472"_s);
+    LoginForm->BitBtn1->click();
+    EXPECT_TRUE(mainForm->isVisible());
+    EXPECT_EQ(modal.shown(), 0);
+    EXPECT_FALSE(kelvraDMForm->ADODS_srtx.isOpen()) << "the lists were filled before the main window was painted";
+    SystemFixture::waitForFirstPaint();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(order.seen, (QStringList{u"LoginForm painted"_s, u"hint"_s, u"mainForm painted"_s, u"reminder of 1"_s}));
+    qApp->removeEventFilter(&order);
 }
 
 TEST_F(Login, WrongPasswordAndTrailingBlankAreRefused)

@@ -5,6 +5,15 @@
 #include "app/permission.h"
 #include "app/relogin.h"
 #include "data/kelvradm.h"
+#include "screens/attendance/xypldj.h"
+#include "screens/courses/kcsz.h"
+#include "screens/fees/xyjf.h"
+#include "screens/fees/xypljf.h"
+#include "screens/prospects/yxxy.h"
+#include "screens/reports/xykctj.h"
+#include "screens/reports/xyqktj.h"
+#include "screens/reports/xysktj.h"
+#include "screens/students/xyjbxx.h"
 #include "widgets/desktop.h"
 #include "support/system.h"
 
@@ -41,6 +50,35 @@ protected:
         ASSERT_EQ(LoginForm->OperatorName, name);
     }
 };
+
+// Each standard picture is made once: the main window's entries and the
+// screens' buttons that show the same one hold the same icon.
+TEST_F(MainWindow, EveryButtonOfAStandardPictureHoldsTheOneIcon)
+{
+    const struct {
+        const char* picture;
+        QList<QIcon> icons;
+    } groups[] = {
+        {"save",
+         {mainForm->N10->icon(), xyjfForm->SpeedButton1->icon(), xyjbxxForm->SpeedButton4->icon(),
+          xypljfForm->SpeedButton1->icon()}},
+        {"trash",
+         {mainForm->N23->icon(), kcszForm->SpeedButton3->icon(), yxxyForm->SpeedButton3->icon(),
+          xyjbxxForm->SpeedButton3->icon()}},
+        {"close",
+         {mainForm->N8->icon(), xyjfForm->SpeedButton5->icon(), xypldjForm->SpeedButton2->icon(),
+          kcszForm->SpeedButton4->icon(), xyjbxxForm->SpeedButton7->icon()}},
+        {"apply", {mainForm->N19->icon(), xykctjForm->SpeedButton4->icon(), xypldjForm->SpeedButton1->icon()}},
+        {"statistics' exit",
+         {xykctjForm->SpeedButton3->icon(), xyqktjForm->SpeedButton2->icon(), xysktjForm->SpeedButton2->icon()}},
+    };
+    for (const auto& g : groups) {
+        SCOPED_TRACE(g.picture);
+        ASSERT_FALSE(g.icons.first().isNull());
+        for (const QIcon& icon : g.icons)
+            EXPECT_EQ(icon.cacheKey(), g.icons.first().cacheKey());
+    }
+}
 
 TEST_F(MainWindow, MenuToolbarAndOutlookBarHoldEveryEntry)
 {

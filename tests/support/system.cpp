@@ -10,6 +10,7 @@
 #include "widgets/moneyedit.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -50,6 +51,14 @@ void SystemFixture::login(const QString& name, const QString& password)
     LoginForm->ComboBox1Select();
     LoginForm->Edit1->setText(password);
     LoginForm->BitBtn1->click();
+    waitForFirstPaint();
+}
+
+void SystemFixture::waitForFirstPaint()
+{
+    for (QDeadlineTimer limit(10000); Startup::firstPaintPending() && !limit.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(Startup::firstPaintPending()) << "the work after the window's first paint did not run";
 }
 
 void SystemFixture::addOperator(const QString& name, const QString& password, const QMap<QString, bool>& rights)

@@ -23,8 +23,13 @@ public:
     // Settings for a start; start() uses them.
     InstallSettings settings;
     bool start();
-    // Picks the operator in the login list, types the password, presses 用户登陆.
+    // Picks the operator in the login list, types the password, presses 用户登陆,
+    // and waits for what a login runs once the main window is on screen (the
+    // daily reminder).
     void login(const QString& name = QStringLiteral("超级用户"), const QString& password = QStringLiteral("0472"));
+    // Processes events until the work started after a window's first paint
+    // has run (the login window's password hint, the daily reminder).
+    static void waitForFirstPaint();
     Database& db();
     // An operator with the given rights (function name -> granted); other
     // functions get no row at all.

@@ -204,6 +204,46 @@ TEST(FormKit, FlatAndRadioButtonsAreNamedWithTheirText)
     EXPECT_EQ(radio->text(), u"柱状图"_s);
 }
 
+// A standard picture is made once for the run: every button that shows it
+// holds the one icon, which is the style's picture.
+TEST(FormKit, AStandardPictureIsMadeOnceAndSharedByItsButtons)
+{
+    QDialog d;
+    for (QStyle::StandardPixmap which :
+         {QStyle::SP_DialogSaveButton, QStyle::SP_TrashIcon, QStyle::SP_FileDialogContentsView}) {
+        SCOPED_TRACE(int(which));
+        const QIcon icon = Kit::standardIcon(which);
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_EQ(Kit::standardIcon(which).cacheKey(), icon.cacheKey());
+        EXPECT_EQ(Kit::flatButton(&d, "SpeedButton1", u"保存"_s, which)->icon().cacheKey(), icon.cacheKey());
+        EXPECT_EQ(icon.pixmap(16).toImage(), QApplication::style()->standardIcon(which).pixmap(16).toImage());
+    }
+    EXPECT_NE(Kit::standardIcon(QStyle::SP_DialogSaveButton).pixmap(16).toImage(),
+              Kit::standardIcon(QStyle::SP_TrashIcon).pixmap(16).toImage());
+    EXPECT_EQ(Kit::findButton(&d, "SpeedButton9", u"查找"_s)->icon().cacheKey(),
+              Kit::standardIcon(QStyle::SP_FileDialogContentsView).cacheKey());
+
+    // A copy given a picture of its own for one mode (a tree's open folder
+    // while selected) keeps the standard one for the others, and the shared
+    // icon stays as it was.
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    QIcon folder = Kit::standardIcon(QStyle::SP_DirClosedIcon);
+    folder.addPixmap(red, QIcon::Selected);
+    EXPECT_EQ(folder.pixmap(16, QIcon::Selected).toImage(), red.toImage());
+    const QImage closed = QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16).toImage();
+    EXPECT_EQ(folder.pixmap(16).toImage(), closed);
+    EXPECT_EQ(Kit::standardIcon(QStyle::SP_DirClosedIcon).pixmap(16, QIcon::Selected).toImage(),
+              QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon).pixmap(16, QIcon::Selected).toImage());
+
+    // A name the desktop theme does not have: the standard picture, also made once.
+    const QIcon themed = Kit::themedIcon("kelv-no-such-picture", QStyle::SP_DialogSaveButton);
+    EXPECT_EQ(Kit::themedIcon("kelv-no-such-picture", QStyle::SP_DialogSaveButton).cacheKey(), themed.cacheKey());
+    EXPECT_EQ(themed.pixmap(16).toImage(), Kit::standardIcon(QStyle::SP_DialogSaveButton).pixmap(16).toImage());
+    EXPECT_NE(Kit::themedIcon("kelv-no-such-picture", QStyle::SP_TrashIcon).pixmap(16).toImage(),
+              themed.pixmap(16).toImage());
+}
+
 TEST(FormKit, CaptionGridFlowsPairsAndMovesAPairThatDoesNotFitToTheNextLine)
 {
     QWidget w;

@@ -4,7 +4,6 @@
 #include "widgets/dbgrid.h"
 #include "widgets/formkit.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QMenu>
 #include <QStyle>
@@ -30,8 +29,8 @@ QStringList activeNames()
 void fill(QTreeWidget* tree)
 {
     // Picture 0 for a node, picture 1 while it is selected.
-    QIcon icon = QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
-    icon.addPixmap(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
+    QIcon icon = Kit::standardIcon(QStyle::SP_DirClosedIcon);
+    icon.addPixmap(Kit::standardIcon(QStyle::SP_DirOpenIcon).pixmap(16), QIcon::Selected);
     tree->clear();
     auto* root = new QTreeWidgetItem(tree, {rootText()});
     root->setIcon(0, icon);

@@ -14,7 +14,6 @@
 #include "widgets/messages.h"
 #include "widgets/modal.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -27,8 +26,7 @@ constexpr int kArrearsWidths[] = {70, 70, 90, 90, 70, 70, 70, 70};
 // The toolbar's flat 80 x 60 buttons, picture above caption.
 QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon)
 {
-    QToolButton* b = Kit::toolButton(parent, name, text, QApplication::style()->standardIcon(icon),
-                                     Qt::ToolButtonTextUnderIcon);
+    QToolButton* b = Kit::toolButton(parent, name, text, Kit::standardIcon(icon), Qt::ToolButtonTextUnderIcon);
     b->setIconSize(QSize(32, 32));
     b->setFixedSize(80, 60);
     return b;

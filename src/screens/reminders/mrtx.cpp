@@ -38,7 +38,7 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     strip->setStyleSheet(u"QFrame#Panel2 { background: #c0c0c0; }"_s);
     Image1 = new QLabel(strip);
     Image1->setObjectName(u"Image1"_s);
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
+    Image1->setPixmap(Kit::standardIcon(QStyle::SP_MessageBoxInformation).pixmap(48, 48));
     auto* s = new QVBoxLayout(strip);
     s->addWidget(Image1, 0, Qt::AlignHCenter | Qt::AlignTop);
     s->addStretch();

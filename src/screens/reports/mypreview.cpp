@@ -89,7 +89,6 @@ TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidg
                    & ~Qt::WindowContextHelpButtonHint);
     setSizeGripEnabled(true);
 
-    QStyle* st = style();
     ToolBar1 = new QToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
@@ -111,23 +110,22 @@ TVeskPreview::TVeskPreview(Report& report, const ReportDocument& document, QWidg
     ToolBar1->addWidget(TrackBar1);
     ToolBar1->addSeparator();
     ToolButton5 = toolButton(ToolBar1, "ToolButton5", QStringLiteral("第一页"),
-                             st->standardIcon(QStyle::SP_MediaSkipBackward));
+                             Kit::standardIcon(QStyle::SP_MediaSkipBackward));
     ToolButton6 = toolButton(ToolBar1, "ToolButton6", QStringLiteral("前一页"),
-                             st->standardIcon(QStyle::SP_MediaSeekBackward));
+                             Kit::standardIcon(QStyle::SP_MediaSeekBackward));
     ToolButton7 = toolButton(ToolBar1, "ToolButton7", QStringLiteral("后一页"),
-                             st->standardIcon(QStyle::SP_MediaSeekForward));
+                             Kit::standardIcon(QStyle::SP_MediaSeekForward));
     ToolButton8 = toolButton(ToolBar1, "ToolButton8", QStringLiteral("最后一页"),
-                             st->standardIcon(QStyle::SP_MediaSkipForward));
+                             Kit::standardIcon(QStyle::SP_MediaSkipForward));
     ToolBar1->addSeparator();
     ToolButton10 = toolButton(ToolBar1, "ToolButton10", QStringLiteral("打印机和页面设置"),
-                              st->standardIcon(QStyle::SP_FileDialogDetailedView));
+                              Kit::standardIcon(QStyle::SP_FileDialogDetailedView));
     ToolButton11 = toolButton(ToolBar1, "ToolButton11", QStringLiteral("打印"),
-                              QIcon::fromTheme(QStringLiteral("document-print"),
-                                               st->standardIcon(QStyle::SP_DialogApplyButton)));
+                              Kit::themedIcon("document-print", QStyle::SP_DialogApplyButton));
     ToolButton12 = toolButton(ToolBar1, "ToolButton12", QStringLiteral("保存为PDF"),
-                              st->standardIcon(QStyle::SP_DialogSaveButton));
+                              Kit::standardIcon(QStyle::SP_DialogSaveButton));
     ToolBar1->addSeparator();
-    BitBtn1 = toolButton(ToolBar1, "BitBtn1", QStringLiteral("关闭"), st->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn1 = toolButton(ToolBar1, "BitBtn1", QStringLiteral("关闭"), Kit::standardIcon(QStyle::SP_DialogCloseButton));
 
     QRPreview1 = new ReportPreview(this);
     QRPreview1->setObjectName(QStringLiteral("QRPreview1"));

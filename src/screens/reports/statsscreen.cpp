@@ -23,17 +23,10 @@
 
 namespace StatsScreen {
 
-namespace {
-QIcon themed(const char* name, QStyle::StandardPixmap fallback)
-{
-    return QIcon::fromTheme(QString::fromLatin1(name), QApplication::style()->standardIcon(fallback));
-}
-} // namespace
-
-QIcon printIcon() { return themed("document-print", QStyle::SP_FileDialogDetailedView); }
-QIcon exportIcon() { return themed("document-save-as", QStyle::SP_DialogSaveButton); }
-QIcon exitIcon() { return themed("application-exit", QStyle::SP_DialogCloseButton); }
-QIcon pictureIcon() { return themed("image-x-generic", QStyle::SP_FileIcon); }
+QIcon printIcon() { return Kit::themedIcon("document-print", QStyle::SP_FileDialogDetailedView); }
+QIcon exportIcon() { return Kit::themedIcon("document-save-as", QStyle::SP_DialogSaveButton); }
+QIcon exitIcon() { return Kit::themedIcon("application-exit", QStyle::SP_DialogCloseButton); }
+QIcon pictureIcon() { return Kit::themedIcon("image-x-generic", QStyle::SP_FileIcon); }
 
 QWidget* addTab(QTabWidget* pages, const QString& title, const QList<QWidget*>& row, QWidget* body)
 {

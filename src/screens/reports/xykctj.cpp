@@ -32,12 +32,11 @@ TxykctjForm::TxykctjForm(QWidget* parent)
     setWindowTitle(QStringLiteral("学员课程统计"));
     setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint) & ~Qt::WindowContextHelpButtonHint);
 
-    QStyle* st = style();
     SpeedButton2 = Kit::flatButton(this, "SpeedButton2", QStringLiteral("打印"), StatsScreen::printIcon());
     SpeedButton1 = Kit::flatButton(this, "SpeedButton1", QStringLiteral("课程设置"),
-                                   st->standardIcon(QStyle::SP_FileDialogNewFolder));
+                                   Kit::standardIcon(QStyle::SP_FileDialogNewFolder));
     SpeedButton4 = Kit::flatButton(this, "SpeedButton4", QStringLiteral("上课登记"),
-                                   st->standardIcon(QStyle::SP_DialogApplyButton));
+                                   Kit::standardIcon(QStyle::SP_DialogApplyButton));
     SpeedButton6 = Kit::flatButton(this, "SpeedButton6", QStringLiteral("导出"), StatsScreen::exportIcon());
     SpeedButton3 = Kit::flatButton(this, "SpeedButton3", QStringLiteral("退出"), StatsScreen::exitIcon());
     BusyIndicator = StatsScreen::busyIndicator(this);

@@ -49,7 +49,7 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
                    | Qt::WindowCloseButtonHint);
 
     auto tool = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        QToolButton* b = Kit::toolButton(this, name, text, style()->standardIcon(icon), Qt::ToolButtonTextUnderIcon);
+        QToolButton* b = Kit::toolButton(this, name, text, Kit::standardIcon(icon), Qt::ToolButtonTextUnderIcon);
         b->setIconSize(QSize(24, 24));
         b->setMinimumWidth(64);
         return b;
