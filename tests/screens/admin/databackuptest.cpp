@@ -106,7 +106,11 @@ TEST_F(BackupRestore, BackupGoesToTheDefaultFolderAndOverwrites)
     Database copy;
     copy.open(file, sys.settings.key);
     EXPECT_EQ(harness::tableDigests(copy), harness::tableDigests(sys.db()));
+    // The first backup is kept until the check of every page of the second has passed.
+    kelvraDMForm->fileCheck.wait();
+    QCoreApplication::processEvents();
     EXPECT_EQ(QDir(backups()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+    EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经备份数据成功！"_s);
 }
 
 TEST_F(BackupRestore, AMissingFolderIsNamedAndNothingIsReportedAsDone)
