@@ -162,25 +162,15 @@ void copyHeldStill(Database& live, const QString& to)
     // The read lock is taken by the first read, not by BEGIN.
     live.scalar(QStringLiteral("select count(*) from sqlite_master"));
 
-    QFile from(live.path());
-    QFile out(to);
-    if (!from.open(QIODevice::ReadOnly))
-        throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = from.read(buffer.data(), kChunk);
-        if (n < 0)
-            throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n)
-            throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
-    }
-    if (!out.flush())
-        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
+    // Copied by the kernel (std::filesystem::copy_file), not through a
+    // buffer of ours: the bytes never come up into the program.
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(live.path()), fsPath(to), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw Refused(QStringLiteral("备份没有完成：无法把数据库文件 %1 复制为 %2：%3")
+                          .arg(live.path(), to, QString::fromLocal8Bit(ec.message().c_str())));
+    // The copy is the owner's only, whatever the live file's mode.
+    DataFolder::restrict(to);
 }
 
 } // namespace

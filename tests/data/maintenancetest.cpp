@@ -170,15 +170,17 @@ TEST_F(Maintenance, ABackupCheckedInTheBackgroundKeepsThePreviousOneUntilItPasse
                               [&](const QString& verdict) { reports << verdict; });
         ::Maintenance::setStepHook({});
         // Until the check is done the backup before it is kept.
-        if (c.previous)
+        if (c.previous) {
             EXPECT_EQ(readFile(::Maintenance::previousBackup(target)), before);
+        }
         dm.fileCheck.wait();
         QCoreApplication::processEvents();
         EXPECT_EQ(reports.size(), c.damaged ? 1 : 0) << reports.join(u"; "_s).toStdString();
         EXPECT_EQ(QDir(backups).entryList(QDir::Files),
                   c.damaged && !c.previous ? QStringList{} : QStringList{u"kelv.qxb"_s});
-        if (c.damaged && c.previous)
+        if (c.damaged && c.previous) {
             EXPECT_EQ(readFile(target), before);
+        }
         if (!c.damaged) {
             Database copy;
             copy.open(target, kKey);
