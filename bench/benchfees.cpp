@@ -1,6 +1,7 @@
 // The fee screens on the demo school (bench/benchschool.h): the arrears
 // rebuild for today, this month and all time, a whole query of the payment
-// records screen (its list, the rebuild, the arrears list), the batch
+// records screen (its list, paged and whole, the rebuild, the arrears list),
+// the batch
 // payment of 500 students in two courses and the batch check-in list of a
 // course of about 500 students. The program works on a copy of the kept
 // school; the floors (barefloor.h) run the same statements bare on a second
@@ -71,26 +72,42 @@ std::vector<QByteArray> periodValues(int which)
     return {p.from.toString(f).toUtf8(), p.to.toString(f).toUtf8()};
 }
 
-// The rebuild's two statements in one transaction.
-void arrearsFloor(const std::vector<QByteArray>& period)
+// The rebuild's two statements in one transaction; a long period summed
+// along the number index, as the rule does.
+void arrearsFloor(const std::vector<QByteArray>& period, bool longPeriod)
 {
+    static const char* const inserts[] = {
+        "insert into [学员欠费记录] ([学员编号],[学员姓名],[移动电话],[固定电话],[应付金额],[实付金额],[优惠金额],"
+        "[欠款金额]) select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],"
+        "coalesce(p.yf,0),coalesce(p.ss,0),coalesce(p.yh,0),coalesce(p.qf,0) "
+        "from [学员基本信息] s left join (select [学员编号] as bh,sum([应付金额]) as yf,sum([实收金额]) as ss,"
+        "sum([优惠金额]) as yh,sum([欠费金额]) as qf from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
+        "group by [学员编号]) p on p.bh=s.[学员编号] order by s.[学员编号]",
+        "insert into [学员欠费记录] ([学员编号],[学员姓名],[移动电话],[固定电话],[应付金额],[实付金额],[优惠金额],"
+        "[欠款金额]) select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],"
+        "coalesce(p.yf,0),coalesce(p.ss,0),coalesce(p.yh,0),coalesce(p.qf,0) "
+        "from [学员基本信息] s left join (select [学员编号] as bh,sum([应付金额]) as yf,sum([实收金额]) as ss,"
+        "sum([优惠金额]) as yh,sum([欠费金额]) as qf from [学员交费记录] where +[交费日期]>=?1 and +[交费日期]<=?2 "
+        "group by [学员编号]) p on p.bh=s.[学员编号] order by s.[学员编号]",
+    };
     bare->run("BEGIN IMMEDIATE");
     bare->run("delete from [学员欠费记录]");
-    bare->run("insert into [学员欠费记录] ([学员编号],[学员姓名],[移动电话],[固定电话],[应付金额],[实付金额],[优惠金额],"
-              "[欠款金额]) select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],"
-              "coalesce(p.yf,0),coalesce(p.ss,0),coalesce(p.yh,0),coalesce(p.qf,0) "
-              "from [学员基本信息] s left join (select [学员编号] as bh,sum([应付金额]) as yf,sum([实收金额]) as ss,"
-              "sum([优惠金额]) as yh,sum([欠费金额]) as qf from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
-              "group by [学员编号]) p on p.bh=s.[学员编号] order by s.[学员编号]",
-              period);
+    bare->run(inserts[longPeriod], period);
     bare->run("COMMIT");
+}
+
+bool isLong(int which)
+{
+    const Arrears::Period p = period(which);
+    return p.from.daysTo(p.to) > Arrears::kShortPeriodDays;
 }
 
 void BM_ArrearsRebuildFloor(benchmark::State& state)
 {
     const auto p = periodValues(int(state.range(0)));
+    const bool longPeriod = isLong(int(state.range(0)));
     for (auto _ : state)
-        arrearsFloor(p);
+        arrearsFloor(p, longPeriod);
 }
 
 // The records of the period (of numbers containing the text), the rebuild
@@ -99,6 +116,7 @@ void BM_PaymentRecordsQueryFloor(benchmark::State& state)
 {
     const auto p = periodValues(int(state.range(0)));
     const bool typed = state.range(1) != 0;
+    const bool longPeriod = isLong(int(state.range(0)));
     int records = 0, owing = 0;
     for (auto _ : state) {
         records = typed ? bare->rows("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
@@ -107,7 +125,7 @@ void BM_PaymentRecordsQueryFloor(benchmark::State& state)
                         : bare->rows("select * from [学员交费记录] where [交费日期]>=?1 and [交费日期]<=?2 "
                                      "order by [交费日期] DESC",
                                      p);
-        arrearsFloor(p);
+        arrearsFloor(p, longPeriod);
         owing = typed ? bare->rows("select * from [学员欠费记录] where [欠款金额]<>0 and [学员编号] like '%01%' "
                                    "order by [学员编号]")
                       : bare->rows("select * from [学员欠费记录] where [欠款金额]<>0 order by [学员编号]");
@@ -125,6 +143,10 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     const QString typed = state.range(1) ? QStringLiteral("01") : QString();
     Dataset& records = s.dm.ADOQ_xyjfjl;
     Dataset& arrears = s.dm.ADODS_xyqfjl;
+    // Arg paged 1: the records a page at a time, as the program reads them;
+    // 0: whole, as it did.
+    records.close();
+    records.setPageSize(state.range(2) ? TkelvraDMForm::kListPageRows : 0);
     records.setFilterInEngine(true);
     arrears.setFilterInEngine(true);
     for (auto _ : state) {
@@ -140,8 +162,11 @@ void BM_PaymentRecordsQuery(benchmark::State& state)
     }
     state.counters["records"] = benchmark::Counter(double(records.recordCount()));
     state.counters["owing"] = benchmark::Counter(double(arrears.recordCount()));
+    state.counters["records_held"] = benchmark::Counter(double(records.heldRows()));
+    state.counters["peak_MB"] = BenchSchool::memoryMb("VmHWM:");
     records.close();
     arrears.close();
+    records.setPageSize(TkelvraDMForm::kListPageRows);
 }
 
 // Batch payment of 500 students in two courses; each run is rolled back so
@@ -211,8 +236,9 @@ void BM_BatchCheckinList(benchmark::State& state)
 void registerAll(RatioReporter& report)
 {
     using Fn = void (*)(benchmark::State&);
-    const auto add = [&](const std::string& step, Fn app, Fn floor, std::vector<int64_t> args) {
-        report.addStep(step, floor ? std::string() : std::string("-"), "");
+    const auto add = [&](const std::string& step, Fn app, Fn floor, std::vector<int64_t> args,
+                         const std::string& aim = {}) {
+        report.addStep(step, floor ? std::string() : std::string("-"), aim);
         auto* a = benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond);
         if (!args.empty())
             a->Args(args);
@@ -226,11 +252,18 @@ void registerAll(RatioReporter& report)
     add("batch-checkin-list", BM_BatchCheckinList, nullptr, {});
     static const char* const periods[] = {"today", "month", "all"};
     for (int p = 0; p < 3; ++p)
-        add(std::string("arrears-") + periods[p], BM_ArrearsRebuild, BM_ArrearsRebuildFloor, {p});
+        add(std::string("arrears-") + periods[p], BM_ArrearsRebuild, BM_ArrearsRebuildFloor, {p},
+            p == 2 ? (BenchSchool::studentCount() > 20000 ? "<500ms" : "<100ms") : "");
     for (int p = 0; p < 3; ++p)
-        for (int typed = 0; typed < 2; ++typed)
-            add(std::string("records-") + periods[p] + (typed ? "-number" : ""), BM_PaymentRecordsQuery,
-                BM_PaymentRecordsQueryFloor, {p, typed});
+        for (int typed = 0; typed < 2; ++typed) {
+            const std::string step = std::string("records-") + periods[p] + (typed ? "-number" : "");
+            add(step, BM_PaymentRecordsQuery, BM_PaymentRecordsQueryFloor, {p, typed, 1}, p == 2 ? "<100ms" : "");
+            // The same query with its records read whole, beside the same floor.
+            report.addStep(step + "-whole", step, "");
+            benchmark::RegisterBenchmark((step + "-whole/app").c_str(), BM_PaymentRecordsQuery)
+                ->Args({p, typed, 0})
+                ->Unit(benchmark::kMillisecond);
+        }
 }
 
 } // namespace

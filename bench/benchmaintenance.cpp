@@ -1,8 +1,12 @@
 // Backup, restore and compaction of the large demo school (see benchschool.h).
 // Each run works on a fresh copy of the kept file; copying is not timed.
 // The backup's floor is the file's bytes copied and put in place as a
-// backup puts them (cp, then sync and rename); the table at the end lists
-// both.
+// backup puts them (cp, then sync and rename). The backup is timed as the
+// desk waits for it (the check of every page in the background) and with
+// that check at once. The floors of restore and compaction are the same
+// work done bare through the engine's C interface: the copy, the engine's
+// check of every page, the rename (and for compaction sqlcipher_export
+// before). The table at the end lists both.
 #include "benchschool.h"
 #include "ratioreport.h"
 
@@ -16,6 +20,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -33,13 +40,85 @@ struct Copy {
     }
 };
 
+// Arg 1: as the backup screen runs it, the check of every page handed to
+// the background check; 0: that check at once.
 void BM_Backup(benchmark::State& state)
 {
     Copy c;
     const QString target = QDir(c.dir.path()).filePath(QStringLiteral("kelv.qxb"));
-    for (auto _ : state)
-        Maintenance::backup(c.dm.mainADOC, target, BenchSchool::key());
+    FileCheck* background = state.range(0) ? &c.dm.fileCheck : nullptr;
+    for (auto _ : state) {
+        Maintenance::backup(c.dm.mainADOC, target, BenchSchool::key(), background);
+        // The engine's check runs in one step that cannot be cut short: the
+        // next backup would wait for it. A clerk's next backup comes later.
+        state.PauseTiming();
+        c.dm.fileCheck.wait();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
     state.counters["MB"] = double(QFileInfo(target).size()) / 1e6;
+}
+
+// The engine's C interface, bare: a connection with the key.
+class Bare {
+public:
+    explicit Bare(const QString& path)
+    {
+        const QByteArray p = path.toUtf8();
+        if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail("open");
+        const QByteArray k = BenchSchool::key().toUtf8();
+        sqlite3_key(m_db, k.constData(), int(k.size()));
+    }
+    ~Bare() { sqlite3_close(m_db); }
+    Bare(const Bare&) = delete;
+    Bare& operator=(const Bare&) = delete;
+    // Steps sql to its end; the first column of the last row as text.
+    QByteArray run(const QByteArray& sql)
+    {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &s, nullptr) != SQLITE_OK)
+            fail(sql.constData());
+        QByteArray last;
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            last = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE)
+            fail(sql.constData());
+        return last;
+    }
+    void quickCheck()
+    {
+        if (run("pragma quick_check") != "ok")
+            throw std::runtime_error("quick_check");
+    }
+
+private:
+    [[noreturn]] void fail(const char* what)
+    {
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(m_db));
+    }
+    sqlite3* m_db = nullptr;
+};
+
+// A chosen file copied into the data folder, checked there and renamed over
+// the live file.
+void BM_RestoreFloor(benchmark::State& state)
+{
+    Copy c;
+    c.dm.mainADOC.close();
+    const QString backup = QDir(c.dir.path()).filePath(QStringLiteral("kelv.qxb"));
+    const QString staged = c.live + QStringLiteral(".restore");
+    if (!QFile::copy(c.live, backup))
+        throw DbError(QStringLiteral("cannot copy %1").arg(c.live));
+    for (auto _ : state) {
+        QFile::remove(staged);
+        if (!QFile::copy(backup, staged))
+            throw DbError(QStringLiteral("cannot copy %1").arg(backup));
+        Bare(staged).quickCheck();
+        DurableFile::replace(staged, c.live);
+    }
 }
 
 // cp and sync: the live file's bytes into a new file beside the target,
@@ -100,6 +179,33 @@ void BM_Compact(benchmark::State& state)
     state.counters["MB after"] = after / 1e6;
 }
 
+// sqlcipher_export of the live file into a new one, its check, the rename.
+void BM_CompactFloor(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            Copy c;
+            c.dm.mainADOC.exec(QStringLiteral("delete from [学员上课登记] where [编号] % 2 = 0"));
+            c.dm.mainADOC.close();
+            const QString copy = Maintenance::compactFile(c.live);
+            QFile::remove(copy);
+            QFile(copy).open(QIODevice::WriteOnly); // an empty file, as the program starts it
+            state.ResumeTiming();
+            {
+                Bare live(c.live);
+                live.run("attach database '" + copy.toUtf8() + "' as kelv1 key '" + BenchSchool::key().toUtf8() + "'");
+                live.run("select sqlcipher_export('kelv1')");
+                live.run("detach database kelv1");
+            }
+            Bare(copy).quickCheck();
+            DurableFile::replace(copy, c.live);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+}
+
 void registerAll(RatioReporter& report)
 {
     using Fn = void (*)(benchmark::State&);
@@ -111,11 +217,18 @@ void registerAll(RatioReporter& report)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(iterations);
     };
-    add("backup", BM_Backup, BM_BackupFloor, 3);
-    add("restore", BM_Restore, nullptr, 3);
+    report.addStep("backup", {}, "<=2x");
+    benchmark::RegisterBenchmark("backup/app", BM_Backup)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("backup/floor", BM_BackupFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+    report.addStep("backup-checked-at-once", "backup", "");
+    benchmark::RegisterBenchmark("backup-checked-at-once/app", BM_Backup)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    add("restore", BM_Restore, BM_RestoreFloor, 3);
     add("integrity-check", BM_IntegrityCheck, nullptr, 2);
     add("quick-check", BM_QuickCheck, nullptr, 2);
-    add("compact", BM_Compact, nullptr, 3);
+    add("compact", BM_Compact, BM_CompactFloor, 3);
 }
 
 } // namespace

@@ -100,8 +100,12 @@ QString path()
         Database db;
         try {
             db.open(file, key());
-            if (usable(db, students))
+            if (usable(db, students)) {
+                // As the program does at start: a file kept from before an
+                // index was added gains it once.
+                Schema::addMissingIndexes(db);
                 return file;
+            }
         } catch (const DbError&) {
         }
     }

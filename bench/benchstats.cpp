@@ -1,12 +1,10 @@
 // The statistics screens on the kept demo school (see benchschool.h): the
-// attendance screen's opening (this month's check-ins and totals), the
-// totals of a year, the recent-attendance list for N = 30, each chart kind
-// over a year, and the other two screens' openings and charts. Each reports
-// the program's peak resident memory so far (peak_MB) and its resident
-// memory after the run (rss_MB). The screens write their work tables, so
-// they run on a copy of the school; each step's floor (barefloor.h) runs
-// the same work's statements bare on a second copy, and the table at the end
-// lists both.
+// attendance screen's opening (this month's check-ins and totals) and the
+// roster's list, each paged and whole beside one floor, the totals of a year, the recent-attendance list for N = 30,
+// each chart kind over a year, and the other two screens' openings and charts. Each reports the program's peak resident
+// memory so far (peak_MB) and its resident memory after the run (rss_MB). The screens write their work tables, so they
+// run on a copy of the school; each step's floor (barefloor.h) runs the same work's statements bare on a second copy,
+// and the table at the end lists both.
 #include "barefloor.h"
 #include "benchschool.h"
 #include "ratioreport.h"
@@ -24,7 +22,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlcipher/sqlite3.h>
 
-#include <map>
 #include <memory>
 
 namespace {
@@ -88,9 +85,14 @@ void refill(const char* table, const char* insert, const std::vector<QByteArray>
 
 // The statements of the rules (statsrules.cpp), values bound in order.
 const char* const kTotals
-    = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) select t.[学员编号], d.[学员姓名], t.n from "
-      "(select [学员编号], min([编号]) as f, count(*) as n from [学员上课登记] "
-      "where +[登记时间]>=?1 and +[登记时间]<=?2 group by [学员编号]) t join [学员上课登记] d on d.[编号]=t.f";
+    = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) "
+      "select b, (select f.[学员姓名] from [学员上课登记] f where f.[编号] = x % 1099511627776), x / 1099511627776 "
+      "from (with recursive [号](b) as (select min([学员编号]) from [学员上课登记] union all "
+      "select (select min(k.[学员编号]) from [学员上课登记] k where k.[学员编号] > [号].b) from [号] where b is not null) "
+      "select b, (select count(*) * 1099511627776 + min([编号]) from [学员上课登记] "
+      "where [学员编号] = [号].b and [登记时间]>=?1 and [登记时间]<=?2) as x from [号] where b is not null "
+      "union all select null, (select count(*) * 1099511627776 + min([编号]) from [学员上课登记] "
+      "where [学员编号] is null and [登记时间]>=?1 and [登记时间]<=?2)) where x is not null";
 
 int totalsFloor(const std::vector<QByteArray>& period)
 {
@@ -104,44 +106,16 @@ int countsFloor(const char* insert, const std::vector<QByteArray>& values)
     return bare->rows("select * from [学员统计] order by [统计项目]");
 }
 
-// The period's check-ins read whole, their totals counted from the rows
-// read and written a few hundred students to a statement, as the screen does.
+// The period's check-ins as the engine lists them, newest first, then the
+// totals of the same period and both lists the screen shows.
 void openingFloor(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
-        struct Total {
-            qint64 first = 0;
-            QByteArray name;
-            int n = 0;
-        };
-        std::map<QByteArray, Total> totals;
-        rows = bare->each("select * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
+        rows = bare->rows("select rowid, * from [学员上课登记] where [登记时间]>=?1 and [登记时间]<=?2 "
                           "order by [登记时间] DESC",
-                          thisMonth(), [&](sqlite3_stmt* s) {
-                              Total& t = totals[BareFloor::text(s, 1)];
-                              const qint64 id = sqlite3_column_int64(s, 0);
-                              if (t.n++ == 0 || id < t.first) {
-                                  t.first = id;
-                                  t.name = BareFloor::text(s, 2);
-                              }
-                          });
-        bare->run("BEGIN IMMEDIATE");
-        bare->run("delete from [学员上课汇总]");
-        auto it = totals.cbegin();
-        while (it != totals.cend()) {
-            std::string sql = "insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) values ";
-            std::vector<QByteArray> values;
-            for (int i = 0; i < 300 && it != totals.cend(); ++i, ++it) {
-                sql += i ? ",(?,?,?)" : "(?,?,?)";
-                values.push_back(it->first);
-                values.push_back(it->second.name);
-                values.push_back(QByteArray::number(it->second.n));
-            }
-            bare->run(sql.c_str(), values);
-        }
-        bare->run("COMMIT");
-        bare->rows("select * from [学员上课汇总] order by [学员编号]");
+                          thisMonth());
+        totalsFloor(thisMonth());
         bare->rows("select * from [学员最近上课] order by [学员编号]");
     }
     state.counters["checkins_listed"] = double(rows);
@@ -186,8 +160,13 @@ void chartYearFloor(benchmark::State& state)
         "  where k.[登记时间] >= case when m || '-01 00:00:00' > ?1 then m || '-01 00:00:00' else ?1 end"
         "  and k.[登记时间] <= case when m || '-31 23:59:59' < ?2 then m || '-31 23:59:59' else ?2 end) as n"
         " from [月] where m is not null) group by substr(m,6,2)",
-        "insert into [学员统计] ([统计项目],[学员人数]) select k, count(*) from (select coalesce([课程名称],'') as k "
-        "from [学员上课登记] where +[登记时间]>=?1 and +[登记时间]<=?2) group by k",
+        "insert into [学员统计] ([统计项目],[学员人数]) select k, sum(n) from (with recursive [课](k) as ("
+        " select min([课程名称]) from [学员上课登记] union all"
+        " select (select min(c.[课程名称]) from [学员上课登记] c where c.[课程名称] > [课].k) from [课] where k is not null)"
+        " select k, (select count(*) from [学员上课登记] d where d.[课程名称] = [课].k"
+        "  and d.[登记时间] >= ?1 and d.[登记时间] <= ?2) as n from [课] where k is not null"
+        " union all select '', (select count(*) from [学员上课登记] d where d.[课程名称] is null"
+        "  and d.[登记时间] >= ?1 and d.[登记时间] <= ?2)) where n > 0 group by k",
     };
     for (auto _ : state)
         countsFloor(inserts[state.range(0)], lastYear());
@@ -232,17 +211,56 @@ void coursesChartFloor(benchmark::State& state)
 
 void settle() { QCoreApplication::processEvents(); }
 
+// Arg 1: the details list read a page at a time, as the program does; 0:
+// read whole, as it did. Paged first, so its peak is not the whole read's.
 void BM_AttendanceOpening(benchmark::State& state)
 {
     TxysktjForm* f = screens().attendance.get();
+    Dataset& details = kelvraDMForm->ADODS_xyskdj;
+    details.close();
+    details.setPageSize(state.range(0) ? TkelvraDMForm::kListPageRows : 0);
     f->show();
     for (auto _ : state) {
         f->prepare();
         settle();
     }
-    state.counters["checkins_listed"] = double(kelvraDMForm->ADODS_xyskdj.recordCount());
+    state.SetLabel(state.range(0) ? "paged" : "whole");
+    state.counters["checkins_listed"] = double(details.recordCount());
+    state.counters["checkins_held"] = double(details.heldRows());
     state.counters["checkins_all"] = double(screens().checkins);
     reportMemory(state);
+    details.close();
+    details.setPageSize(TkelvraDMForm::kListPageRows);
+}
+
+// The roster's list of every student, opened and its first screen of rows
+// read as the grid shows them; arg 1 paged, 0 whole.
+void BM_RosterList(benchmark::State& state)
+{
+    Dataset& roster = kelvraDMForm->ADODS_xyjbxx;
+    roster.close();
+    roster.setPageSize(state.range(0) ? TkelvraDMForm::kListPageRows : 0);
+    for (auto _ : state) {
+        roster.close();
+        roster.open();
+        for (int r = 0; r < 30 && r < roster.rowCount(); ++r)
+            for (int c = 0; c < roster.fieldCount(); ++c)
+                benchmark::DoNotOptimize(roster.valueAt(r, c));
+    }
+    state.SetLabel(state.range(0) ? "paged" : "whole");
+    state.counters["students"] = double(roster.recordCount());
+    state.counters["held"] = double(roster.heldRows());
+    reportMemory(state);
+    roster.close();
+    roster.setPageSize(TkelvraDMForm::kListPageRows);
+}
+
+void rosterFloor(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bare->rows("select rowid, * from [学员基本信息] order by [学员编号]");
+    state.counters["students"] = double(rows);
 }
 
 void BM_AttendanceTotalsYear(benchmark::State& state)
@@ -348,8 +366,8 @@ void BM_CoursesChart(benchmark::State& state)
 void registerAll(RatioReporter& report)
 {
     using Fn = void (*)(benchmark::State&);
-    const auto pair = [&](const std::string& step, Fn app, Fn floor, int arg = -1) {
-        report.addStep(step, {}, "");
+    const auto pair = [&](const std::string& step, Fn app, Fn floor, int arg = -1, const std::string& aim = {}) {
+        report.addStep(step, {}, aim);
         auto* a = benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Unit(benchmark::kMillisecond);
         auto* f = benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(benchmark::kMillisecond);
         if (arg >= 0) {
@@ -357,11 +375,20 @@ void registerAll(RatioReporter& report)
             f->Arg(arg);
         }
     };
-    pair("attendance-open", BM_AttendanceOpening, openingFloor);
-    pair("totals-year", BM_AttendanceTotalsYear, totalsYearFloor);
+    // The lists paged and whole, beside one floor each.
+    const auto both = [&](const std::string& step, Fn app, Fn floor, const std::string& aim) {
+        report.addStep(step, {}, aim);
+        report.addStep(step + "-whole", step, "");
+        benchmark::RegisterBenchmark((step + "/app").c_str(), app)->Arg(1)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((step + "-whole/app").c_str(), app)->Arg(0)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((step + "/floor").c_str(), floor)->Unit(benchmark::kMillisecond);
+    };
+    both("attendance-open", BM_AttendanceOpening, openingFloor, "<200ms");
+    both("roster-list", BM_RosterList, rosterFloor, "");
+    pair("totals-year", BM_AttendanceTotalsYear, totalsYearFloor, -1, "<300ms");
     pair("recent-30", BM_AttendanceRecent30, recentFloor);
     for (int k = 0; k < 3; ++k)
-        pair("checkin-chart-" + std::to_string(k), BM_AttendanceChartYear, chartYearFloor, k);
+        pair("checkin-chart-" + std::to_string(k), BM_AttendanceChartYear, chartYearFloor, k, "<300ms");
     pair("students-open", BM_StudentsOpening, studentsOpeningFloor);
     for (int k = 0; k < 4; ++k)
         pair("students-chart-" + std::to_string(k), BM_StudentsChart, studentsChartFloor, k);

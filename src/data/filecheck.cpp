@@ -68,6 +68,7 @@ void FileCheck::start(Database& live, const QString& key, DamageReport onDamage)
     m_key = key;
     m_live = live.handle();
     m_onDamage = std::move(onDamage);
+    m_onSound = {};
     m_receiver = std::make_unique<QObject>();
     m_stop = false;
     // The copy: a scratch file only this check reads, removed at the end. It
@@ -109,13 +110,28 @@ void FileCheck::copyStep()
     finishCopy();
 }
 
-void FileCheck::finishCopy()
+void FileCheck::startOnCopy(const QString& copy, const QString& key, DamageReport onDamage, std::function<void()> onSound)
+{
+    stop();
+    m_key = key;
+    m_onDamage = std::move(onDamage);
+    m_onSound = std::move(onSound);
+    m_receiver = std::make_unique<QObject>();
+    m_stop = false;
+    checkInThread(copy);
+}
+
+void FileCheck::finishCopy() { checkInThread(m_scratch->fileName()); }
+
+void FileCheck::checkInThread(const QString& path)
 {
     m_done = false;
-    m_thread = std::thread([this, path = m_scratch->fileName(), key = m_key] {
+    m_thread = std::thread([this, path, key = m_key] {
         const QString verdict = checkCopy(path, key, m_stop);
         if (!verdict.isEmpty())
             report(verdict);
+        else
+            reportSound();
         m_done = true;
     });
 }
@@ -142,6 +158,19 @@ void FileCheck::wait()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+void FileCheck::reportSound()
+{
+    if (m_stop || !m_onSound)
+        return;
+    QMetaObject::invokeMethod(
+        m_receiver.get(),
+        [this] {
+            if (m_onSound)
+                m_onSound();
+        },
+        Qt::QueuedConnection);
 }
 
 void FileCheck::report(const QString& verdict)

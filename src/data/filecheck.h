@@ -40,6 +40,12 @@ public:
 
     // Stops a check still running, then checks the file `live` has open.
     void start(Database& live, const QString& key, DamageReport onDamage);
+    // Stops a check still running, then checks `copy`, a byte copy of the
+    // live file that the program keeps (a backup): read only, in the thread,
+    // with no copy of its own. Being the live file's bytes, it stands for the
+    // live file as it was then.
+    // onSound is called (on the starting thread) when it has passed.
+    void startOnCopy(const QString& copy, const QString& key, DamageReport onDamage, std::function<void()> onSound = {});
     // Ends a running check; a report not yet delivered is dropped. Before
     // the connection closes or the file is replaced or compacted.
     void stop();
@@ -50,7 +56,9 @@ public:
 private:
     void copyStep();
     void finishCopy();
+    void checkInThread(const QString& path);
     void report(const QString& verdict);
+    void reportSound();
 
     QString m_key;
     sqlite3* m_live = nullptr;
@@ -63,4 +71,5 @@ private:
     std::atomic<bool> m_done{true};
     std::unique_ptr<QObject> m_receiver; // lives on the starting thread
     DamageReport m_onDamage;
+    std::function<void()> m_onSound;
 };

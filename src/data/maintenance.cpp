@@ -162,30 +162,60 @@ void copyHeldStill(Database& live, const QString& to)
     // The read lock is taken by the first read, not by BEGIN.
     live.scalar(QStringLiteral("select count(*) from sqlite_master"));
 
-    QFile from(live.path());
-    QFile out(to);
-    if (!from.open(QIODevice::ReadOnly))
-        throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = from.read(buffer.data(), kChunk);
-        if (n < 0)
-            throw Refused(QStringLiteral("备份没有完成：无法读取数据库文件 %1：%2").arg(live.path(), from.errorString()));
-        if (n == 0)
-            break;
-        if (out.write(buffer.constData(), n) != n)
-            throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
-    }
-    if (!out.flush())
-        throw Refused(QStringLiteral("备份没有完成：无法写入文件 %1：%2").arg(to, out.errorString()));
+    // Copied by the kernel (std::filesystem::copy_file), not through a
+    // buffer of ours: the bytes never come up into the program.
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(live.path()), fsPath(to), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        throw Refused(QStringLiteral("备份没有完成：无法把数据库文件 %1 复制为 %2：%3")
+                          .arg(live.path(), to, QString::fromLocal8Bit(ec.message().c_str())));
+    // The copy is the owner's only, whatever the live file's mode.
+    DataFolder::restrict(to);
 }
 
 } // namespace
 
-void backup(Database& live, const QString& target, const QString& key)
+QString previousBackup(const QString& target) { return target + QStringLiteral(".prev"); }
+
+namespace {
+
+// A second name for the backup about to be replaced, so it can take its name
+// back when the new copy fails the check of every page.
+void keepPrevious(const QString& target)
+{
+    const QString previous = previousBackup(target);
+    removeIfThere(previous);
+    if (!QFileInfo::exists(target))
+        return;
+    std::error_code ec;
+    std::filesystem::create_hard_link(fsPath(target), fsPath(previous), ec);
+    if (ec && !QFile::copy(target, previous))
+        throw Refused(QStringLiteral("备份没有完成：无法保留原备份文件为 %1。").arg(previous));
+}
+
+// After the check of every page: a sound copy lets the previous backup go;
+// a damaged one gives the name back to it (or, with none, goes itself).
+void settleBackup(const QString& target, bool sound)
+{
+    const QString previous = previousBackup(target);
+    if (sound) {
+        QFile::remove(previous);
+        return;
+    }
+    try {
+        if (QFileInfo::exists(previous))
+            DurableFile::replace(previous, target);
+        else
+            QFile::remove(target);
+    } catch (const DbError&) {
+        // The damage is reported all the same.
+    }
+}
+
+} // namespace
+
+void backup(Database& live, const QString& target, const QString& key, FileCheck* background,
+            FileCheck::DamageReport onDamage)
 {
     const QString folder = QFileInfo(target).path();
     if (!QFileInfo(folder).isDir())
@@ -196,21 +226,32 @@ void backup(Database& live, const QString& target, const QString& key)
     // Inside a write the file on the disk may hold part of it.
     if (live.inTransaction())
         throw Refused(QStringLiteral("正在保存数据，不能备份，请稍后再试。"));
+    // It may be reading the backup about to be replaced.
+    if (background)
+        background->stop();
     removeBackupLeftovers(folder);
 
     const QString part = reserveName(folder, QString::fromLatin1(kBackupPart));
     try {
         copyHeldStill(live, part);
-        // The copy must open with the key, hold every table and pass the
-        // engine's check of every page before it takes the backup's name.
+        step("copied");
+        // The copy must open with the key (the engine authenticates its
+        // first page) and hold every table before it takes the backup's
+        // name. The check of every page reads the whole file again: with a
+        // background check it runs there, on the copy in place, and the
+        // backup it replaces is kept until it has passed.
         {
             Database check;
             check.open(part, key);
             Schema::verify(check);
-            const QString verdict = Values::asString(check.scalar(QStringLiteral("pragma quick_check")));
-            if (verdict != QStringLiteral("ok"))
-                throw Refused(QStringLiteral("备份没有完成：副本没有通过检查：%1").arg(verdict), SQLITE_CORRUPT);
+            if (!background) {
+                const QString verdict = Values::asString(check.scalar(QStringLiteral("pragma quick_check")));
+                if (verdict != QStringLiteral("ok"))
+                    throw Refused(QStringLiteral("备份没有完成：副本没有通过检查：%1").arg(verdict), SQLITE_CORRUPT);
+            }
         }
+        if (background)
+            keepPrevious(target);
         replaceFile(part, target);
     } catch (const Refused&) {
         QFile::remove(part);
@@ -225,6 +266,15 @@ void backup(Database& live, const QString& target, const QString& key)
         QFile::remove(part + QStringLiteral("-journal"));
         throw;
     }
+    if (background)
+        background->startOnCopy(
+            target, key,
+            [target, onDamage](const QString& verdict) {
+                settleBackup(target, false);
+                if (onDamage)
+                    onDamage(verdict);
+            },
+            [target] { settleBackup(target, true); });
 }
 
 void checkDatabase(const QString& path, const QString& key)

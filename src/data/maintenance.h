@@ -4,6 +4,7 @@
 // reopening the connection) stays in this file, so the screens only say what
 // to do and show the outcome.
 #include "data/database.h"
+#include "data/filecheck.h"
 
 #include <QString>
 #include <functional>
@@ -25,7 +26,17 @@ public:
 // in the target's folder and renamed at the end, so a failure never leaves a
 // half file under the target's name; an existing target is replaced.
 // Throws Refused when the folder does not exist or cannot be written.
-void backup(Database& live, const QString& target, const QString& key);
+//
+// With `background`, only the key and the tables are checked before the
+// rename, and the check of every page runs on `background` afterwards, on
+// the backup in place. Until it has passed, the backup it replaced is kept
+// as previousBackup(target); a backup that fails gives its name back to
+// that one (or is removed when there was none), then `onDamage` is called
+// with the engine's words.
+void backup(Database& live, const QString& target, const QString& key, FileCheck* background = nullptr,
+            FileCheck::DamageReport onDamage = {});
+// The name the replaced backup keeps until the new one has passed its check.
+QString previousBackup(const QString& target);
 
 // Throws Refused unless `path` opens with `key`, passes the engine's
 // check of every page and holds every table of this system. For copies the

@@ -26,6 +26,8 @@ const char* const kIndexes[] = {
     "create index if not exists [ix_学员交费记录_日期] on [学员交费记录]([交费日期])",
     "create index if not exists [ix_学员上课登记_学员] on [学员上课登记]([学员编号],[登记时间])",
     "create index if not exists [ix_学员上课登记_时间] on [学员上课登记]([登记时间])",
+    // The chart by course counts each name's check-ins of a period here.
+    "create index if not exists [ix_学员上课登记_课程] on [学员上课登记]([课程名称],[登记时间])",
     "create index if not exists [ix_学员请假_学员] on [学员请假]([学员编号],[请假日期])",
     "create index if not exists [ix_学员请假_日期] on [学员请假]([请假日期])",
     "create index if not exists [ix_事件提醒_学员] on [事件提醒]([学员编号])",

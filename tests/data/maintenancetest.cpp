@@ -117,6 +117,82 @@ TEST_F(Maintenance, BackupIsAnEncryptedCopyWithTheSameRowsAndIsOverwritten)
     EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
 }
 
+// With the check of every page in the background, a sound backup takes the
+// place of the one before it as soon as the check has passed; a damaged copy
+// (bytes changed deep in it, where opening it and reading its tables do not
+// go) gives the name back to the backup before it, or goes when there was
+// none, and is reported once.
+TEST_F(Maintenance, ABackupCheckedInTheBackgroundKeepsThePreviousOneUntilItPasses)
+{
+    const QString backups = folder(u"backup"_s);
+    const QString target = QDir(backups).filePath(u"kelv.qxb"_s);
+    // Enough pages that a change three quarters in is far from the schema.
+    dm.mainADOC.transaction([&] {
+        for (int i = 0; i < 2000; ++i)
+            dm.mainADOC.exec(u"insert into [学员上课登记] ([学员编号],[课程名称],[登记时间]) values (:no, :kc, "
+                             "'2025-06-05 09:00:00')"_s,
+                             {{u"no"_s, QString::number(100000 + i)}, {u"kc"_s, u"钢琴提高班（周六上午）"_s.repeated(4)}});
+    });
+    const auto damageTheCopy = [&](const QString& step) {
+        if (step != u"copied"_s)
+            return;
+        const QStringList parts = QDir(backups).entryList({u"kelv.qxb.*.part"_s}, QDir::Files);
+        ASSERT_EQ(parts.size(), 1);
+        QFile f(QDir(backups).filePath(parts.first()));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() * 3 / 4);
+        f.write(QByteArray(64, 'x'));
+    };
+    struct Case {
+        const char* name;
+        bool previous; // a backup was there before
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"a sound copy over a backup", true, false},
+        {"a sound first backup", false, false},
+        {"a damaged copy over a backup", true, true},
+        {"a damaged first backup", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QByteArray before;
+        if (c.previous) {
+            ::Maintenance::backup(dm.mainADOC, target, kKey);
+            before = readFile(target);
+        }
+        dm.mainADOC.exec(u"delete from [学员交费记录] where rowid in (select rowid from [学员交费记录] limit 1)"_s);
+        const auto now = harness::tableDigests(dm.mainADOC);
+        if (c.damaged)
+            ::Maintenance::setStepHook(damageTheCopy);
+        QStringList reports;
+        ::Maintenance::backup(dm.mainADOC, target, kKey, &dm.fileCheck,
+                              [&](const QString& verdict) { reports << verdict; });
+        ::Maintenance::setStepHook({});
+        // Until the check is done the backup before it is kept.
+        if (c.previous) {
+            EXPECT_EQ(readFile(::Maintenance::previousBackup(target)), before);
+        }
+        dm.fileCheck.wait();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reports.size(), c.damaged ? 1 : 0) << reports.join(u"; "_s).toStdString();
+        EXPECT_EQ(QDir(backups).entryList(QDir::Files),
+                  c.damaged && !c.previous ? QStringList{} : QStringList{u"kelv.qxb"_s});
+        if (c.damaged && c.previous) {
+            EXPECT_EQ(readFile(target), before);
+        }
+        if (!c.damaged) {
+            Database copy;
+            copy.open(target, kKey);
+            EXPECT_EQ(harness::tableDigests(copy), now);
+            copy.close();
+            EXPECT_NO_THROW(::Maintenance::checkDatabase(target, kKey));
+        }
+    }
+    expectConnectionWorks();
+}
+
 // The copy is the file as committed: a write another program has under way
 // is not in it, a write of the program's own under way refuses the backup,
 // and both go on afterwards.

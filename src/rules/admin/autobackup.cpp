@@ -47,7 +47,8 @@ namespace {
 // The backup's time is noted before the copy is made, so that the copy holds
 // it too (a restored backup knows when it was made); a failed copy takes the
 // note back.
-void backupNoted(Database& db, const QString& target, const QString& key, const QDateTime& now, bool automatic)
+void backupNoted(Database& db, const QString& target, const QString& key, const QDateTime& now, bool automatic,
+                 FileCheck* background = nullptr, FileCheck::DamageReport onDamage = {})
 {
     QList<QPair<QString, QString>> before;
     for (const QString& k : automatic ? QStringList{kLastBackup, kLastAutomatic} : QStringList{kLastBackup}) {
@@ -55,7 +56,7 @@ void backupNoted(Database& db, const QString& target, const QString& key, const 
         noteQuietly(db, k, now.toString(kStamp));
     }
     try {
-        Maintenance::backup(db, target, key);
+        Maintenance::backup(db, target, key, background, std::move(onDamage));
     } catch (...) {
         for (const auto& [k, v] : before)
             noteQuietly(db, k, v);
@@ -80,9 +81,10 @@ QString make(Database& db, const QString& folder, const QString& key, const QDat
     return {};
 }
 
-void byHand(Database& db, const QString& target, const QString& key, const QDateTime& now)
+void byHand(Database& db, const QString& target, const QString& key, const QDateTime& now, FileCheck* background,
+            FileCheck::DamageReport onDamage)
 {
-    backupNoted(db, target, key, now, false);
+    backupNoted(db, target, key, now, false, background, std::move(onDamage));
 }
 
 bool dailyDue(Database& db, const QDateTime& now)

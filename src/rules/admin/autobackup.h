@@ -3,11 +3,11 @@
 // set time (Preferences), into the backup folder as kelv-yyyyMMdd-hhmm.qxb,
 // keeping the newest few. A failure is noted in the database and told at the
 // next start; the daily reminder says when the last backup is too old.
+#include "data/filecheck.h"
+
 #include <QDateTime>
 #include <QString>
 #include <optional>
-
-class Database;
 
 namespace AutoBackup {
 
@@ -26,9 +26,11 @@ bool dailyDue(Database& db, const QDateTime& now);
 // The last automatic backup's failure, once: it is forgotten when read.
 QString takeFailure(Database& db);
 
-// The backup made by hand (Maintenance::backup to target), noted for the
-// reminder like an automatic one; throws as Maintenance::backup does.
-void byHand(Database& db, const QString& target, const QString& key, const QDateTime& now);
+// The backup made by hand (Maintenance::backup to target, its full check on
+// `background` when given), noted for the reminder like an automatic one;
+// throws as Maintenance::backup does.
+void byHand(Database& db, const QString& target, const QString& key, const QDateTime& now,
+            FileCheck* background = nullptr, FileCheck::DamageReport onDamage = {});
 
 // Days since the last backup of either kind when more than the reminder's
 // setting allow (nullopt: recent enough, or the reminder is off). A school

@@ -25,6 +25,9 @@ Period monthToDate(const QDate& today);
 // A custom period; an end before the start is kept as it is and covers nothing.
 Period between(const QDate& first, const QDate& last);
 
+// Periods longer than this many days are summed along the number index.
+inline constexpr int kShortPeriodDays = 62;
+
 // Empties 学员欠费记录 and refills it with one row per student (every status,
 // even without records in the period): the sums of that student's payment
 // records in the period. One transaction, set statements only.

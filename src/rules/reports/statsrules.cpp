@@ -51,18 +51,6 @@ Where where(const QString& filterText)
     return w;
 }
 
-// Keeps the engine off the index on 登记时间 (the unary plus changes no
-// value). Walking that index visits check-ins in time order, which lie all
-// over the table when they were not entered in time order; a year of them
-// then costs a random read each. Totals are counted from the index on
-// 学员编号, which holds every column they need; course counts read the table
-// once, in its own order.
-Where offTimeIndex(Where w)
-{
-    w.sql.replace(QStringLiteral("[登记时间]"), QStringLiteral("+[登记时间]"));
-    return w;
-}
-
 // Empties the work table and fills it with one insert … select.
 int refill(Database& db, const QString& table, const QString& insert, const Params& params)
 {
@@ -118,13 +106,29 @@ QStringList courseNames(Database& db)
 
 int rebuildTotals(Database& db, const Period& period, const QString& student)
 {
-    const Where w = offTimeIndex(where(checkinFilter(period, student)));
+    const Where w = where(checkinFilter(period, student));
+    // The numbers that have check-ins are found one after the other along
+    // the index on (学员编号, 登记时间), and each number's check-ins of the
+    // period are walked there once: only the period's entries are read, in
+    // index order, with nothing to sort. The walk gives the count and the
+    // lowest 编号 together as count * 2^40 + min (编号 stays far below 2^40);
+    // the name is read from that one row. Check-ins without a number make one
+    // more group, as a group by keeps them.
     return refill(db, QStringLiteral("学员上课汇总"),
                   QStringLiteral("insert into [学员上课汇总] ([学员编号],[学员姓名],[上课次数]) "
-                                 "select t.[学员编号], d.[学员姓名], t.n from "
-                                 "(select [学员编号], min([编号]) as [首次], count(*) as n "
-                                 "from [学员上课登记] where %1 group by [学员编号]) t "
-                                 "join [学员上课登记] d on d.[编号] = t.[首次]")
+                                 "select b, (select f.[学员姓名] from [学员上课登记] f "
+                                 "where f.[编号] = x % 1099511627776), x / 1099511627776 from ("
+                                 " with recursive [号](b) as ("
+                                 "  select min([学员编号]) from [学员上课登记]"
+                                 "  union all"
+                                 "  select (select min(k.[学员编号]) from [学员上课登记] k where k.[学员编号] > [号].b)"
+                                 "  from [号] where b is not null)"
+                                 " select b, (select count(*) * 1099511627776 + min([编号]) from [学员上课登记]"
+                                 "  where [学员编号] = [号].b and %1) as x from [号] where b is not null"
+                                 " union all"
+                                 " select null, (select count(*) * 1099511627776 + min([编号]) from [学员上课登记]"
+                                 "  where [学员编号] is null and %1))"
+                                 " where x is not null")
                       .arg(w.sql),
                   w.params);
 }
@@ -197,14 +201,30 @@ int rebuildRecent(Database& db, const QDate& today, int days, const QString& tex
 
 int countCheckins(Database& db, CheckinCount kind, const Period& period)
 {
-    if (kind == CheckinCount::ByCourse)
-        return countInto(db, QStringLiteral("coalesce([课程名称],'')"), QStringLiteral("学员上课登记"),
-                         offTimeIndex(where(checkinFilter(period))));
     // A group by over a year of check-ins would sort every one of them.
-    // Instead the days (or months) that have check-ins are found one after
-    // the other along the index on 登记时间, and each is counted there.
+    // Instead the days (or months, or course names) that have check-ins are
+    // found one after the other along an index, and each is counted there.
     const Params bounds{{QStringLiteral("d1"), QDateTime(period.from, QTime(0, 0))},
                         {QStringLiteral("d2"), QDateTime(period.to, QTime(23, 59, 59))}};
+    if (kind == CheckinCount::ByCourse)
+        // Along (课程名称, 登记时间): a name's check-ins of the period lie
+        // together there. No name and an empty one count as one.
+        return refill(db, QStringLiteral("学员统计"),
+                      QStringLiteral(
+                          "insert into [学员统计] ([统计项目],[学员人数]) "
+                          "select k, sum(n) from ("
+                          " with recursive [课](k) as ("
+                          "  select min([课程名称]) from [学员上课登记]"
+                          "  union all"
+                          "  select (select min(c.[课程名称]) from [学员上课登记] c where c.[课程名称] > [课].k)"
+                          "  from [课] where k is not null)"
+                          " select k, (select count(*) from [学员上课登记] d where d.[课程名称] = [课].k"
+                          "  and d.[登记时间] >= :d1 and d.[登记时间] <= :d2) as n from [课] where k is not null"
+                          " union all"
+                          " select '', (select count(*) from [学员上课登记] d where d.[课程名称] is null"
+                          "  and d.[登记时间] >= :d1 and d.[登记时间] <= :d2))"
+                          " where n > 0 group by k"),
+                      bounds);
     if (kind == CheckinCount::ByDay)
         return refill(db, QStringLiteral("学员统计"),
                       QStringLiteral("insert into [学员统计] ([统计项目],[学员人数]) "

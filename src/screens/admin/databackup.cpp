@@ -113,7 +113,15 @@ void TbackupForm::BitBtn1Click()
     const QString target = Edit1->text() + QStringLiteral("/kelv.qxb");
     try {
         const ProgressShown progress(QStringLiteral("备份数据"), QStringLiteral("正在备份，请稍候......"));
-        AutoBackup::byHand(kelvraDMForm->mainADOC, target, installSettings().key, Clock::now());
+        // The check of every page runs in the background, standing for the
+        // check of the live file too: the backup is its bytes.
+        AutoBackup::byHand(kelvraDMForm->mainADOC, target, installSettings().key, Clock::now(),
+                           &kelvraDMForm->fileCheck, [target](const QString& verdict) {
+                               Messages::error(QStringLiteral("这次备份没有成功：备份文件 %1 没有通过检查（%2）。"
+                                                              "它是数据库文件的副本，数据库文件可能已损坏，"
+                                                              "请尽快用最近的备份恢复数据（系统维护→数据恢复）。")
+                                                   .arg(QDir::toNativeSeparators(target), verdict));
+                           });
     } catch (const Maintenance::Refused& e) {
         Messages::error(e.text());
         Edit1->setFocus();

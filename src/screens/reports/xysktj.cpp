@@ -129,9 +129,10 @@ void TxysktjForm::prepare()
         StatsScreen::Busy busy(BusyIndicator, false);
         StatsScreen::refilter(details, StatsRules::checkinFilter({DateEdit1->date(), DateEdit2->date()}));
     }
-    // The totals are of the same period: counted from the rows just listed.
-    StatsScreen::rebuild(kelvraDMForm->ADODS_xyskhz, BusyIndicator,
-                         [&] { StatsRules::totalsOf(kelvraDMForm->mainADOC, details); });
+    // The totals are of the same period, counted along the index on the
+    // number: cheaper than walking every row just listed, which a paged list
+    // would read again page by page.
+    rebuildTotals({DateEdit3->date(), DateEdit4->date()}, {});
     // The recent list shows what was worked out last; the chart starts empty.
     kelvraDMForm->ADODS_xyzjsk.open();
     PageControl1->setCurrentIndex(DetailsTab);

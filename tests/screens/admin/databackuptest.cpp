@@ -110,6 +110,50 @@ TEST_F(BackupRestore, BackupGoesToTheDefaultFolderAndOverwrites)
     Database copy;
     copy.open(file, sys.settings.key);
     EXPECT_EQ(harness::tableDigests(copy), harness::tableDigests(sys.db()));
+    // The first backup is kept until the check of every page of the second has passed.
+    kelvraDMForm->fileCheck.wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QDir(backups()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
+    EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经备份数据成功！"_s);
+}
+
+// The check of every page comes after the screen has closed: a copy that
+// fails it is told with its path, and the backup made before it stays.
+TEST_F(BackupRestore, ABackupThatFailsTheCheckOfEveryPageIsToldAndTheOneBeforeStays)
+{
+    sys.db().transaction([&] {
+        for (int i = 0; i < 2000; ++i)
+            sys.db().exec(
+                u"insert into [学员上课登记] ([学员编号],[课程名称],[登记时间]) values (:no, :kc, '2026-01-05 09:00:00')"_s,
+                {{u"no"_s, QString::number(100000 + i)}, {u"kc"_s, u"钢琴提高班（周六上午）"_s.repeated(4)}});
+    });
+    backUp();
+    kelvraDMForm->fileCheck.wait();
+    QCoreApplication::processEvents();
+    const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
+    const QByteArray first = harness::fileDigest(file);
+    ASSERT_FALSE(first.isEmpty());
+
+    sys.db().exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
+    Maintenance::setStepHook([&](const QString& step) {
+        if (step != u"copied"_s)
+            return;
+        for (const QString& name : QDir(backups()).entryList({u"kelv.qxb.*.part"_s}, QDir::Files)) {
+            QFile f(QDir(backups()).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() * 3 / 4);
+            f.write(QByteArray(64, 'x'));
+        }
+    });
+    backUp();
+    Maintenance::setStepHook({});
+    EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经备份数据成功！"_s);
+    kelvraDMForm->fileCheck.wait();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(sys.messages.lastText().contains(QDir::toNativeSeparators(file)))
+        << sys.messages.lastText().toStdString();
+    EXPECT_EQ(harness::fileDigest(file), first);
     EXPECT_EQ(QDir(backups()).entryList(QDir::Files), QStringList{u"kelv.qxb"_s});
 }
 
