@@ -297,6 +297,10 @@ bool startProgram()
         return false;
     mainForm->showNormal();
     mainForm->resize(1024, 720);
+    // The check of the file after the login copies it a few pages at a time
+    // while the program is idle: finished before any timing, so it does not
+    // run inside the steps that wait for the window to repaint.
+    kelvraDMForm->fileCheck.wait();
     watch->settle();
     return true;
 }

@@ -318,18 +318,21 @@ void DBGrid::setVariant(GridVariant variant)
 
 void DBGrid::afterReset()
 {
-    // Everything a reset puts off to the event loop (the column widths, the
-    // rows' layout, the scroll to the current row) is done here, before the
-    // grid is painted: each of those, left to a timer, repaints the grid
-    // once more after the first painting.
+    // What a reset leaves to the event loop (the column widths, the rows'
+    // layout, the scroll to the current row) is done here, before the grid
+    // is painted: each, left to a timer, would paint the grid once more. A
+    // grid out of sight (on a page not shown) is laid out when it shows.
     {
         const QSignalBlocker quiet(horizontalHeader());
         applyLayout();
     }
-    executeDelayedItemsLayout();
+    const bool shown = isVisible();
+    if (shown)
+        executeDelayedItemsLayout();
     followSourceRow(true);
     // Moving the selection off an emptied grid asks for the layout again.
-    executeDelayedItemsLayout();
+    if (shown)
+        executeDelayedItemsLayout();
 }
 
 void DBGrid::applyLayout()
