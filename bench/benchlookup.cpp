@@ -128,6 +128,29 @@ void pickerOpen(benchmark::State& state, bool painted)
     state.counters["rows"] = rows;
 }
 
+// The list read again, not taken back: a student was changed since it was
+// kept (a remark written through the program, as an edit saves it).
+void pickerOpenChanged(benchmark::State& state)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    const QString change = QStringLiteral("update [学员基本信息] set [备注信息]=:bz where [学员编号]=:xybh");
+    size_t i = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.exec(change, {{QStringLiteral("bz"), QStringLiteral("备注%1").arg(i)}, {kXybh, nextNumber(i)}});
+        state.ResumeTiming();
+        mainForm->BitBtn1Click();
+        watch->settle();
+        state.PauseTiming();
+        rows = kelvraDMForm->ADODS_cxxy.recordCount();
+        mainForm->BitBtn18Click();
+        watch->settle();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = rows;
+}
+
 void pickerClose(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -238,6 +261,7 @@ void registerAll(RatioReporter& report)
            benchmark::kMillisecond);
     r.against("picker-open-painted", "picker-open", "", [](benchmark::State& s) { pickerOpen(s, true); },
               benchmark::kMillisecond);
+    r.against("picker-open-changed", "picker-open", "near 1x", pickerOpenChanged, benchmark::kMillisecond);
     r.pair("picker-close", "", pickerClose, {}, benchmark::kMillisecond);
     r.pair("picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, false); }, pickerKeyFloor,
            benchmark::kMillisecond);
@@ -273,6 +297,10 @@ bool startProgram()
         return false;
     mainForm->showNormal();
     mainForm->resize(1024, 720);
+    // The check of the file after the login copies it a few pages at a time
+    // while the program is idle: finished before any timing, so it does not
+    // run inside the steps that wait for the window to repaint.
+    kelvraDMForm->fileCheck.wait();
     watch->settle();
     return true;
 }

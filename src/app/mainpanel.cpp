@@ -23,6 +23,8 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -50,6 +52,20 @@ using Kit::grid;
 void reopenFor(Dataset& ds, const QString& number) { ds.reopen({{QStringLiteral("xybh"), number}}); }
 
 QString yuan(const Money& m) { return m.toString() + QStringLiteral("元"); }
+
+// A label or memo given the text it already shows is left alone: setting it
+// again repaints it and lays the panel out once more.
+void showText(QLabel* l, const QString& text)
+{
+    if (l->text() != text)
+        l->setText(text);
+}
+
+void showText(QPlainTextEdit* memo, const QString& text)
+{
+    if (memo->toPlainText() != text)
+        memo->setPlainText(text);
+}
 
 } // namespace
 
@@ -249,30 +265,30 @@ void TmainForm::resetStudentPanel()
 void TmainForm::fillFromStudentRow()
 {
     const Dataset& s = kelvraDMForm->ADOQ_xybhxx;
-    Label13->setText(s.asString(QStringLiteral("学员编号")));
-    Label14->setText(s.asString(QStringLiteral("学员姓名")));
-    Label15->setText(s.asString(QStringLiteral("学员性别")));
-    Label16->setText(s.asString(QStringLiteral("证件号码")));
-    Label17->setText(s.asString(QStringLiteral("学员状态")));
+    showText(Label13, s.asString(QStringLiteral("学员编号")));
+    showText(Label14, s.asString(QStringLiteral("学员姓名")));
+    showText(Label15, s.asString(QStringLiteral("学员性别")));
+    showText(Label16, s.asString(QStringLiteral("证件号码")));
+    showText(Label17, s.asString(QStringLiteral("学员状态")));
     const QDateTime enrolled = s.asDateTime(QStringLiteral("入学时间"));
-    Label18->setText(Values::dateText(enrolled.date()));
-    Label21->setText(
-        StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
-    Label22->setText(s.asString(QStringLiteral("联系地址")));
-    Memo1->setPlainText(s.asString(QStringLiteral("备注信息")));
+    showText(Label18, Values::dateText(enrolled.date()));
+    showText(Label21,
+             StudentRules::contactPhone(s.asString(QStringLiteral("移动电话")), s.asString(QStringLiteral("固定电话"))));
+    showText(Label22, s.asString(QStringLiteral("联系地址")));
+    showText(Memo1, s.asString(QStringLiteral("备注信息")));
 }
 
 void TmainForm::refreshMoney(const QString& number)
 {
     const Payments::Figures f = Payments::figures(number);
-    Label20->setText(yuan(f.debt));
-    Label23->setText(QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received)
-                     + QStringLiteral("，欠款") + yuan(f.debt));
+    showText(Label20, yuan(f.debt));
+    showText(Label23, QStringLiteral("优惠后应收") + yuan(f.due) + QStringLiteral("，实际收款") + yuan(f.received)
+                          + QStringLiteral("，欠款") + yuan(f.debt));
 }
 
 void TmainForm::refreshAttendanceCount(const QString& number)
 {
-    Label19->setText(QString::number(StudentRules::attendanceCount(number)) + QStringLiteral("次"));
+    showText(Label19, QString::number(StudentRules::attendanceCount(number)) + QStringLiteral("次"));
 }
 
 void TmainForm::refreshCourses(const QString& number) { reopenFor(kelvraDMForm->ADOQ_xykcW, number); }
@@ -294,7 +310,7 @@ void TmainForm::fillActivity(const QString& number)
     refreshCourses(number);
     // The count is the history's length: the check-ins are read once.
     const int checkins = StudentRules::fillCheckinHistory(kelvraDMForm->ADODS_tmpskdj, number);
-    Label19->setText(QString::number(checkins) + QStringLiteral("次"));
+    showText(Label19, QString::number(checkins) + QStringLiteral("次"));
     refreshPayments(number);
     refreshReminders(number);
     refreshLeave(number);
@@ -348,10 +364,12 @@ void TmainForm::BitBtn17Click()
 
 void TmainForm::showStudent(const QString& number)
 {
-    clearPanelTexts();
     Dataset& s = kelvraDMForm->ADOQ_xybhxx;
     reopenFor(s, number);
-    if (!s.isEmpty())
+    // Emptied only where no row fills it: what stays the same is not set again.
+    if (s.isEmpty())
+        clearPanelTexts();
+    else
         fillFromStudentRow();
     fillActivity(number);
 }

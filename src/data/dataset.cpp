@@ -11,13 +11,6 @@
 namespace {
 const QString kRowidParam = QStringLiteral("kelv_rowid");
 
-inline void prefetch([[maybe_unused]] const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p);
-#endif
-}
-
 // A field's value as read from the row. A date is kept as the text the file
 // holds and made a QDateTime the first time it is asked for: a list of
 // thousands of rows shows a screenful of them.
@@ -357,18 +350,9 @@ void Dataset::applyFilter()
             m_view.append(r);
     } else {
         const QVector<QVector<QVariant>>& all = m_rows;
-        for (int r = 0; r < rows; ++r) {
-            // Each row and each text lies in a block of its own: fetched a few
-            // rows ahead, they are in the cache when the row is matched.
-            if (r + 8 < rows)
-                prefetch(all[r + 8].constData());
-            if (r + 4 < rows)
-                for (const QVariant& v : all[r + 4])
-                    if (v.metaType().id() == QMetaType::QString)
-                        prefetch(static_cast<const QString*>(v.constData())->constData());
+        for (int r = 0; r < rows; ++r)
             if (m_filter.matches(all[r].constData() + offset))
                 m_view.append(r);
-        }
     }
     m_cur = 0;
     m_bof = true;

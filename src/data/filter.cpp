@@ -145,6 +145,29 @@ private:
         return false;
     }
 
+public:
+    // The piece of a pattern that is "*piece*" and nothing more (folded,
+    // and whether it has no letter to fold), else null.
+    const QString* containsOnly(bool& plain) const
+    {
+        if (!m_star || !m_head.isEmpty() || !m_tail.isEmpty() || m_middle.size() != 1)
+            return nullptr;
+        plain = m_plain.front();
+        return &m_middle.front();
+    }
+    // Whether s holds the (folded) piece, letters in either case.
+    static bool holds(QStringView s, const QString& piece, bool plain)
+    {
+        if (plain)
+            return s.contains(piece);
+        const qsizetype len = piece.size();
+        for (qsizetype at = 0; at + len <= s.size(); ++at)
+            if (equalsFolded(s.sliced(at, len), piece))
+                return true;
+        return false;
+    }
+
+private:
     bool m_star = false;
     QString m_head; // the whole pattern when there is no star
     QString m_tail;
@@ -236,6 +259,19 @@ struct Node {
     std::optional<Pattern> pattern;
     bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
+};
+
+// "[a] like '*t*' or [b] like '*t*' ...", every column a text column: the
+// condition a search box makes. A row matches when one of the columns holds
+// its piece; a Null column holds nothing, as an unknown comparison never
+// matches.
+struct Search {
+    struct Term {
+        int column;
+        QString piece; // folded
+        bool plain;    // no ASCII letter to fold
+    };
+    std::vector<Term> terms;
 };
 
 } // namespace detail
@@ -702,8 +738,36 @@ void render(const Node& n, QString& out, QVariantList& binds)
 
 Filter::Filter() = default;
 
+namespace {
+
+std::shared_ptr<const detail::Search> searchOf(const Node& root)
+{
+    auto search = std::make_shared<detail::Search>();
+    const auto add = [&](const Node& n) {
+        if (n.type != Node::Type::Like || !isText(n.kind))
+            return false;
+        bool plain = false;
+        const QString* piece = n.pattern->containsOnly(plain);
+        if (!piece)
+            return false;
+        search->terms.push_back({n.column, *piece, plain});
+        return true;
+    };
+    if (root.type == Node::Type::Or) {
+        for (const auto& kid : root.kids)
+            if (!add(*kid))
+                return nullptr;
+    } else if (!add(root)) {
+        return nullptr;
+    }
+    return search;
+}
+
+} // namespace
+
 Filter::Filter(std::shared_ptr<const detail::Node> root)
-    : m_root(std::move(root))
+    : m_root(std::move(root)),
+      m_search(m_root ? searchOf(*m_root) : nullptr)
 {
 }
 
@@ -722,6 +786,20 @@ bool Filter::matches(const std::function<QVariant(int)>& valueAt) const
 
 bool Filter::matches(const QVariant* row) const
 {
+    if (m_search) {
+        for (const detail::Search::Term& t : m_search->terms) {
+            const QVariant& v = row[t.column];
+            if (v.isNull())
+                continue;
+            if (v.metaType().id() == QMetaType::QString) {
+                if (Pattern::holds(*static_cast<const QString*>(v.constData()), t.piece, t.plain))
+                    return true;
+            } else if (Pattern::holds(Values::asString(v), t.piece, t.plain)) {
+                return true;
+            }
+        }
+        return false;
+    }
     return !m_root || evaluate(*m_root, [row](int i) -> const QVariant& { return row[i]; }) == kTrue;
 }
 

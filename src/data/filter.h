@@ -32,7 +32,8 @@ namespace filter {
 
 namespace detail {
 struct Node;
-}
+struct Search;
+} // namespace detail
 
 struct Column {
     QString name;
@@ -79,6 +80,9 @@ public:
 private:
     explicit Filter(std::shared_ptr<const detail::Node> root);
     std::shared_ptr<const detail::Node> m_root;
+    // Set when the whole condition is "one of these text columns contains
+    // this text" (a list's search box): matched by searching the strings.
+    std::shared_ptr<const detail::Search> m_search;
 };
 
 } // namespace filter

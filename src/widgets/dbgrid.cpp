@@ -187,8 +187,8 @@ private:
 // The view asks its headers for their size hint after every reset of the
 // model, and a header works it out by measuring the text of up to 200
 // sections. The row indicator has a fixed width and the title row's height
-// depends only on the titles and the font: both are answered without
-// measuring again while neither changes.
+// depends only on the titles, the font and the style: both are answered
+// without measuring again while none of those changes.
 class DBGridHeader : public QHeaderView {
 public:
     using QHeaderView::QHeaderView;
@@ -197,19 +197,30 @@ public:
     {
         if (orientation() == Qt::Vertical)
             return {minimumWidth(), defaultSectionSize()};
-        QString key = font().key();
-        if (QAbstractItemModel* m = model())
-            for (int c = 0; c < m->columnCount(); ++c)
-                key += QLatin1Char('\n') + m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-        if (key != m_key || !m_hint.isValid()) {
-            m_key = key;
+        QAbstractItemModel* m = model();
+        const int n = m ? m->columnCount() : 0;
+        bool same = m_hint.isValid() && n == m_titles.size();
+        for (int c = 0; same && c < n; ++c)
+            same = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == m_titles[c];
+        if (!same) {
+            m_titles.clear();
+            for (int c = 0; c < n; ++c)
+                m_titles.append(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
             m_hint = QHeaderView::sizeHint();
         }
         return m_hint;
     }
 
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_hint = QSize();
+        QHeaderView::changeEvent(event);
+    }
+
 private:
-    mutable QString m_key;
+    mutable QStringList m_titles;
     mutable QSize m_hint;
 };
 
@@ -255,10 +266,7 @@ DBGrid::DBGrid(QWidget* parent)
 
     // Connected after setModel, so the headers have already rebuilt their
     // sections when the widths go back on.
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
-        applyLayout();
-        followSourceRow(true);
-    });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { afterReset(); });
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { onViewRowChanged(current); });
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { onCellClicked(index); });
@@ -306,6 +314,25 @@ void DBGrid::setVariant(GridVariant variant)
         return;
     m_variant = variant;
     viewport()->update();
+}
+
+void DBGrid::afterReset()
+{
+    // What a reset leaves to the event loop (the column widths, the rows'
+    // layout, the scroll to the current row) is done here, before the grid
+    // is painted: each, left to a timer, would paint the grid once more. A
+    // grid out of sight (on a page not shown) is laid out when it shows.
+    {
+        const QSignalBlocker quiet(horizontalHeader());
+        applyLayout();
+    }
+    const bool shown = isVisible();
+    if (shown)
+        executeDelayedItemsLayout();
+    followSourceRow(true);
+    // Moving the selection off an emptied grid asks for the layout again.
+    if (shown)
+        executeDelayedItemsLayout();
 }
 
 void DBGrid::applyLayout()
@@ -366,18 +393,13 @@ void DBGrid::followSourceRow(bool afterReset)
             column = firstShownColumn();
         const QModelIndex index = m_model->index(row, column);
         if (afterReset) {
-            // A reset repaints the whole grid once it is laid out again, which
-            // it has put off to the event loop; the view is not told of the row
-            // here, or it would lay the rows out at once to repaint just that
-            // row and scroll to it. The scroll waits for the layout too.
+            // The whole grid is repainted after a reset: the row alone is not.
             {
                 const QSignalBlocker quiet(sel);
                 sel->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
             }
-            if (!m_scrollPending) {
-                m_scrollPending = true;
-                QMetaObject::invokeMethod(this, &DBGrid::scrollToCurrent, Qt::QueuedConnection);
-            }
+            m_scrollPending = true;
+            scrollToCurrent();
         } else {
             setCurrentIndex(index);
         }

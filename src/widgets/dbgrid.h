@@ -64,6 +64,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void afterReset();
     void applyLayout();
     void followSourceRow(bool afterReset = false);
     void scrollToCurrent();

@@ -397,3 +397,41 @@ TEST_F(StudentPanel, FailedStudyRecordSaveShowsOnlyTheError)
     EXPECT_EQ(sys.messages.lastText(), u"学习情况保存完毕！"_s);
     EXPECT_EQ(StudentRules::studyRecord(u"000001"_s), u"新的记录"_s);
 }
+
+namespace {
+// Counts the paintings of each widget it watches.
+struct Paints : QObject {
+    QHash<QObject*, int> count;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count[o];
+        return false;
+    }
+};
+} // namespace
+
+// The panel of a student shown after another repaints only the texts that
+// differ: 000001 and 000002 share everything but the number, the name and
+// their activity.
+TEST_F(StudentPanel, NextStudentRepaintsOnlyTheTextsThatDiffer)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(mainForm));
+    lookUp(u"000001"_s);
+    QTest::qWait(20);
+    Paints paints;
+    const QList<QWidget*> same = {mainForm->Label15, mainForm->Label16, mainForm->Label17, mainForm->Label18,
+                                  mainForm->Label21, mainForm->Label22, mainForm->Memo1,   mainForm->Memo1->viewport()};
+    const QList<QWidget*> differ = {mainForm->Label13, mainForm->Label14, mainForm->Label19, mainForm->Label20};
+    for (QWidget* w : same + differ)
+        w->installEventFilter(&paints);
+    lookUp(u"000002"_s);
+    QTest::qWait(20);
+    for (QWidget* w : same)
+        EXPECT_EQ(paints.count.value(w), 0) << w->objectName().toStdString() << " " << w->metaObject()->className();
+    for (QWidget* w : differ)
+        EXPECT_GE(paints.count.value(w), 1) << w->objectName().toStdString();
+    EXPECT_EQ(mainForm->Label13->text(), u"000002"_s);
+    EXPECT_EQ(mainForm->Label19->text(), u"0次"_s);
+    EXPECT_EQ(mainForm->Memo1->toPlainText(), u"喜欢音乐"_s);
+}

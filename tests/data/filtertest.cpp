@@ -497,3 +497,45 @@ TEST(Filter, SqlSelectsTheRowsTheClientMatches)
         EXPECT_EQ(table.select(f), client) << f.toSql()->where.toStdString();
     }
 }
+
+// A search box's filter ("one of these text columns contains the text") is
+// matched by searching the strings of a row held side by side; it selects
+// exactly the rows the general evaluation selects, letters in either case,
+// Null columns, values that are not text and a typed "*" included.
+TEST(Filter, SearchBoxMatchesTheRowsTheGeneralEvaluationMatches)
+{
+    const QStringList typed = {u"12"_s, u"王"_s, u"0015"_s, u"欣"_s, u"9"_s, u"李娜"_s, u"o'n"_s, u"O'N"_s,
+                               u"ab"_s, u"aB"_s, u"张"_s,   u"Z"_s,  u"*"_s, u"a*b"_s,  u"*1"_s,  u"%"_s,
+                               u"_"_s,  u"é"_s,  u"É"_s,    u" "_s,  u"'"_s, u"00"_s,   u"三 "_s, u"ß"_s};
+    // clang-format off
+    const std::vector<Row> rows = {
+        baseRow(),
+        with({{No, text(u8"0015")}, {Name, text(u8"王欣")}}),
+        with({{No, text(u8"1209")}, {Name, text(u8"O'Neil张")}}),
+        with({{No, text(u8"AB12")}, {Name, text(u8"李娜")}, {Remarks, text(u8"ab")}}),
+        with({{No, text(u8"ab-9")}, {Name, text(u8"Éva")}}),
+        with({{No, null}, {Name, text(u8"无编号")}}),
+        with({{No, text(u8"0000")}, {Name, null}}),
+        with({{No, null}, {Name, null}}),
+        with({{No, text(u8"")}, {Name, text(u8"张 三 ")}}),
+        with({{No, integer(1200)}, {Name, text(u8"100%_")}}),
+        with({{No, text(u8"a1b2")}, {Name, text(u8"strasse ß")}}),
+    };
+    // clang-format on
+    const auto like = [](const QString& column, const QString& t) {
+        QString quoted = t;
+        quoted.replace(u"'"_s, u"''"_s);
+        return u"["_s + column + u"] like '*"_s + quoted + u"*'"_s;
+    };
+    const QString no = columns()[No].name, name = columns()[Name].name, remarks = columns()[Remarks].name;
+    for (const QString& t : typed) {
+        const QStringList texts = {like(no, t) + u" or "_s + like(name, t), like(name, t),
+                                   like(no, t) + u" or "_s + like(name, t) + u" or "_s + like(remarks, t)};
+        for (const QString& f : texts) {
+            SCOPED_TRACE(f.toStdString());
+            const Filter parsed = Filter::parse(f, columns());
+            for (size_t r = 0; r < rows.size(); ++r)
+                EXPECT_EQ(parsed.matches(rows[r].data()), clientMatches(parsed, rows[r])) << "row " << r;
+        }
+    }
+}

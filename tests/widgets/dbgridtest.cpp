@@ -445,3 +445,66 @@ TEST(DBGrid, PagedListShowsAndExportsEveryRow)
     }
     EXPECT_LE(list.paged.heldRows(), 8 * 64);
 }
+
+namespace {
+// Counts the paintings of a widget.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Lets the event loop run until a pass finds nothing more to do.
+void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+} // namespace
+
+// A reset (a list read again: the same columns or others, more rows or
+// fewer, the current row anywhere) repaints the rows once, laid out and
+// scrolled to the current row, not again for every piece of the layout the
+// view would leave to the event loop.
+TEST(DBGrid, ResetRepaintsTheRowsOnce)
+{
+    QList<QVariantList> many;
+    for (int i = 0; i < 60; ++i)
+        many.append({qint64(i), QString(u"学员%1"_s).arg(i), QVariant(), QVariant(), false, QVariant()});
+    struct Case {
+        const char* what;
+        QList<Field> fields;
+        QList<QVariantList> rows;
+        int current;
+    };
+    const QList<Field> other = {{u"课程"_s, FieldKind::Text}, {u"次数"_s, FieldKind::Integer}};
+    const Case cases[] = {
+        {"same columns, other rows", kFields, sampleRows().mid(0, 2), 1},
+        {"many rows, current far down", kFields, many, 50},
+        {"back to a few", kFields, sampleRows(), 0},
+        {"other columns", other, {{u"英语"_s, qint64(3)}}, 0},
+        {"empty", other, {}, -1},
+    };
+    Shown s;
+    s.grid.layoutColumns({40, 90, 0, 120});
+    PaintCount count;
+    s.grid.viewport()->installEventFilter(&count);
+    settle();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        count.paints = 0;
+        s.src.reload(c.fields, c.rows, c.current);
+        settle();
+        EXPECT_EQ(count.paints, 1);
+        EXPECT_EQ(s.grid.model()->rowCount(), c.rows.size());
+        if (c.current >= 0) {
+            EXPECT_EQ(s.grid.currentIndex().row(), c.current);
+            EXPECT_TRUE(s.grid.viewport()->rect().contains(s.grid.visualRect(s.grid.currentIndex())));
+        }
+    }
+    EXPECT_EQ(s.grid.columnWidth(1), DBGrid::shownWidth(90));
+}
