@@ -7,6 +7,7 @@
 #include "data/kelvradm.h"
 #include "rules/admin/audit.h"
 #include "rules/admin/operators.h"
+#include "rules/students/rosterrules.h"
 #include "screens/fees/xyjfw.h"
 #include "widgets/choosers.h"
 #include "widgets/moneyedit.h"
@@ -227,6 +228,20 @@ TEST_F(AuditList, ARepaymentShowsWithItsAmountsAndTheOperatorLoggedIn)
         EXPECT_EQ(harness::cell(f->DBGrid1, 0, 2), u"李老师"_s);
         EXPECT_EQ(harness::cell(f->DBGrid1, 0, 3), u"补交欠费"_s);
     });
+}
+
+// The rules that are not handed an operator write the one logged in last,
+// also after logging in again as somebody else.
+TEST_F(AuditList, RowsOfRulesNamingNobodyNameTheOperatorLoggedIn)
+{
+    school::addStudent(sys.db(), {u"000003"_s, u"王五"_s});
+    for (const QString& who : {u"李老师"_s, u"超级用户"_s}) {
+        SCOPED_TRACE(who.toStdString());
+        loginAs(who, who == u"李老师"_s ? u"1"_s : u"0472"_s);
+        RosterRules::setStatus(sys.db(), u"000003"_s, who == u"李老师"_s ? u"已毕业"_s : u"正常"_s);
+        EXPECT_EQ(Values::asString(sys.db().scalar(u"select [操作员] from [操作日志] order by [编号] desc limit 1"_s)),
+                  who);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
+#include "data/schema.h"
 #include "app/startup.h"
 #include "core/clock.h"
 #include "rules/admin/audit.h"
@@ -267,6 +268,31 @@ TEST_F(BackupRestore, ARestoreAsksFirstThenBringsTheBackupBack)
     mainForm->Edit1->setText(u"000002"_s);
     QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
     EXPECT_TRUE(mainForm->Label13->text().isEmpty());
+}
+
+// A backup made before the audit trail: the restore upgrades it and its
+// trail starts with the restore.
+TEST_F(BackupRestore, AnOlderBackupGainsTheAuditTrailAndItsFirstRowIsTheRestore)
+{
+    Audit::record(sys.db(), Audit::Kind::Edit, u"000001"_s, u"备份前"_s);
+    backUp();
+    const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
+    {
+        Database older;
+        older.open(file, sys.settings.key);
+        for (const Schema::Table& t : Schema::sideTables())
+            older.exec(u"drop table [%1]"_s.arg(QString::fromUtf8(t.name)));
+    }
+    sys.messages.clear();
+    restore(file, true);
+    EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经恢复数据成功！"_s);
+    Dataset& log = kelvraDMForm->ADOQ_change;
+    log.openSql(u"select [操作员],[操作类型],[学员编号] from [操作日志]"_s);
+    ASSERT_EQ(log.recordCount(), 1);
+    EXPECT_EQ(log.asString(u"操作员"_s), u"超级用户"_s);
+    EXPECT_EQ(log.asString(u"操作类型"_s), u"数据恢复"_s);
+    EXPECT_TRUE(log.asString(u"学员编号"_s).isEmpty());
+    log.close();
 }
 
 } // namespace
