@@ -1,5 +1,6 @@
 #include "forms.h"
 
+#include "screens/admin/czrz.h"
 #include "screens/admin/czysz.h"
 #include "screens/admin/databackup.h"
 #include "screens/admin/datarestore.h"

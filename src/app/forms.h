@@ -42,6 +42,7 @@ class QObject;
     X(TysgcForm, ysgcForm)                     \
     X(TuserinfoForm, userinfoForm)             \
     X(TczszForm, czszForm)                     \
+    X(TczrzForm, czrzForm)                     \
     X(TgzrysingleForm, gzrysingleForm)         \
     X(TchangemmForm, changemmForm)             \
     X(TreloginForm, reloginForm)               \

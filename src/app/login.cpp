@@ -7,6 +7,7 @@
 #include "app/main.h"
 #include "app/startup.h"
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/operators.h"
 #include "rules/admin/settings.h"
 #include "widgets/formkit.h"
@@ -115,6 +116,7 @@ void TLoginForm::BitBtn1Click()
     OperatorName = ComboBox1->currentText();
     if (!LoginCheck::passes(OperatorName, ComboBox1, Edit1))
         return;
+    Audit::setLoggedIn(OperatorName);
     Edit1->clear();
     closeSplash();
     hide();

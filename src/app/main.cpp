@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include "screens/admin/czrz.h"
 #include "screens/admin/czysz.h"
 #include "screens/admin/databackup.h"
 #include "screens/admin/datarestore.h"
@@ -128,6 +129,7 @@ const QList<Entry>& entries()
         {&M::N21, "N21", s(u"数据恢复"), s(u"数据恢复"), &M::N21Click, QStyle::SP_BrowserReload},
         {&M::N22, "N22", s(u"数据压缩"), s(u"数据压缩"), &M::N22Click, QStyle::SP_DriveFDIcon},
         {&M::N23, "N23", s(u"数据清理"), s(u"数据清理"), &M::N23Click, QStyle::SP_TrashIcon},
+        {&M::N27, "N27", s(u"操作日志"), s(u"操作权限"), &M::N27Click, QStyle::SP_FileDialogListView},
         {&M::N24, "N24", s(u"版权信息"), {}, &M::N24Click, QStyle::SP_MessageBoxInformation},
         {&M::N26, "N26", s(u"系统介绍"), {}, &M::N26Click, QStyle::SP_DialogHelpButton},
         {&M::N6, "N6", s(u"设置输入法"), {}, &M::N6Click, QStyle::SP_ComputerIcon},
@@ -365,6 +367,12 @@ void TmainForm::N21Click()
 void TmainForm::N22Click() { Modal::run(sjysForm); }
 
 void TmainForm::N23Click() { Modal::run(sjqlForm); }
+
+void TmainForm::N27Click()
+{
+    czrzForm->prepare();
+    Modal::run(czrzForm);
+}
 
 void TmainForm::ToolButton1Click()
 {

@@ -27,6 +27,7 @@ class Dataset;
     X(2, 0, N13) X(2, 1, N14) X(2, 2, N15) X(2, 3, N16)                 \
     X(3, 0, N17) X(3, 1, N18)                                           \
     X(4, 0, N19) X(4, 1, N20) X(4, 2, N21) X(4, 3, N22) X(4, 4, N23)    \
+    X(4, 5, N27)                                                        \
     X(5, 0, N24) X(5, 1, N26)
 // clang-format on
 
@@ -54,7 +55,7 @@ public:
 
     // Menu
     QAction *N9, *N10, *N11, *N12, *N13, *N14, *N15, *N16, *N17, *N18, *N19, *N20, *N21, *N22, *N23;
-    QAction *N24, *N26, *N6, *N7, *N8;
+    QAction *N24, *N26, *N27, *N6, *N7, *N8;
     // Toolbar
     QToolBar* ToolBar1;
     QAction *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton5, *ToolButton6, *ToolButton7,
@@ -105,6 +106,7 @@ public slots:
     void N21Click();
     void N22Click();
     void N23Click();
+    void N27Click();
     void N24Click();
     void N26Click();
     void N6Click();

@@ -5,6 +5,7 @@
 #include "app/login.h"
 #include "app/logincheck.h"
 #include "app/main.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/operators.h"
 #include "widgets/formkit.h"
 
@@ -42,6 +43,7 @@ void TreloginForm::BitBtn1Click()
     if (!LoginCheck::passes(name, ComboBox1, Edit1))
         return;
     LoginForm->OperatorName = name;
+    Audit::setLoggedIn(name);
     mainForm->setStatusPanel(1, QStringLiteral(" 操作人员：") + name);
     accept();
 }

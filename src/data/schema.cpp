@@ -104,6 +104,8 @@ const QList<Table>& sideTables()
     static const QList<Table> all = {
         // key/value settings of what the program does beyond the settings row
         {"系统设置", {{"设置项", T}, {"设置值", T}}},
+        // the audit trail: rows are only ever added
+        {"操作日志", {{"编号", ID}, {"操作时间", D}, {"操作员", T}, {"操作类型", T}, {"学员编号", T}, {"内容", T}}},
     };
     // clang-format on
     return all;
@@ -114,6 +116,8 @@ namespace {
 // clang-format off
 const QList<QPair<const char*, const char*>> kSideIndexes = {
     {"系统设置", "create unique index if not exists [ix_系统设置_设置项] on [系统设置]([设置项])"},
+    {"操作日志", "create index if not exists [ix_操作日志_时间] on [操作日志]([操作时间])"},
+    {"操作日志", "create index if not exists [ix_操作日志_学员] on [操作日志]([学员编号],[操作时间])"},
 };
 // clang-format on
 

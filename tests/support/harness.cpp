@@ -109,6 +109,24 @@ std::map<std::string, std::string> tableDigests(Database& db)
     return out;
 }
 
+std::map<std::string, std::string> tableDigestsApartFrom(Database& db, const QString& table)
+{
+    std::map<std::string, std::string> out = tableDigests(db);
+    out.erase(table.toStdString());
+    // Read past the adapter, so that it counts as no statement of a write.
+    std::string others;
+    sqlite3_stmt* s = nullptr;
+    const QByteArray sql = "select name, seq from sqlite_sequence where name<>'" + table.toUtf8() + "' order by name";
+    if (sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &s, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(s) == SQLITE_ROW)
+            others += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + "="
+                      + std::to_string(sqlite3_column_int64(s, 1)) + ",";
+        sqlite3_finalize(s);
+    }
+    out["sqlite_sequence"] = others;
+    return out;
+}
+
 int failEachStatement(Database& db, const std::function<void()>& act, const std::function<void()>& check)
 {
     constexpr int kLimit = 100000;

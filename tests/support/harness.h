@@ -40,6 +40,9 @@ int fileMode(const QString& path);
 // value with its type), sqlite_sequence included; by table name, so a
 // comparison names the tables that differ.
 std::map<std::string, std::string> tableDigests(Database& db);
+// The same without one table, nor its row of sqlite_sequence: for a write
+// that is meant to add to that table (the audit trail) and nothing else.
+std::map<std::string, std::string> tableDigestsApartFrom(Database& db, const QString& table);
 
 // All-or-nothing check of a write: runs act with its 1st statement failing,
 // then its 2nd, and so on (Database::failNthStatement), and after each run

@@ -1,6 +1,7 @@
 #include "rules/admin/cleanup.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 
 namespace Cleanup {
 
@@ -16,8 +17,12 @@ void clearActivity()
 {
     TkelvraDMForm& dm = *kelvraDMForm;
     dm.mainADOC.transaction([&] {
+        QStringList removed;
         for (const QString& t : activityTables())
-            dm.ADOQ_change.execSql(QStringLiteral("Delete From [%1]").arg(t));
+            removed.append(
+                QStringLiteral("%1 %2 条").arg(t).arg(dm.ADOQ_change.execSql(QStringLiteral("Delete From [%1]").arg(t))));
+        Audit::record(dm.mainADOC, Audit::Kind::Cleanup, QString(),
+                      QStringLiteral("清除") + removed.join(QStringLiteral("、")));
     });
 }
 

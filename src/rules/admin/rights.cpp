@@ -1,9 +1,31 @@
 #include "rules/admin/rights.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
+
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 const QString kRight = QStringLiteral("操作权限");
+
+// The stored rights of one operator, by function name, in one statement.
+QList<QPair<QString, bool>> stored(Database& db, const QString& name)
+{
+    sqlite3_stmt* s = db.prepare(QStringLiteral(
+        "select [系统功能名称],[操作权限] from [工作人员操作权限] where [操作人员]=:czry order by rowid"));
+    StatementScope scope(s);
+    db.bind(s, {{QStringLiteral("czry"), name}});
+    QList<QPair<QString, bool>> rows;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        rows.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
+                     sqlite3_column_int64(s, 1) != 0});
+    if (rc != SQLITE_DONE)
+        db.fail(QString::fromUtf8(sqlite3_sql(s)));
+    return rows;
+}
+
+QString granted(bool on) { return on ? QStringLiteral("有") : QStringLiteral("无"); }
 } // namespace
 
 namespace Rights {
@@ -24,6 +46,25 @@ bool toggle(Dataset& rights, int row)
     rights.setValue(kRight, !granted);
     rights.post();
     return true;
+}
+
+void write(Dataset& rights, const QString& name)
+{
+    if (!rights.hasPendingUpdates())
+        return;
+    Database& db = rights.database();
+    db.transaction([&] {
+        const QList<QPair<QString, bool>> before = stored(db, name);
+        rights.applyUpdates();
+        QStringList changed;
+        for (const auto& [function, on] : stored(db, name))
+            for (const auto& b : before)
+                if (b.first == function && b.second != on)
+                    changed.append(QStringLiteral("%1：%2 → %3").arg(function, granted(b.second), granted(on)));
+        if (!changed.isEmpty())
+            Audit::record(db, Audit::Kind::RightsChanged, QString(),
+                          Audit::joined({QStringLiteral("操作员：") + name, changed.join(QStringLiteral("；"))}));
+    });
 }
 
 } // namespace Rights

@@ -11,4 +11,7 @@ void openFor(Dataset& rights, const QString& name);
 // Flips 操作权限 of the row; the change waits in the dataset. False for no
 // such row.
 bool toggle(Dataset& rights, int row);
+// Writes the waiting changes of `name`'s rights (applyUpdates) with the audit
+// row of the rights that changed, in one transaction; nothing when none waits.
+void write(Dataset& rights, const QString& name);
 } // namespace Rights

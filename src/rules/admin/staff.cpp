@@ -2,6 +2,7 @@
 
 #include "data/kelvradm.h"
 #include "data/passwords.h"
+#include "rules/admin/audit.h"
 
 namespace Staff {
 
@@ -33,6 +34,7 @@ void create(const QString& name, const QString& password)
                                    "insert into [工作人员操作权限] ([操作人员],[系统功能类别],[系统功能名称],[操作权限]) "
                                    "select :czry,[系统功能类别],[系统功能名称],:czqx from [操作权限集合表]"),
                                {{QStringLiteral("czry"), name}, {QStringLiteral("czqx"), false}});
+        Audit::record(dm.mainADOC, Audit::Kind::OperatorAdded, QString(), QStringLiteral("操作员：") + name);
     });
 }
 
@@ -43,6 +45,7 @@ void deleteCurrent(Dataset& operators)
     dm.mainADOC.transaction([&] {
         dm.ADOQ_change.execSql(QStringLiteral("delete from [工作人员操作权限] where [操作人员]=:czry"),
                                {{QStringLiteral("czry"), name}});
+        Audit::record(dm.mainADOC, Audit::Kind::OperatorDeleted, QString(), QStringLiteral("操作员：") + name);
         // Last: it drops the row from the list only once the file agrees.
         operators.deleteCurrent();
     });

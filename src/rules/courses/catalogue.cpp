@@ -1,6 +1,7 @@
 #include "rules/courses/catalogue.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 
 namespace Catalogue {
 
@@ -45,10 +46,19 @@ void update(qint64 id, const Course& course)
 {
     Params p = params(course);
     p.insert(QStringLiteral("bh"), id);
-    kelvraDMForm->ADOQ_change.execSql(
-        QStringLiteral("update [课程设置] set [课程编号]=:kcbh,[课程名称]=:kcmc,[开课时间]=:kksj,[结束时间]=:jssj,"
-                       "[有效次数]=:yxcs,[学费]=:xf,[课时]=:ks,[课程状态]=:kczt,[其它说明]=:qtsm where [编号]=:bh"),
-        p);
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        const Money fee = Values::asMoney(
+            db.scalar(QStringLiteral("select [学费] from [课程设置] where [编号]=:bh"), {{QStringLiteral("bh"), id}}));
+        kelvraDMForm->ADOQ_change.execSql(
+            QStringLiteral("update [课程设置] set [课程编号]=:kcbh,[课程名称]=:kcmc,[开课时间]=:kksj,[结束时间]=:jssj,"
+                           "[有效次数]=:yxcs,[学费]=:xf,[课时]=:ks,[课程状态]=:kczt,[其它说明]=:qtsm where [编号]=:bh"),
+            p);
+        if (fee != course.fee)
+            Audit::record(db, Audit::Kind::CourseFee, QString(),
+                          QStringLiteral("课程：%1（%2）；学费：%3 → %4")
+                              .arg(course.name.trimmed(), course.number.trimmed(), fee.toString(), course.fee.toString()));
+    });
 }
 
 } // namespace Catalogue

@@ -1,5 +1,6 @@
 #include "rules/courses/enrolment.h"
 
+#include "rules/admin/audit.h"
 #include "rules/courses/catalogue.h"
 #include "data/kelvradm.h"
 #include "data/worklist.h"
@@ -129,6 +130,10 @@ void sell(const QString& number, const QString& name, const QList<Course>& cours
                      {QStringLiteral("je"), QVariant::fromValue(c.fee)}});
         }
         Payments::write(Payments::coursePayment(number, name, feeTotal, discount, received, remark), operatorName);
+        Audit::record(db, Audit::Kind::Payment, number,
+                      Audit::money(Payments::coursePayment(number, name, feeTotal, discount, received, remark),
+                                   Audit::courses(courses)),
+                      operatorName);
     });
 }
 

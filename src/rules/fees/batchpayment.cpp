@@ -1,6 +1,7 @@
 #include "rules/fees/batchpayment.h"
 
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 #include "data/worklist.h"
 #include "rules/fees/payments.h"
 
@@ -63,6 +64,10 @@ void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses
                 Enrolment::enrol(s.number, s.name, c);
             Payments::write(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
                             operatorName);
+            Audit::record(db, Audit::Kind::BatchPayment, s.number,
+                          Audit::money(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
+                                       Audit::courses(courses)),
+                          operatorName);
         }
     });
 }

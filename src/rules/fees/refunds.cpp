@@ -2,6 +2,7 @@
 
 #include "data/kelvradm.h"
 #include "data/worklist.h"
+#include "rules/admin/audit.h"
 #include "rules/fees/payments.h"
 
 #include <QScopeGuard>
@@ -83,12 +84,16 @@ QString save(const QString& studentNo, const QString& studentName, const QList<q
             // Decided by what each delete removed, inside the write: two desks
             // refunding one course at once withdraw it and book its money once.
             // Only this student's rows: a key never withdraws someone else's course.
+            const QString withdrawn = Audit::enrolledCourses(db, enrolments);
             for (const qint64 key : enrolments)
                 if (db.exec(QStringLiteral("delete from [学员课程] where [编号]=:bh and [学员编号]=:xybh"),
                             {{QStringLiteral("bh"), key}, {QStringLiteral("xybh"), studentNo}})
                     == 0)
                     throw Gone{};
             Payments::write(Payments::refund(studentNo, studentName, feeTotal, paidBack, remark), operatorName);
+            Audit::record(db, Audit::Kind::Refund, studentNo,
+                          Audit::money(Payments::refund(studentNo, studentName, feeTotal, paidBack, remark), withdrawn),
+                          operatorName);
         });
     } catch (const Gone&) {
         return alreadyWithdrawn();

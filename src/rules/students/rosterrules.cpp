@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/filtertext.h"
+#include "rules/admin/audit.h"
 
 namespace RosterRules {
 
@@ -21,6 +22,7 @@ void deleteStudent(Database& db, const QString& number)
 {
     const Params p{{QStringLiteral("xybh"), number}};
     db.transaction([&] {
+        Audit::record(db, Audit::Kind::Delete, number, Audit::fieldsText(Audit::studentFields(db, number)));
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("delete from [%1] where [学员编号]=:xybh").arg(t), p);
     });
@@ -44,14 +46,19 @@ Renumber renumberStudent(Database& db, const QString& oldNumber, const QString& 
         // The master row last, as the dependent rows follow it.
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("update [%1] set [学员编号]=:newxybh where [学员编号]=:oldxybh").arg(t), p);
+        Audit::record(db, Audit::Kind::CardChange, fresh, QStringLiteral("学员编号：%1 → %2").arg(oldNumber, fresh));
     });
     return result;
 }
 
 void setStatus(Database& db, const QString& number, const QString& status)
 {
-    db.exec(QStringLiteral("update [学员基本信息] set [学员状态]=:xyzt where [学员编号]=:xybh"),
-            {{QStringLiteral("xyzt"), status}, {QStringLiteral("xybh"), number}});
+    db.transaction([&] {
+        const Audit::Fields before = Audit::studentFields(db, number);
+        db.exec(QStringLiteral("update [学员基本信息] set [学员状态]=:xyzt where [学员编号]=:xybh"),
+                {{QStringLiteral("xyzt"), status}, {QStringLiteral("xybh"), number}});
+        Audit::record(db, Audit::Kind::StatusChange, number, Audit::changes(before, Audit::studentFields(db, number)));
+    });
 }
 
 QString advancedFilter(const QList<Criterion>& criteria)

@@ -74,7 +74,7 @@ void TczszForm::writeRights()
 {
     Dataset& rights = kelvraDMForm->ADOQ_czqx;
     if (rights.isOpen())
-        rights.applyUpdates();
+        Rights::write(rights, m_shown);
 }
 
 void TczszForm::closeRights()

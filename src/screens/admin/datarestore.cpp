@@ -7,6 +7,7 @@
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
 #include "app/panel.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/settings.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
@@ -14,6 +15,7 @@
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -96,6 +98,11 @@ void TrestoreForm::BitBtn1Click()
     // that fail, the next start tries again.
     try {
         SchemaUpgrade::run(dm.mainADOC, key);
+        // The backup's own audit rows came with it; this one says who put it back.
+        Audit::record(dm.mainADOC, Audit::Kind::Restore, QString(),
+                      QStringLiteral("恢复备份：%1；原数据文件保存为：%2")
+                          .arg(QDir::toNativeSeparators(source),
+                               QDir::toNativeSeparators(Maintenance::previousFile(dm.mainADOC.path()))));
     } catch (const std::exception& e) {
         Messages::error(
             QStringLiteral("数据已经恢复，但没有升级到本版本：%1请重新启动本系统。").arg(QString::fromUtf8(e.what())));

@@ -3,6 +3,7 @@
 #include "screens/admin/ysgc.h"
 #include "app/forms.h"
 #include "app/panel.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/settings.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
@@ -66,6 +67,8 @@ void TsjysForm::BitBtn1Click()
         return;
     }
     studentPanel()->resetStudentPanel();
+    // On the compacted file: the copy it was made from is gone.
+    Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Compaction, QString(), QStringLiteral("数据文件已压缩"));
     Messages::warning(QStringLiteral("恭喜，您已经压缩数据成功！"));
     accept();
 }

@@ -6,6 +6,7 @@
 #include "app/permission.h"
 #include "core/values.h"
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 #include "rules/fees/payments.h"
 #include "screens/fees/sfreport.h"
 #include "widgets/formkit.h"
@@ -245,7 +246,11 @@ void TxyjfsForm::BitBtn1Click()
         Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
                         Edit2->text(), operatorName);
     else
-        Payments::write(Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text()), operatorName);
+        kelvraDMForm->mainADOC.transaction([&] {
+            const Payments::Record repaid = Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text());
+            Payments::write(repaid, operatorName);
+            Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Repayment, number, Audit::money(repaid), operatorName);
+        });
     // The money is booked: 保存 is off under the receipt and the dialog
     // closes whatever the receipt or the refresh run into.
     const Modal::Booked booked(this, BitBtn1);

@@ -4,6 +4,7 @@
 #include "app/login.h"
 #include "app/panel.h"
 #include "data/kelvradm.h"
+#include "rules/admin/audit.h"
 #include "rules/fees/payments.h"
 #include "widgets/formkit.h"
 #include "widgets/modal.h"
@@ -96,8 +97,13 @@ void TxyjfWForm::prepare(const QString& number, const QString& name)
 void TxyjfWForm::BitBtn1Click()
 {
     const QString number = Label7->text();
-    Payments::write(Payments::repayment(number, Label8->text(), CurrencyEdit1->value(), Edit1->text()),
-                    LoginForm->OperatorName);
+    kelvraDMForm->mainADOC.transaction([&] {
+        const Payments::Record repaid = Payments::repayment(number, Label8->text(), CurrencyEdit1->value(),
+                                                            Edit1->text());
+        Payments::write(repaid, LoginForm->OperatorName);
+        Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Repayment, number, Audit::money(repaid),
+                      LoginForm->OperatorName);
+    });
     // Booked: the dialog closes even if the refresh fails, so it can't be booked twice.
     const Modal::Booked booked(this, BitBtn1);
     studentPanel()->refreshPayments(number);

@@ -25,7 +25,7 @@ TEST_F(CleanupRules, CleanupEmptiesTheSixTablesInOneWrite)
     for (const QString& t : Cleanup::activityTables())
         db().exec(u"insert into [%1] ([学员编号]) values ('000001')"_s.arg(t));
     const int statements = harness::failEachStatement(db(), [] { Cleanup::clearActivity(); });
-    EXPECT_EQ(statements, 8); // BEGIN, the six deletes, COMMIT
+    EXPECT_EQ(statements, 9); // BEGIN, the six deletes, the audit row, COMMIT
     for (const QString& t : Cleanup::activityTables())
         EXPECT_EQ(count(u"select count(*) from [%1]"_s.arg(t)), 0) << t.toStdString();
     EXPECT_EQ(count(u"select count(*) from [学员基本信息]"_s), 1);

@@ -1,4 +1,5 @@
 #include "rules/admin/upgrade.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/preferences.h"
 #include "core/clock.h"
 #include "data/schema.h"
@@ -65,6 +66,18 @@ TEST_F(Upgrade, AnOlderFileIsCopiedThenGainsTheSideTablesAndKeepsEveryRow)
     EXPECT_FALSE(SchemaUpgrade::run(t.db, kKey));
     EXPECT_EQ(harness::fileDigest(t.path), file);
     EXPECT_FALSE(QFileInfo::exists(copy));
+}
+
+TEST_F(Upgrade, AnOlderFileGainsAnEmptyAuditTrailThatTakesRows)
+{
+    ASSERT_TRUE(Schema::missingSideTables(t.db).contains(u"操作日志"_s));
+    ASSERT_TRUE(SchemaUpgrade::run(t.db, kKey));
+    EXPECT_EQ(school::count(t.db, u"select count(*) from [操作日志]"_s), 0);
+    EXPECT_EQ(school::count(t.db, u"select count(*) from sqlite_master where type='index' and tbl_name='操作日志'"_s), 2);
+    Audit::record(t.db, Audit::Kind::Payment, u"0001"_s, u"实收金额：100.00"_s, u"超级用户"_s);
+    EXPECT_EQ(school::count(t.db, u"select count(*) from [操作日志] where [操作时间]='2026-12-21 09:00:00' and "
+                                  "[操作类型]='学员交费' and [学员编号]='0001' and [操作员]='超级用户'"_s),
+              1);
 }
 
 TEST_F(Upgrade, AFailureAtAnyStatementLeavesTheOlderFileAsItWas)

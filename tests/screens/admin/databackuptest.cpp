@@ -7,8 +7,10 @@
 #include "app/main.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
+#include "data/schema.h"
 #include "app/startup.h"
 #include "core/clock.h"
+#include "rules/admin/audit.h"
 #include "rules/admin/preferences.h"
 #include "widgets/choosers.h"
 #include "support/system.h"
@@ -245,9 +247,11 @@ TEST_F(BackupRestore, RestoreRefusesWhatIsNotABackupWithoutAskingAndChangesNothi
 TEST_F(BackupRestore, ARestoreAsksFirstThenBringsTheBackupBack)
 {
     sys.db().exec(u"update [用户信息] set [用户名称]='备份时的学校'"_s);
+    Audit::record(sys.db(), Audit::Kind::Edit, u"000001"_s, u"备份前"_s, u"李老师"_s);
     backUp();
     const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
-    const auto backedUp = harness::tableDigests(sys.db());
+    const auto backedUp = harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s);
+    Audit::record(sys.db(), Audit::Kind::Edit, u"000001"_s, u"备份后"_s, u"李老师"_s);
 
     // Work after the backup: another student, another school name.
     sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values ('000002','李四','正常')"_s);
@@ -285,7 +289,18 @@ TEST_F(BackupRestore, ARestoreAsksFirstThenBringsTheBackupBack)
     EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经恢复数据成功！"_s);
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(restoreForm->result(), QDialog::Accepted);
-    EXPECT_EQ(harness::tableDigests(sys.db()), backedUp);
+    // The backup's rows; its audit trail then says who restored which backup.
+    EXPECT_EQ(harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s), backedUp);
+    Dataset& log = kelvraDMForm->ADOQ_change;
+    log.openSql(u"select [操作员],[操作类型],[内容] from [操作日志] order by [编号]"_s);
+    QStringList rows;
+    for (log.first(); !log.eof(); log.next())
+        rows << log.asString(u"操作员"_s) + u"/"_s + log.asString(u"操作类型"_s) + u"/"_s + log.asString(u"内容"_s);
+    log.close();
+    EXPECT_EQ(rows,
+              (QStringList{u"李老师/修改学员/备份前"_s,
+                           u"超级用户/数据恢复/恢复备份："_s + QDir::toNativeSeparators(file) + u"；原数据文件保存为："_s
+                               + QDir::toNativeSeparators(Maintenance::previousFile(live()))}));
     EXPECT_EQ(students(), 1);
     expectPanelEmpty();
     // The school of the restored file, at once; the replaced file kept beside it.
@@ -297,6 +312,31 @@ TEST_F(BackupRestore, ARestoreAsksFirstThenBringsTheBackupBack)
     mainForm->Edit1->setText(u"000002"_s);
     QTest::keyClick(mainForm->Edit1, Qt::Key_Return);
     EXPECT_TRUE(mainForm->Label13->text().isEmpty());
+}
+
+// A backup made before the audit trail: the restore upgrades it and its
+// trail starts with the restore.
+TEST_F(BackupRestore, AnOlderBackupGainsTheAuditTrailAndItsFirstRowIsTheRestore)
+{
+    Audit::record(sys.db(), Audit::Kind::Edit, u"000001"_s, u"备份前"_s);
+    backUp();
+    const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
+    {
+        Database older;
+        older.open(file, sys.settings.key);
+        for (const Schema::Table& t : Schema::sideTables())
+            older.exec(u"drop table [%1]"_s.arg(QString::fromUtf8(t.name)));
+    }
+    sys.messages.clear();
+    restore(file, true);
+    EXPECT_EQ(sys.messages.lastText(), u"恭喜，您已经恢复数据成功！"_s);
+    Dataset& log = kelvraDMForm->ADOQ_change;
+    log.openSql(u"select [操作员],[操作类型],[学员编号] from [操作日志]"_s);
+    ASSERT_EQ(log.recordCount(), 1);
+    EXPECT_EQ(log.asString(u"操作员"_s), u"超级用户"_s);
+    EXPECT_EQ(log.asString(u"操作类型"_s), u"数据恢复"_s);
+    EXPECT_TRUE(log.asString(u"学员编号"_s).isEmpty());
+    log.close();
 }
 
 } // namespace

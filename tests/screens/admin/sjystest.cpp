@@ -59,6 +59,18 @@ protected:
     void TearDown() override { Maintenance::setStepHook({}); }
 
     QString live() const { return sys.settings.databasePath(); }
+    QStringList auditKinds()
+    {
+        QStringList kinds;
+        Dataset& q = kelvraDMForm->ADOQ_change;
+        q.openSql(u"select [操作类型],[操作员] from [操作日志] order by [编号]"_s);
+        for (q.first(); !q.eof(); q.next()) {
+            EXPECT_EQ(q.asString(u"操作员"_s), u"超级用户"_s);
+            kinds << q.asString(u"操作类型"_s);
+        }
+        q.close();
+        return kinds;
+    }
     void showStudent()
     {
         mainForm->Edit1->setText(u"000001"_s);
@@ -100,7 +112,7 @@ TEST_F(CompactAndClean, CompactionShrinksTheFileKeepsEveryRowAndEmptiesThePanel)
     leftover.write("an earlier attempt");
     leftover.close();
     sys.db().exec(u"delete from [学员上课登记] where [编号] % 2 = 0"_s);
-    const auto before = harness::tableDigests(sys.db());
+    const auto before = harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s);
     const qint64 size = QFileInfo(live()).size();
     showStudent();
 
@@ -118,7 +130,9 @@ TEST_F(CompactAndClean, CompactionShrinksTheFileKeepsEveryRowAndEmptiesThePanel)
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(sjysForm->result(), QDialog::Accepted);
     EXPECT_LT(QFileInfo(live()).size(), size);
-    EXPECT_EQ(harness::tableDigests(sys.db()), before);
+    // Every row as it was, and the compaction's own row in the audit trail.
+    EXPECT_EQ(harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s), before);
+    EXPECT_EQ(auditKinds(), QStringList{u"数据压缩"_s});
     EXPECT_FALSE(QFile::exists(Maintenance::compactFile(live())));
     expectPanelEmpty();
     showStudent();
@@ -152,7 +166,7 @@ TEST_F(CompactAndClean, AFailedCompactionKeepsTheFileAndTheConnection)
 
 TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
 {
-    const auto before = harness::tableDigests(sys.db());
+    const auto before = harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s);
     showStudent();
     press(mainForm->N23, sjqlForm, sjqlForm->BitBtn1);
 
@@ -163,7 +177,7 @@ TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
     EXPECT_FALSE(ysgcForm->isVisible());
     EXPECT_EQ(ysgcForm->windowTitle(), u"清理数据"_s);
     EXPECT_EQ(ysgcForm->Panel1->text(), u"正在清理，请稍候......"_s);
-    auto after = harness::tableDigests(sys.db());
+    auto after = harness::tableDigestsApartFrom(sys.db(), u"操作日志"_s);
     for (const auto& [table, digest] : before) {
         SCOPED_TRACE(table);
         const QString name = QString::fromStdString(table);
@@ -173,12 +187,15 @@ TEST_F(CompactAndClean, CleanupEmptiesTheSixActivityTablesAndNothingElse)
             EXPECT_EQ(after[table], digest);
         }
     }
+    EXPECT_EQ(auditKinds(), QStringList{u"数据清理"_s});
     EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [学员基本信息]"_s)), 30);
     expectPanelEmpty();
     // Cleanup may run again.
     sys.messages.clear();
     press(mainForm->N23, sjqlForm, sjqlForm->BitBtn1);
     EXPECT_EQ(sys.messages.lastText(), u"数据清理完毕！"_s);
+    // The first cleanup's row stays.
+    EXPECT_EQ(auditKinds(), (QStringList{u"数据清理"_s, u"数据清理"_s}));
 }
 
 TEST_F(CompactAndClean, ACleanupFailingAfterTheThirdTableLeavesAllSix)
