@@ -16,6 +16,7 @@
 #include "app/main.h"
 #include "rules/admin/settings.h"
 #include "app/startup.h"
+#include "data/dataset.h"
 #include "data/kelvradm.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
@@ -163,6 +164,83 @@ void pickerKey(benchmark::State& state, bool painted)
     watch->settle();
 }
 
+// Keys typed as pinyin (initials, full, a prefix) and phone digits.
+const QStringList& typedPinyin()
+{
+    static const QStringList t = {QStringLiteral("wxm"),   QStringLiteral("zhang"), QStringLiteral("lina"),
+                                  QStringLiteral("wangx"), QStringLiteral("ln"),    QStringLiteral("1380")};
+    return t;
+}
+
+void pickerKeyPinyin(benchmark::State& state)
+{
+    mainForm->BitBtn1Click();
+    watch->settle();
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        mainForm->Edit4->setText(typedPinyin()[i++ % typedPinyin().size()]);
+        rows += kelvraDMForm->ADODS_cxxy.recordCount();
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+    mainForm->BitBtn18Click();
+    watch->settle();
+}
+
+// Its floor: the active students with their pinyin and phones read once,
+// matched in memory as the program matches them, nothing else.
+struct PinyinRow {
+    QString number, name, initials, joined, phones;
+    std::vector<int> starts;
+};
+
+const std::vector<PinyinRow>& pinyinRows()
+{
+    static const std::vector<PinyinRow> rows = [] {
+        std::vector<PinyinRow> out;
+        Dataset q(kelvraDMForm->mainADOC, QStringLiteral("pinyinFloor"),
+                  QStringLiteral("select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],p.[拼音首字母],p.[拼音全拼] "
+                                 "from [学员基本信息] s join [学员拼音] p on p.[学员编号]=s.[学员编号] "
+                                 "where s.[学员状态]='正常'"));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            PinyinRow r{q.asString(QStringLiteral("学员编号")),
+                        q.asString(QStringLiteral("学员姓名")),
+                        q.asString(QStringLiteral("拼音首字母")),
+                        QString(),
+                        q.asString(QStringLiteral("移动电话")) + QLatin1Char(' ') + q.asString(QStringLiteral("固定电话")),
+                        {0}};
+            for (const QChar c : q.asString(QStringLiteral("拼音全拼"))) {
+                if (c == QLatin1Char(' '))
+                    r.starts.push_back(int(r.joined.size()));
+                else
+                    r.joined.append(c);
+            }
+            out.push_back(std::move(r));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void pickerKeyPinyinFloor(benchmark::State& state)
+{
+    pinyinRows();
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const QString& t = typedPinyin()[i++ % typedPinyin().size()];
+        for (const PinyinRow& r : pinyinRows()) {
+            bool hit = r.number.contains(t) || r.name.contains(t, Qt::CaseInsensitive) || r.initials.contains(t)
+                       || r.phones.contains(t);
+            for (size_t k = 0; !hit && k < r.starts.size(); ++k)
+                hit = QStringView(r.joined).mid(r.starts[k]).startsWith(t);
+            rows += hit ? 1 : 0;
+        }
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
 void pickerKeyFloor(benchmark::State& state)
 {
     int i = 0;
@@ -243,6 +321,7 @@ void registerAll(RatioReporter& report)
            benchmark::kMillisecond);
     r.against("picker-key-painted", "picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, true); },
               benchmark::kMillisecond);
+    r.pair("picker-key-pinyin", "< 2 ms", pickerKeyPinyin, pickerKeyPinyinFloor, benchmark::kMillisecond);
     // clang-format on
 }
 

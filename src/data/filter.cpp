@@ -1,6 +1,7 @@
 #include "filter.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
@@ -221,7 +222,7 @@ bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKin
 namespace detail {
 
 struct Node {
-    enum class Type { And, Or, Not, Compare, Like };
+    enum class Type { And, Or, Not, Compare, Like, In };
     Type type = Type::And;
     std::vector<std::unique_ptr<const Node>> kids; // And, Or, Not
 
@@ -236,6 +237,8 @@ struct Node {
     std::optional<Pattern> pattern;
     bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
+    QSet<QString> members; // In: the texts of the list
+    QStringList list;      // In: as written, for SQL
 };
 
 } // namespace detail
@@ -247,7 +250,7 @@ namespace {
 // ---- reading the text -------------------------------------------------------
 
 struct Token {
-    enum Kind { End, Column, String, Number, And, Or, Not, Like, True, False, Compare, LParen, RParen };
+    enum Kind { End, Column, String, Number, And, Or, Not, Like, In, True, False, Compare, LParen, RParen, Comma };
     Kind kind = End;
     QString text; // column name, unquoted string, number as written
     QString raw;  // the token as written, for messages
@@ -301,6 +304,9 @@ std::vector<Token> tokenize(const QString& t)
                 }
                 tok.text += t[i++];
             }
+        } else if (c == QLatin1Char(',')) {
+            tok.kind = Token::Comma;
+            ++i;
         } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
             tok.kind = c == QLatin1Char('(') ? Token::LParen : Token::RParen;
             ++i;
@@ -346,6 +352,8 @@ std::vector<Token> tokenize(const QString& t)
                 tok.kind = Token::Not;
             else if (word == QLatin1String("like"))
                 tok.kind = Token::Like;
+            else if (word == QLatin1String("in"))
+                tok.kind = Token::In;
             else if (word == QLatin1String("true"))
                 tok.kind = Token::True;
             else if (word == QLatin1String("false"))
@@ -470,8 +478,10 @@ private:
             node->likeNo = node->pattern->matches(kNo);
             return node;
         }
+        if (opTok.kind == Token::In)
+            return inList(std::move(node));
         if (opTok.kind != Token::Compare)
-            fail(QStringLiteral("字段 [%1] 后应为比较符（= <> < > <= >=）或 like").arg(col.name));
+            fail(QStringLiteral("字段 [%1] 后应为比较符（= <> < > <= >=）、like 或 in").arg(col.name));
         node->type = Node::Type::Compare;
         node->op = opTok.op;
 
@@ -482,6 +492,28 @@ private:
             fail(QStringLiteral("字段 [%1] 是%2，不能与 %3 比较（应为%4）")
                      .arg(col.name, kindName(col.kind), lit.raw, expectedLiteral(col.kind)));
         return node;
+    }
+
+    // [column] in ('a', 'b', ...): texts only, at least one.
+    std::unique_ptr<const Node> inList(std::unique_ptr<Node> node)
+    {
+        if (!isText(node->kind))
+            fail(QStringLiteral("字段 [%1] 是%2，in 只用于文字字段").arg(node->columnName, kindName(node->kind)));
+        if (take().kind != Token::LParen)
+            fail(QStringLiteral("字段 [%1] 的 in 后应为括号中的值").arg(node->columnName));
+        node->type = Node::Type::In;
+        for (;;) {
+            const Token& lit = take();
+            if (lit.kind != Token::String && lit.kind != Token::Number)
+                fail(QStringLiteral("字段 [%1] 的 in 列表缺少值").arg(node->columnName));
+            node->list.append(lit.text);
+            node->members.insert(lit.text);
+            const Token& next = take();
+            if (next.kind == Token::RParen)
+                return node;
+            if (next.kind != Token::Comma)
+                fail(QStringLiteral("字段 [%1] 的 in 列表应以逗号分隔、以右括号结束").arg(node->columnName));
+        }
     }
 
     static bool convertLiteral(Node& node, const Token& lit)
@@ -597,7 +629,8 @@ int evaluate(const Node& n, const ValueAt& valueAt)
     }
     case Node::Type::Not: return kTrue - evaluate(*n.kids.front(), valueAt);
     case Node::Type::Compare:
-    case Node::Type::Like: break;
+    case Node::Type::Like:
+    case Node::Type::In: break;
     }
 
     const auto& v = valueAt(n.column);
@@ -613,6 +646,8 @@ int evaluate(const Node& n, const ValueAt& valueAt)
             converted = Values::asString(v);
         if (n.type == Node::Type::Like)
             result = n.pattern->matches(*s);
+        else if (n.type == Node::Type::In)
+            result = n.members.contains(*s);
         else if (n.op == Op::Eq || n.op == Op::Ne)
             result = (*s == n.text) == (n.op == Op::Eq);
         else
@@ -679,6 +714,12 @@ void render(const Node& n, QString& out, QVariantList& binds)
         out += QLatin1String("(NOT ");
         render(*n.kids.front(), out, binds);
         out += QLatin1Char(')');
+        return;
+    case Node::Type::In:
+        // One value for the whole list: a long list would pass the engine's
+        // limit of bound values. char(31) never occurs in a typed text.
+        out += QLatin1String("instr(?, char(31) || [") + n.columnName + QLatin1String("] || char(31)) > 0");
+        binds.append(QChar(31) + n.list.join(QChar(31)) + QChar(31));
         return;
     case Node::Type::Like:
         out += displayExpr(n) + QLatin1String(" LIKE ? ESCAPE '\\'");

@@ -29,6 +29,19 @@ QString contains(const QString& name, const QString& text)
 
 QString equals(const QString& name, const QString& text) { return column(name) + QLatin1Char('=') + quoted(text); }
 
+QString oneOf(const QString& name, const QStringList& texts)
+{
+    if (texts.isEmpty())
+        return {};
+    QString out = column(name) + QStringLiteral(" in (");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += quoted(texts[i]);
+    }
+    return out + QLatin1Char(')');
+}
+
 QString atLeast(const QString& name, const QString& text) { return column(name) + QStringLiteral(">=") + quoted(text); }
 
 QString atMost(const QString& name, const QString& text) { return column(name) + QStringLiteral("<=") + quoted(text); }

@@ -104,6 +104,8 @@ const QList<Table>& sideTables()
     static const QList<Table> all = {
         // key/value settings of what the program does beyond the settings row
         {"系统设置", {{"设置项", T}, {"设置值", T}}},
+        // the pinyin of each student's name, one row per reading, for the search boxes
+        {"学员拼音", {{"学员编号", T}, {"拼音首字母", T}, {"拼音全拼", T}}},
     };
     // clang-format on
     return all;
@@ -114,6 +116,7 @@ namespace {
 // clang-format off
 const QList<QPair<const char*, const char*>> kSideIndexes = {
     {"系统设置", "create unique index if not exists [ix_系统设置_设置项] on [系统设置]([设置项])"},
+    {"学员拼音", "create index if not exists [ix_学员拼音_学员] on [学员拼音]([学员编号])"},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "rules/students/registration.h"
 
 #include "data/kelvradm.h"
+#include "rules/students/pinyin.h"
 
 #include <limits>
 #include <optional>
@@ -100,15 +101,23 @@ Proposal proposeNumber(int digits)
     return {QString::number(*highest + 1).rightJustified(qMax(0, digits), QLatin1Char('0')), QString()};
 }
 
-void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
+void insert(Database& db, const Student& student)
 {
-    Database& db = kelvraDMForm->mainADOC;
     db.transaction([&] {
         db.exec(QStringLiteral(
                     "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
                     "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
                 particulars(student));
+        Pinyin::save(db, student.number.trimmed(), student.name.trimmed());
+    });
+}
+
+void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+         Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
+{
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        insert(db, student);
         Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount, received, remark,
                         operatorName);
         if (prospectId != 0)
@@ -118,12 +127,15 @@ void add(const Student& student, const QList<Enrolment::Course>& courses, Money 
 
 void update(const Student& student)
 {
-    kelvraDMForm->mainADOC.exec(
-        QStringLiteral(
-            "update [学员基本信息] set [学员姓名]=:xyxm,[入学时间]=:rxsj,[移动电话]=:yddh,[固定电话]=:gddh,[学员生日]=:xysr,"
-            "[学员性别]=:xyxb,[学员状态]=:xyzt,[报名途径]=:bmtj,[证件类型]=:zjlx,[证件号码]=:zjhm,[联系地址]=:lxdz,"
-            "[备注信息]=:bzxx,[学员照片]=:xyzp where [学员编号]=:xybh"),
-        particulars(student));
+    Database& db = kelvraDMForm->mainADOC;
+    db.transaction([&] {
+        db.exec(QStringLiteral(
+                    "update [学员基本信息] set [学员姓名]=:xyxm,[入学时间]=:rxsj,[移动电话]=:yddh,[固定电话]=:gddh,[学员生日]=:xysr,"
+                    "[学员性别]=:xyxb,[学员状态]=:xyzt,[报名途径]=:bmtj,[证件类型]=:zjlx,[证件号码]=:zjhm,[联系地址]=:lxdz,"
+                    "[备注信息]=:bzxx,[学员照片]=:xyzp where [学员编号]=:xybh"),
+                particulars(student));
+        Pinyin::save(db, student.number.trimmed(), student.name.trimmed());
+    });
 }
 
 } // namespace Registration

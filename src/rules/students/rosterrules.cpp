@@ -2,6 +2,7 @@
 
 #include "data/database.h"
 #include "data/filtertext.h"
+#include "rules/students/pinyin.h"
 
 namespace RosterRules {
 
@@ -23,6 +24,7 @@ void deleteStudent(Database& db, const QString& number)
     db.transaction([&] {
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("delete from [%1] where [学员编号]=:xybh").arg(t), p);
+        Pinyin::remove(db, number);
     });
 }
 
@@ -44,6 +46,7 @@ Renumber renumberStudent(Database& db, const QString& oldNumber, const QString& 
         // The master row last, as the dependent rows follow it.
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("update [%1] set [学员编号]=:newxybh where [学员编号]=:oldxybh").arg(t), p);
+        Pinyin::renumber(db, oldNumber, fresh);
     });
     return result;
 }

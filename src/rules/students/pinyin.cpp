@@ -1,0 +1,317 @@
+#include "rules/students/pinyin.h"
+
+#include "data/database.h"
+#include "rules/admin/preferences.h"
+
+#include <sqlcipher/sqlite3.h>
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Pinyin {
+
+namespace {
+
+const QString kTable = QStringLiteral("学员拼音");
+
+// Family names whose name reading is not the one ICU gives the character.
+// clang-format off
+const QHash<char32_t, QString>& familyReadings()
+{
+    static const QHash<char32_t, QString> all = {
+        {U'单', QStringLiteral("shan")}, {U'曾', QStringLiteral("zeng")}, {U'解', QStringLiteral("xie")},
+        {U'查', QStringLiteral("zha")},  {U'区', QStringLiteral("ou")},   {U'仇', QStringLiteral("qiu")},
+        {U'朴', QStringLiteral("piao")}, {U'盖', QStringLiteral("ge")},   {U'乐', QStringLiteral("yue")},
+        {U'覃', QStringLiteral("qin")},  {U'缪', QStringLiteral("miao")}, {U'翟', QStringLiteral("zhai")},
+        {U'种', QStringLiteral("chong")},
+    };
+    return all;
+}
+// clang-format on
+
+icu::Transliterator& hanLatin()
+{
+    static const std::unique_ptr<icu::Transliterator> t = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Transliterator> made(
+            icu::Transliterator::createInstance("Han-Latin", UTRANS_FORWARD, status));
+        if (U_FAILURE(status) || !made)
+            throw DbError(QStringLiteral("无法加载汉字转拼音的数据（ICU Han-Latin）。"));
+        return made;
+    }();
+    return *t;
+}
+
+// ICU's reading of one character, toneless, lower case, ü as v.
+QString syllable(char32_t c)
+{
+    icu::UnicodeString s = icu::UnicodeString(UChar32(c));
+    hanLatin().transliterate(s);
+    const QString marked = QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length())
+                               .normalized(QString::NormalizationForm_D);
+    QString plain;
+    for (const QChar ch : marked) {
+        if (ch.unicode() == 0x0308 && plain.endsWith(QLatin1Char('u')))
+            plain.back() = QLatin1Char('v');
+        else if (ch.unicode() < 0x80 && ch.isLetter())
+            plain.append(ch.toLower());
+    }
+    return plain;
+}
+
+bool isAsciiWordChar(char32_t c)
+{
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+QString digitsOf(const QString& phone)
+{
+    QString d;
+    for (const QChar c : phone)
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            d.append(c);
+    return d;
+}
+
+Reading readingOf(const QStringList& words)
+{
+    Reading r;
+    for (const QString& w : words)
+        r.initials.append(w.front());
+    r.full = words.join(QLatin1Char(' '));
+    return r;
+}
+
+// ---- matching ---------------------------------------------------------------
+
+const QString kIndexSql = QStringLiteral(
+    "select s.[学员编号],s.[移动电话],s.[固定电话],p.[拼音首字母],p.[拼音全拼] from [学员基本信息] s "
+    "left join [学员拼音] p on p.[学员编号]=s.[学员编号]");
+
+struct Row {
+    int student;             // into Index::numbers
+    QString initials;        // "wxm"
+    QString joined;          // "wangxiaoming"
+    std::vector<int> starts; // where each syllable starts in joined
+};
+
+struct Index {
+    const Database* db = nullptr;
+    QString path;
+    Database::ReadStamp stamp;
+    QStringList numbers;
+    QStringList phones; // the digits of 移动电话 and 固定电话, a space between
+    std::vector<Row> rows;
+};
+
+QString text(sqlite3_stmt* s, int col)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, col)) : QString();
+}
+
+const Index& index(Database& db)
+{
+    static Index kept;
+    const std::optional<Database::ReadStamp> stamp = db.readStamp(kIndexSql);
+    if (stamp && kept.db == &db && kept.path == db.path() && kept.stamp == *stamp)
+        return kept;
+    Index fresh;
+    fresh.db = &db;
+    fresh.path = db.path();
+    if (stamp)
+        fresh.stamp = *stamp;
+    sqlite3_stmt* s = db.prepare(kIndexSql);
+    StatementScope scope(s);
+    QHash<QString, int> seen;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        const QString number = text(s, 0);
+        auto at = seen.constFind(number);
+        if (at == seen.constEnd()) {
+            at = seen.insert(number, int(fresh.numbers.size()));
+            fresh.numbers.append(number);
+            fresh.phones.append(digitsOf(text(s, 1)) + QLatin1Char(' ') + digitsOf(text(s, 2)));
+        }
+        if (sqlite3_column_type(s, 3) == SQLITE_NULL)
+            continue;
+        Row r;
+        r.student = *at;
+        r.initials = text(s, 3);
+        const QString full = text(s, 4);
+        r.starts.push_back(0);
+        for (const QChar c : full) {
+            if (c == QLatin1Char(' '))
+                r.starts.push_back(int(r.joined.size()));
+            else
+                r.joined.append(c);
+        }
+        fresh.rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE)
+        db.fail(kIndexSql);
+    // Only a read the engine can stamp is kept.
+    kept = stamp ? std::move(fresh) : Index{};
+    if (!stamp) {
+        static Index once;
+        once = std::move(fresh);
+        return once;
+    }
+    return kept;
+}
+
+enum class Typed { Letters, Digits, Other };
+
+// The letters (spaces and apostrophes between syllables dropped), or the digits.
+Typed classify(const QString& typed, QString& key)
+{
+    key.clear();
+    bool letters = false, digits = false;
+    for (const QChar c : typed) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\''))
+            continue;
+        const char16_t u = c.toLower().unicode();
+        if (u >= u'a' && u <= u'z')
+            letters = true;
+        else if (u >= u'0' && u <= u'9')
+            digits = true;
+        else
+            return Typed::Other;
+        key.append(QChar(u));
+    }
+    if (letters && !digits)
+        return Typed::Letters;
+    if (digits && !letters && key.size() >= 4 && !typed.contains(QLatin1Char(' ')))
+        return Typed::Digits;
+    return Typed::Other;
+}
+
+bool fullMatches(const Row& r, const QString& key)
+{
+    const QStringView joined(r.joined);
+    for (const int at : r.starts)
+        if (joined.size() - at >= key.size() && joined.mid(at, key.size()) == key)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QList<Reading> readings(const QString& name)
+{
+    QStringList words;
+    QString word;
+    std::optional<QString> family;
+    const auto endWord = [&] {
+        if (!word.isEmpty())
+            words.append(word.toLower());
+        word.clear();
+    };
+    bool first = true;
+    for (const char32_t c : name.trimmed().toUcs4()) {
+        if (QChar::script(c) == QChar::Script_Han) {
+            endWord();
+            const QString s = syllable(c);
+            if (s.isEmpty())
+                continue;
+            if (first) {
+                const auto f = familyReadings().constFind(c);
+                if (f != familyReadings().constEnd() && *f != s)
+                    family = *f;
+            }
+            words.append(s);
+        } else if (isAsciiWordChar(c)) {
+            word.append(QChar(char16_t(c)));
+        } else {
+            endWord();
+        }
+        first = false;
+    }
+    endWord();
+    if (words.isEmpty())
+        return {};
+    QList<Reading> out{readingOf(words)};
+    if (family) {
+        words.front() = *family;
+        out.append(readingOf(words));
+    }
+    return out;
+}
+
+void remove(Database& db, const QString& number)
+{
+    db.exec(QStringLiteral("delete from [学员拼音] where [学员编号]=:xybh"), {{QStringLiteral("xybh"), number}});
+}
+
+void save(Database& db, const QString& number, const QString& name)
+{
+    const QList<Reading> rs = readings(name);
+    db.transaction([&] {
+        remove(db, number);
+        for (const Reading& r : rs)
+            db.exec(
+                QStringLiteral("insert into [学员拼音] ([学员编号],[拼音首字母],[拼音全拼]) values (:xybh,:szm,:qp)"),
+                {{QStringLiteral("xybh"), number}, {QStringLiteral("szm"), r.initials}, {QStringLiteral("qp"), r.full}});
+    });
+}
+
+void renumber(Database& db, const QString& oldNumber, const QString& newNumber)
+{
+    db.exec(QStringLiteral("update [学员拼音] set [学员编号]=:newxybh where [学员编号]=:oldxybh"),
+            {{QStringLiteral("newxybh"), newNumber}, {QStringLiteral("oldxybh"), oldNumber}});
+}
+
+void fillAll(Database& db)
+{
+    QList<QPair<QString, QString>> students;
+    {
+        const QString sql = QStringLiteral("select [学员编号],[学员姓名] from [学员基本信息]");
+        sqlite3_stmt* s = db.prepare(sql);
+        StatementScope scope(s);
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+            students.append({text(s, 0), text(s, 1)});
+        if (rc != SQLITE_DONE)
+            db.fail(sql);
+    }
+    db.transaction([&] {
+        db.exec(QStringLiteral("delete from [学员拼音]"));
+        for (const auto& [number, name] : students)
+            for (const Reading& r : readings(name))
+                db.exec(QStringLiteral(
+                            "insert into [学员拼音] ([学员编号],[拼音首字母],[拼音全拼]) values (:xybh,:szm,:qp)"),
+                        {{QStringLiteral("xybh"), number},
+                         {QStringLiteral("szm"), r.initials},
+                         {QStringLiteral("qp"), r.full}});
+    });
+}
+
+QStringList matchingNumbers(Database& db, const QString& typed)
+{
+    QString key;
+    const Typed kind = classify(typed.trimmed(), key);
+    if (kind == Typed::Other || !db.isOpen() || Preferences::value(db, kSearchSetting) == 0)
+        return {};
+    const Index& ix = index(db);
+    std::vector<bool> hit(ix.numbers.size(), false);
+    if (kind == Typed::Digits) {
+        for (qsizetype i = 0; i < ix.phones.size(); ++i)
+            hit[i] = ix.phones[i].contains(key);
+    } else {
+        for (const Row& r : ix.rows)
+            if (!hit[r.student] && (r.initials.contains(key) || fullMatches(r, key)))
+                hit[r.student] = true;
+    }
+    QStringList out;
+    for (qsizetype i = 0; i < ix.numbers.size(); ++i)
+        if (hit[i])
+            out.append(ix.numbers[i]);
+    return out;
+}
+
+} // namespace Pinyin
