@@ -12,7 +12,7 @@ const QList<Item>& items()
     // clang-format off
     static const QList<Item> all = {
         {kDoubleSwipeSeconds, QStringLiteral("门禁重复刷卡间隔"), QStringLiteral("秒（0为不检查）"), Kind::Count, 60, 0, 3600},
-        {Pinyin::kSearchSetting, QStringLiteral("查找学员时也按拼音（如 wxm、wangxiaoming）和电话号码（4位以上）查找"), QString(), Kind::Switch, 1},
+        {Pinyin::kSearchSetting, QStringLiteral("按拼音和电话查找学员"), QString(), Kind::Switch, 1},
     };
     // clang-format on
     return all;

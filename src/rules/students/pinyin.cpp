@@ -300,6 +300,11 @@ QStringList matchingNumbers(Database& db, const QString& typed)
     const Index& ix = index(db);
     std::vector<bool> hit(ix.numbers.size(), false);
     if (kind == Typed::Digits) {
+        // Digits some student number holds are a number: they find what
+        // they found before, and only others look in the phones.
+        for (const QString& n : ix.numbers)
+            if (n.contains(key))
+                return {};
         for (qsizetype i = 0; i < ix.phones.size(); ++i)
             hit[i] = ix.phones[i].contains(key);
     } else {

@@ -38,8 +38,9 @@ inline const QString kSearchSetting = QStringLiteral("拼音和电话查找学�
 
 // The numbers of the students whose pinyin (initials containing the letters,
 // or full pinyin starting with them at a syllable) or phone number (four
-// digits or more) matches the typed text; empty for any other text. Reads
-// the students once and again only when they have changed.
+// digits or more that no student number holds) matches the typed text;
+// empty for any other text. Reads the students once and again only when
+// they have changed.
 QStringList matchingNumbers(Database& db, const QString& typed);
 
 } // namespace Pinyin

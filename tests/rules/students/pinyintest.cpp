@@ -105,6 +105,7 @@ TEST_F(PinyinSearch, InitialsFullPinyinAndPhonesFindTheirStudents)
         {u"1234"_s, {u"0001"_s}}, {u"5678"_s, {u"0001"_s}}, {u"88886666"_s, {u"0001"_s}},
         {u"05718888"_s, {u"0001"_s}}, {u"0000"_s, {u"0002"_s}}, {u"1111"_s, {u"0002"_s}},
         {u"66778899"_s, {u"0003"_s}}, {u"138"_s, {}}, {u"99999"_s, {}},
+        {u"0001"_s, {}}, {u"0002"_s, {}},                    // digits a student number holds stay a number
         // anything else is left to the number and name
         {u"王"_s, {}}, {u"wx1"_s, {}}, {u"0571-8888"_s, {}}, {u""_s, {}}, {u"*"_s, {}},
     };

@@ -277,13 +277,8 @@ TEST_F(StudentSearch, NumbersAndNamesFindTheSameRowsAsBefore)
         SCOPED_TRACE(typed.toStdString());
         const QString before = FilterText::anyOf(
             {FilterText::contains(u"学员编号"_s, typed), FilterText::contains(u"学员姓名"_s, typed)});
-        QStringList expected = found(before);
-        // Four digits or more also look in the phones.
-        if (typed == u"0001"_s)
-            expected = QStringList{u"0001"_s, u"0002"_s, u"2001"_s};
-        if (typed == u"1234"_s)
-            expected = QStringList{u"0001"_s, u"1234"_s};
-        EXPECT_EQ(found(StudentRules::numberOrNameFilter(typed)), expected);
+        // 0001 and 1234 are in phones too, but they are numbers.
+        EXPECT_EQ(found(StudentRules::numberOrNameFilter(typed)), found(before));
     }
 }
 
@@ -299,7 +294,7 @@ TEST_F(StudentSearch, PinyinAndPhonesFindStudentsInEveryList)
         {u"shanxiaoming"_s, {u"0012"_s}}, {u"danx"_s, {u"0012"_s}}, {u"lina"_s, {u"0120"_s}},
         {u"oneil"_s, {u"1234"_s}},        // the Latin part of a name, in either case
         {u"o'neil"_s, {u"1234"_s}},       // and as written, by the name
-        {u"8888"_s, {u"0001"_s}}, {u"66778899"_s, {u"0012"_s}}, {u"0120"_s, {u"0120"_s, u"2001"_s}},
+        {u"8888"_s, {u"0001"_s}}, {u"66778899"_s, {u"0012"_s}}, {u"6000"_s, {u"2001"_s}},
         {u"qian"_s, {u"2001"_s}},
     };
     // clang-format on
