@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -188,11 +189,15 @@ void pickerKeyPinyin(benchmark::State& state)
 }
 
 // Its floor: the active students with their pinyin and phones read once,
-// matched in memory as the program matches them, nothing else.
+// matched in memory by the same tests (number or name contains it, initials
+// contain it, the full pinyin starts with it at a syllable, a phone holds
+// four digits or more), nothing else.
 struct PinyinRow {
-    QString number, name, initials, joined, phones;
-    std::vector<int> starts;
+    std::u16string number, name, initials, joined, phones; // name in lower case
+    std::vector<size_t> starts;
 };
+
+std::u16string u16(const QString& s) { return s.toStdU16String(); }
 
 const std::vector<PinyinRow>& pinyinRows()
 {
@@ -204,17 +209,18 @@ const std::vector<PinyinRow>& pinyinRows()
                                  "where s.[学员状态]='正常'"));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
-            PinyinRow r{q.asString(QStringLiteral("学员编号")),
-                        q.asString(QStringLiteral("学员姓名")),
-                        q.asString(QStringLiteral("拼音首字母")),
-                        QString(),
-                        q.asString(QStringLiteral("移动电话")) + QLatin1Char(' ') + q.asString(QStringLiteral("固定电话")),
-                        {0}};
+            PinyinRow r;
+            r.number = u16(q.asString(QStringLiteral("学员编号")));
+            r.name = u16(q.asString(QStringLiteral("学员姓名")).toLower());
+            r.initials = u16(q.asString(QStringLiteral("拼音首字母")));
+            r.phones = u16(q.asString(QStringLiteral("移动电话")) + QLatin1Char(' ')
+                           + q.asString(QStringLiteral("固定电话")));
+            r.starts.push_back(0);
             for (const QChar c : q.asString(QStringLiteral("拼音全拼"))) {
                 if (c == QLatin1Char(' '))
-                    r.starts.push_back(int(r.joined.size()));
+                    r.starts.push_back(r.joined.size());
                 else
-                    r.joined.append(c);
+                    r.joined.push_back(c.unicode());
             }
             out.push_back(std::move(r));
         }
@@ -229,12 +235,17 @@ void pickerKeyPinyinFloor(benchmark::State& state)
     int i = 0;
     qint64 rows = 0;
     for (auto _ : state) {
-        const QString& t = typedPinyin()[i++ % typedPinyin().size()];
+        const std::u16string t = u16(typedPinyin()[i++ % typedPinyin().size()]);
+        const bool letters = t.front() >= u'a';
         for (const PinyinRow& r : pinyinRows()) {
-            bool hit = r.number.contains(t) || r.name.contains(t, Qt::CaseInsensitive) || r.initials.contains(t)
-                       || r.phones.contains(t);
-            for (size_t k = 0; !hit && k < r.starts.size(); ++k)
-                hit = QStringView(r.joined).mid(r.starts[k]).startsWith(t);
+            bool hit = r.number.find(t) != std::u16string::npos || r.name.find(t) != std::u16string::npos;
+            if (letters) {
+                hit = hit || r.initials.find(t) != std::u16string::npos;
+                for (size_t k = 0; !hit && k < r.starts.size(); ++k)
+                    hit = r.joined.compare(r.starts[k], t.size(), t) == 0;
+            } else {
+                hit = hit || r.phones.find(t) != std::u16string::npos;
+            }
             rows += hit ? 1 : 0;
         }
     }

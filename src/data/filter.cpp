@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace filter {
@@ -217,6 +218,15 @@ QString expectedLiteral(FieldKind kind)
 
 bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
 
+// A few bits of a text's length and last two units, for a quick "not in the list".
+size_t tailKey(QStringView s)
+{
+    const qsizetype n = s.size();
+    const size_t last = n > 0 ? s[n - 1].unicode() : 0;
+    const size_t before = n > 1 ? s[n - 2].unicode() : 0;
+    return (last * 131 + before * 7 + size_t(n)) & 4095;
+}
+
 } // namespace
 
 namespace detail {
@@ -237,8 +247,9 @@ struct Node {
     std::optional<Pattern> pattern;
     bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
-    QSet<QString> members; // In: the texts of the list
-    QStringList list;      // In: as written, for SQL
+    QSet<QString> members;  // In: the texts of the list
+    std::bitset<4096> ends; // In: tailKey() of each, so most texts are refused without hashing
+    QStringList list;       // In: as written, for SQL
 };
 
 } // namespace detail
@@ -508,6 +519,7 @@ private:
                 fail(QStringLiteral("字段 [%1] 的 in 列表缺少值").arg(node->columnName));
             node->list.append(lit.text);
             node->members.insert(lit.text);
+            node->ends.set(tailKey(lit.text));
             const Token& next = take();
             if (next.kind == Token::RParen)
                 return node;
@@ -647,7 +659,7 @@ int evaluate(const Node& n, const ValueAt& valueAt)
         if (n.type == Node::Type::Like)
             result = n.pattern->matches(*s);
         else if (n.type == Node::Type::In)
-            result = n.members.contains(*s);
+            result = n.ends.test(tailKey(*s)) && n.members.contains(*s);
         else if (n.op == Op::Eq || n.op == Op::Ne)
             result = (*s == n.text) == (n.op == Op::Eq);
         else

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include <QHash>
+#include <cstring>
 #include <QSet>
 #include <memory>
 #include <optional>
@@ -93,20 +94,24 @@ const QString kIndexSql = QStringLiteral(
     "select s.[学员编号],s.[移动电话],s.[固定电话],p.[拼音首字母],p.[拼音全拼] from [学员基本信息] s "
     "left join [学员拼音] p on p.[学员编号]=s.[学员编号]");
 
+// One reading of one student, its texts in Index::text: the initials, then
+// the syllables run together, and where each syllable starts.
+constexpr int kMaxSyllables = 16;
 struct Row {
-    int student;             // into Index::numbers
-    QString initials;        // "wxm"
-    QString joined;          // "wangxiaoming"
-    std::vector<int> starts; // where each syllable starts in joined
+    int student; // into Index::numbers
+    int initials, joined;
+    quint8 initialsLength, joinedLength, syllables;
+    quint8 starts[kMaxSyllables];
 };
 
 struct Index {
     const Database* db = nullptr;
     QString path;
-    Database::ReadStamp stamp;
+    std::optional<Database::ReadStamp> stamp;
     QStringList numbers;
     QStringList phones; // the digits of 移动电话 and 固定电话, a space between
     std::vector<Row> rows;
+    QString text;
 };
 
 QString text(sqlite3_stmt* s, int col)
@@ -115,17 +120,8 @@ QString text(sqlite3_stmt* s, int col)
     return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, col)) : QString();
 }
 
-const Index& index(Database& db)
+void read(Database& db, Index& ix)
 {
-    static Index kept;
-    const std::optional<Database::ReadStamp> stamp = db.readStamp(kIndexSql);
-    if (stamp && kept.db == &db && kept.path == db.path() && kept.stamp == *stamp)
-        return kept;
-    Index fresh;
-    fresh.db = &db;
-    fresh.path = db.path();
-    if (stamp)
-        fresh.stamp = *stamp;
     sqlite3_stmt* s = db.prepare(kIndexSql);
     StatementScope scope(s);
     QHash<QString, int> seen;
@@ -134,35 +130,67 @@ const Index& index(Database& db)
         const QString number = text(s, 0);
         auto at = seen.constFind(number);
         if (at == seen.constEnd()) {
-            at = seen.insert(number, int(fresh.numbers.size()));
-            fresh.numbers.append(number);
-            fresh.phones.append(digitsOf(text(s, 1)) + QLatin1Char(' ') + digitsOf(text(s, 2)));
+            at = seen.insert(number, int(ix.numbers.size()));
+            ix.numbers.append(number);
+            ix.phones.append(digitsOf(text(s, 1)) + QLatin1Char(' ') + digitsOf(text(s, 2)));
         }
         if (sqlite3_column_type(s, 3) == SQLITE_NULL)
             continue;
-        Row r;
+        const QString initials = text(s, 3).left(255);
+        Row r{};
         r.student = *at;
-        r.initials = text(s, 3);
-        const QString full = text(s, 4);
-        r.starts.push_back(0);
-        for (const QChar c : full) {
-            if (c == QLatin1Char(' '))
-                r.starts.push_back(int(r.joined.size()));
-            else
-                r.joined.append(c);
+        r.initials = int(ix.text.size());
+        r.initialsLength = quint8(initials.size());
+        ix.text += initials;
+        r.joined = int(ix.text.size());
+        r.starts[r.syllables++] = 0;
+        for (const QChar c : text(s, 4)) {
+            if (ix.text.size() - r.joined >= 255)
+                break;
+            if (c != QLatin1Char(' '))
+                ix.text.append(c);
+            else if (r.syllables < kMaxSyllables)
+                r.starts[r.syllables++] = quint8(ix.text.size() - r.joined);
         }
-        fresh.rows.push_back(std::move(r));
+        r.joinedLength = quint8(ix.text.size() - r.joined);
+        ix.rows.push_back(r);
     }
     if (rc != SQLITE_DONE)
         db.fail(kIndexSql);
-    // Only a read the engine can stamp is kept.
-    kept = stamp ? std::move(fresh) : Index{};
-    if (!stamp) {
-        static Index once;
-        once = std::move(fresh);
-        return once;
-    }
+}
+
+const Index& index(Database& db)
+{
+    static Index kept;
+    const std::optional<Database::ReadStamp> stamp = db.readStamp(kIndexSql);
+    if (stamp && kept.stamp && kept.db == &db && kept.path == db.path() && *kept.stamp == *stamp)
+        return kept;
+    kept = Index{};
+    read(db, kept);
+    // Only a read the engine can stamp is kept for the next search.
+    kept.db = &db;
+    kept.path = db.path();
+    kept.stamp = stamp;
     return kept;
+}
+
+// Whether the texts at p hold key (n units) at any of the given places.
+bool holdsAt(const char16_t* p, int length, const char16_t* key, int n, int at)
+{
+    return at + n <= length && p[at] == key[0] && std::memcmp(p + at, key, sizeof(char16_t) * size_t(n)) == 0;
+}
+
+bool rowMatches(const Row& r, const char16_t* text, const char16_t* key, int n)
+{
+    const char16_t* initials = text + r.initials;
+    for (int at = 0; at + n <= r.initialsLength; ++at)
+        if (holdsAt(initials, r.initialsLength, key, n, at))
+            return true;
+    const char16_t* joined = text + r.joined;
+    for (int i = 0; i < r.syllables; ++i)
+        if (holdsAt(joined, r.joinedLength, key, n, r.starts[i]))
+            return true;
+    return false;
 }
 
 enum class Typed { Letters, Digits, Other };
@@ -189,15 +217,6 @@ Typed classify(const QString& typed, QString& key)
     if (digits && !letters && key.size() >= 4 && !typed.contains(QLatin1Char(' ')))
         return Typed::Digits;
     return Typed::Other;
-}
-
-bool fullMatches(const Row& r, const QString& key)
-{
-    const QStringView joined(r.joined);
-    for (const int at : r.starts)
-        if (joined.size() - at >= key.size() && joined.mid(at, key.size()) == key)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -308,8 +327,11 @@ QStringList matchingNumbers(Database& db, const QString& typed)
         for (qsizetype i = 0; i < ix.phones.size(); ++i)
             hit[i] = ix.phones[i].contains(key);
     } else {
+        const auto* text = reinterpret_cast<const char16_t*>(ix.text.utf16());
+        const auto* k = reinterpret_cast<const char16_t*>(key.utf16());
+        const int n = int(key.size());
         for (const Row& r : ix.rows)
-            if (!hit[r.student] && (r.initials.contains(key) || fullMatches(r, key)))
+            if (!hit[r.student] && rowMatches(r, text, k, n))
                 hit[r.student] = true;
     }
     QStringList out;
