@@ -211,6 +211,9 @@ int write(const QList<QStringList>& rows, const QStringList& mapping)
     Database& db = kelvraDMForm->mainADOC;
     int written = 0;
     db.transaction([&] {
+        // Queued on the settings row as registrations are, so that the
+        // numbers are tested against what another desk wrote meanwhile.
+        db.exec(QStringLiteral("update [其它设置] set [编号位数]=[编号位数]"));
         written = 0;
         for (const Row& r : check(rows, mapping)) {
             if (!r.refusal.isEmpty())

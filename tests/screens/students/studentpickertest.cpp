@@ -138,8 +138,8 @@ TEST_F(PinyinPicker, TheRosterSearchAndTheSettingSwitchingItOff)
     EXPECT_EQ(typedInPicker(u"wxm"_s), QStringList({u"000001"_s, u"000002"_s}));
 }
 
-// A student registered, renamed or deleted is found as the file holds them
-// at the next keystroke.
+// A student registered or renamed is found as the file holds them at the
+// next keystroke.
 TEST_F(PinyinPicker, EverySaveOfAStudentKeepsItsPinyin)
 {
     Registration::Student s;
@@ -147,7 +147,7 @@ TEST_F(PinyinPicker, EverySaveOfAStudentKeepsItsPinyin)
     s.name = u"曾伟"_s;
     s.enrolled = QDate(2026, 1, 5);
     s.status = u"正常"_s;
-    Registration::add(s, {}, Money(), Money(), Money(), QString(), u"超级用户"_s);
+    Registration::insert(sys.db(), s);
     mainForm->SpeedButton1->click();
     EXPECT_EQ(typedInPicker(u"zengwei"_s), QStringList{u"000010"_s});
     EXPECT_EQ(typedInPicker(u"cw"_s), QStringList{u"000010"_s});
