@@ -165,11 +165,11 @@ void pickerKey(benchmark::State& state, bool painted)
     watch->settle();
 }
 
-// Keys typed as pinyin (initials, full, a prefix) and phone digits.
+// Keys typed as pinyin (a first letter, initials, full, a prefix) and phone digits.
 const QStringList& typedPinyin()
 {
-    static const QStringList t = {QStringLiteral("wxm"),   QStringLiteral("zhang"), QStringLiteral("lina"),
-                                  QStringLiteral("wangx"), QStringLiteral("ln"),    QStringLiteral("1380")};
+    static const QStringList t = {QStringLiteral("w"),     QStringLiteral("wx"),    QStringLiteral("wxm"),
+                                  QStringLiteral("zhang"), QStringLiteral("wangx"), QStringLiteral("1380")};
     return t;
 }
 

@@ -218,13 +218,16 @@ QString expectedLiteral(FieldKind kind)
 
 bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
 
-// A few bits of a text's length and last two units, for a quick "not in the list".
+// A few bits of a text's length and last four units (the digits of a number
+// that differ most), for a quick "not in the list".
+constexpr size_t kTailBits = 16384;
 size_t tailKey(QStringView s)
 {
     const qsizetype n = s.size();
-    const size_t last = n > 0 ? s[n - 1].unicode() : 0;
-    const size_t before = n > 1 ? s[n - 2].unicode() : 0;
-    return (last * 131 + before * 7 + size_t(n)) & 4095;
+    size_t h = size_t(n);
+    for (qsizetype k = n - 1; k >= 0 && k >= n - 4; --k)
+        h = h * 31 + s[k].unicode();
+    return h & (kTailBits - 1);
 }
 
 } // namespace
@@ -247,9 +250,9 @@ struct Node {
     std::optional<Pattern> pattern;
     bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
-    QSet<QString> members;  // In: the texts of the list
-    std::bitset<4096> ends; // In: tailKey() of each, so most texts are refused without hashing
-    QStringList list;       // In: as written, for SQL
+    QSet<QString> members;       // In: the texts of the list
+    std::bitset<kTailBits> ends; // In: tailKey() of each, so most texts are refused without hashing
+    QStringList list;            // In: as written, for SQL
 };
 
 } // namespace detail
@@ -263,8 +266,8 @@ namespace {
 struct Token {
     enum Kind { End, Column, String, Number, And, Or, Not, Like, In, True, False, Compare, LParen, RParen, Comma };
     Kind kind = End;
-    QString text; // column name, unquoted string, number as written
-    QString raw;  // the token as written, for messages
+    QString text;    // column name, unquoted string, number as written
+    QStringView raw; // the token as written, for messages (in the text parsed)
     Op op = Op::Eq;
     qsizetype pos = 0; // 1-based character position
 };
@@ -301,19 +304,26 @@ std::vector<Token> tokenize(const QString& t)
         } else if (c == QLatin1Char('\'')) {
             tok.kind = Token::String;
             ++i;
-            for (;;) {
-                if (i >= n)
-                    fail(QStringLiteral("第%1个字符起的引号没有结束").arg(tok.pos));
-                if (t[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && t[i + 1] == QLatin1Char('\'')) {
-                        tok.text += QLatin1Char('\'');
-                        i += 2;
-                        continue;
+            // Most texts hold no quote: taken in one piece.
+            const qsizetype close = t.indexOf(QLatin1Char('\''), i);
+            if (close >= 0 && (close + 1 >= n || t[close + 1] != QLatin1Char('\''))) {
+                tok.text = t.mid(i, close - i);
+                i = close + 1;
+            } else {
+                for (;;) {
+                    if (i >= n)
+                        fail(QStringLiteral("第%1个字符起的引号没有结束").arg(tok.pos));
+                    if (t[i] == QLatin1Char('\'')) {
+                        if (i + 1 < n && t[i + 1] == QLatin1Char('\'')) {
+                            tok.text += QLatin1Char('\'');
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
                     }
-                    ++i;
-                    break;
+                    tok.text += t[i++];
                 }
-                tok.text += t[i++];
             }
         } else if (c == QLatin1Char(',')) {
             tok.kind = Token::Comma;
@@ -374,7 +384,7 @@ std::vector<Token> tokenize(const QString& t)
         } else {
             fail(QStringLiteral("第%1个字符“%2”无法识别").arg(tok.pos).arg(c));
         }
-        tok.raw = t.mid(start, i - start);
+        tok.raw = QStringView(t).mid(start, i - start);
         out.push_back(std::move(tok));
     }
     Token end;
@@ -501,7 +511,7 @@ private:
             fail(QStringLiteral("字段 [%1] 的比较缺少值").arg(col.name));
         if (!convertLiteral(*node, lit))
             fail(QStringLiteral("字段 [%1] 是%2，不能与 %3 比较（应为%4）")
-                     .arg(col.name, kindName(col.kind), lit.raw, expectedLiteral(col.kind)));
+                     .arg(col.name, kindName(col.kind), lit.raw.toString(), expectedLiteral(col.kind)));
         return node;
     }
 

@@ -33,11 +33,23 @@ QString oneOf(const QString& name, const QStringList& texts)
 {
     if (texts.isEmpty())
         return {};
-    QString out = column(name) + QStringLiteral(" in (");
+    // One buffer: the list may hold thousands of students.
+    qsizetype size = name.size() + 8;
+    for (const QString& t : texts)
+        size += t.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += column(name) + QStringLiteral(" in (");
     for (qsizetype i = 0; i < texts.size(); ++i) {
         if (i)
             out += QLatin1Char(',');
-        out += quoted(texts[i]);
+        out += QLatin1Char('\'');
+        for (const QChar c : texts[i]) {
+            if (c == QLatin1Char('\''))
+                out += QLatin1Char('\'');
+            out += c;
+        }
+        out += QLatin1Char('\'');
     }
     return out + QLatin1Char(')');
 }
