@@ -16,6 +16,7 @@
 #include "app/main.h"
 #include "rules/admin/settings.h"
 #include "app/startup.h"
+#include "data/dataset.h"
 #include "data/kelvradm.h"
 #include "widgets/messages.h"
 #include "widgets/modal.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -186,6 +188,93 @@ void pickerKey(benchmark::State& state, bool painted)
     watch->settle();
 }
 
+// Keys typed as pinyin (a first letter, initials, full, a prefix) and phone digits.
+const QStringList& typedPinyin()
+{
+    static const QStringList t = {QStringLiteral("w"),     QStringLiteral("wx"),    QStringLiteral("wxm"),
+                                  QStringLiteral("zhang"), QStringLiteral("wangx"), QStringLiteral("1380")};
+    return t;
+}
+
+void pickerKeyPinyin(benchmark::State& state)
+{
+    mainForm->BitBtn1Click();
+    watch->settle();
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        mainForm->Edit4->setText(typedPinyin()[i++ % typedPinyin().size()]);
+        rows += kelvraDMForm->ADODS_cxxy.recordCount();
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+    mainForm->BitBtn18Click();
+    watch->settle();
+}
+
+// Its floor: the active students with their pinyin and phones read once,
+// matched in memory by the same tests (number or name contains it, initials
+// contain it, the full pinyin starts with it at a syllable, a phone holds
+// four digits or more), nothing else.
+struct PinyinRow {
+    std::u16string number, name, initials, joined, phones; // name in lower case
+    std::vector<size_t> starts;
+};
+
+std::u16string u16(const QString& s) { return s.toStdU16String(); }
+
+const std::vector<PinyinRow>& pinyinRows()
+{
+    static const std::vector<PinyinRow> rows = [] {
+        std::vector<PinyinRow> out;
+        Dataset q(kelvraDMForm->mainADOC, QStringLiteral("pinyinFloor"),
+                  QStringLiteral("select s.[学员编号],s.[学员姓名],s.[移动电话],s.[固定电话],p.[拼音首字母],p.[拼音全拼] "
+                                 "from [学员基本信息] s join [学员拼音] p on p.[学员编号]=s.[学员编号] "
+                                 "where s.[学员状态]='正常'"));
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            PinyinRow r;
+            r.number = u16(q.asString(QStringLiteral("学员编号")));
+            r.name = u16(q.asString(QStringLiteral("学员姓名")).toLower());
+            r.initials = u16(q.asString(QStringLiteral("拼音首字母")));
+            r.phones = u16(q.asString(QStringLiteral("移动电话")) + QLatin1Char(' ')
+                           + q.asString(QStringLiteral("固定电话")));
+            r.starts.push_back(0);
+            for (const QChar c : q.asString(QStringLiteral("拼音全拼"))) {
+                if (c == QLatin1Char(' '))
+                    r.starts.push_back(r.joined.size());
+                else
+                    r.joined.push_back(c.unicode());
+            }
+            out.push_back(std::move(r));
+        }
+        return out;
+    }();
+    return rows;
+}
+
+void pickerKeyPinyinFloor(benchmark::State& state)
+{
+    pinyinRows();
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const std::u16string t = u16(typedPinyin()[i++ % typedPinyin().size()]);
+        const bool letters = t.front() >= u'a';
+        for (const PinyinRow& r : pinyinRows()) {
+            bool hit = r.number.find(t) != std::u16string::npos || r.name.find(t) != std::u16string::npos;
+            if (letters) {
+                hit = hit || r.initials.find(t) != std::u16string::npos;
+                for (size_t k = 0; !hit && k < r.starts.size(); ++k)
+                    hit = r.joined.compare(r.starts[k], t.size(), t) == 0;
+            } else {
+                hit = hit || r.phones.find(t) != std::u16string::npos;
+            }
+            rows += hit ? 1 : 0;
+        }
+    }
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+
 void pickerKeyFloor(benchmark::State& state)
 {
     int i = 0;
@@ -267,6 +356,7 @@ void registerAll(RatioReporter& report)
            benchmark::kMillisecond);
     r.against("picker-key-painted", "picker-key", "< 2 ms", [](benchmark::State& s) { pickerKey(s, true); },
               benchmark::kMillisecond);
+    r.pair("picker-key-pinyin", "< 2 ms", pickerKeyPinyin, pickerKeyPinyinFloor, benchmark::kMillisecond);
     // clang-format on
 }
 

@@ -22,7 +22,7 @@ namespace BenchSchool {
 namespace {
 
 // Bump when the generator changes, so a kept file is rebuilt.
-constexpr int kGeneratorVersion = 3;
+constexpr int kGeneratorVersion = 4;
 
 int countFromEnv()
 {

@@ -2,6 +2,7 @@
 
 #include "data/passwords.h"
 #include "data/schema.h"
+#include "rules/students/pinyin.h"
 #include "core/clock.h"
 #include "core/money.h"
 
@@ -881,6 +882,8 @@ void fillDemoData(Database& db, const DemoOptions& o, std::function<void(int per
         db.transaction([&] {
             Generator g(db, o, std::move(progress));
             g.run();
+            // The search boxes find the students by pinyin too.
+            Pinyin::fillAll(db);
         });
     } catch (...) {
         db.exec(QStringLiteral("pragma cache_size=%1").arg(cache));

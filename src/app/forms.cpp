@@ -50,6 +50,7 @@
 #include "screens/reminders/xyqj.h"
 #include "screens/reminders/xyqjs.h"
 #include "screens/students/photo.h"
+#include "screens/students/xydr.h"
 #include "screens/students/xyhk.h"
 #include "screens/students/xyjbxx.h"
 #include "screens/students/xyxxlr.h"

@@ -22,6 +22,7 @@ class QObject;
     X(TyxxyForm, yxxyForm)                     \
     X(TmjglForm, mjglForm)                     \
     X(TxyxxlrForm, xyxxlrForm)                 \
+    X(TxydrForm, xydrForm)                     \
     X(TxyjfsForm, xyjfsForm)                   \
     X(TxyzxForm, xyzxForm)                     \
     X(TxyhkForm, xyhkForm)                     \

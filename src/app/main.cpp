@@ -31,6 +31,7 @@
 #include "screens/reports/xykctj.h"
 #include "screens/reports/xyqktj.h"
 #include "screens/reports/xysktj.h"
+#include "screens/students/xydr.h"
 #include "screens/students/xyjbxx.h"
 #include "screens/reminders/xyqj.h"
 
@@ -130,6 +131,7 @@ const QList<Entry>& entries()
         {&M::N22, "N22", s(u"数据压缩"), s(u"数据压缩"), &M::N22Click, QStyle::SP_DriveFDIcon},
         {&M::N23, "N23", s(u"数据清理"), s(u"数据清理"), &M::N23Click, QStyle::SP_TrashIcon},
         {&M::N27, "N27", s(u"操作日志"), s(u"操作权限"), &M::N27Click, QStyle::SP_FileDialogListView},
+        {&M::N28, "N28", s(u"导入学员"), s(u"添加学员"), &M::N28Click, QStyle::SP_ArrowDown},
         {&M::N24, "N24", s(u"版权信息"), {}, &M::N24Click, QStyle::SP_MessageBoxInformation},
         {&M::N26, "N26", s(u"系统介绍"), {}, &M::N26Click, QStyle::SP_DialogHelpButton},
         {&M::N6, "N6", s(u"设置输入法"), {}, &M::N6Click, QStyle::SP_ComputerIcon},
@@ -200,6 +202,7 @@ void TmainForm::buildMenu()
         menus.append(bar->addMenu(title));
     for (const GroupItem& item : groupItems())
         menus[item.group]->addAction(this->*item.action);
+    menus[0]->addAction(N28);
     // A menu bar draws an item's picture instead of its words, so its own
     // items are word-only stand-ins that trigger the entry's one action.
     for (QAction* a : {N6, N7, N8}) {
@@ -291,6 +294,12 @@ void TmainForm::N9Click()
 {
     xyjbxxForm->prepare();
     Modal::run(xyjbxxForm);
+}
+
+void TmainForm::N28Click()
+{
+    xydrForm->prepare();
+    Modal::run(xydrForm);
 }
 
 void TmainForm::N11Click()

@@ -55,7 +55,7 @@ public:
 
     // Menu
     QAction *N9, *N10, *N11, *N12, *N13, *N14, *N15, *N16, *N17, *N18, *N19, *N20, *N21, *N22, *N23;
-    QAction *N24, *N26, *N27, *N6, *N7, *N8;
+    QAction *N24, *N26, *N27, *N28, *N6, *N7, *N8; // N27: 操作日志; N28: 导入学员, in the 学员管理 menu only
     // Toolbar
     QToolBar* ToolBar1;
     QAction *ToolButton1, *ToolButton2, *ToolButton3, *ToolButton4, *ToolButton5, *ToolButton6, *ToolButton7,
@@ -109,6 +109,7 @@ public slots:
     void N27Click();
     void N24Click();
     void N26Click();
+    void N28Click();
     void N6Click();
     void N7Click();
     void N8Click();

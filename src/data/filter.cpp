@@ -1,9 +1,11 @@
 #include "filter.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTime>
 
 #include <algorithm>
+#include <bitset>
 #include <vector>
 
 namespace filter {
@@ -239,12 +241,24 @@ QString expectedLiteral(FieldKind kind)
 
 bool isText(FieldKind kind) { return kind == FieldKind::Text || kind == FieldKind::LongText; }
 
+// A few bits of a text's length and last four units (the digits of a number
+// that differ most), for a quick "not in the list".
+constexpr size_t kTailBits = 16384;
+size_t tailKey(QStringView s)
+{
+    const qsizetype n = s.size();
+    size_t h = size_t(n);
+    for (qsizetype k = n - 1; k >= 0 && k >= n - 4; --k)
+        h = h * 31 + s[k].unicode();
+    return h & (kTailBits - 1);
+}
+
 } // namespace
 
 namespace detail {
 
 struct Node {
-    enum class Type { And, Or, Not, Compare, Like };
+    enum class Type { And, Or, Not, Compare, Like, In };
     Type type = Type::And;
     std::vector<std::unique_ptr<const Node>> kids; // And, Or, Not
 
@@ -259,6 +273,9 @@ struct Node {
     std::optional<Pattern> pattern;
     bool likeYes = false; // for yes/no columns: does the pattern match 是 / 否
     bool likeNo = false;
+    QSet<QString> members;       // In: the texts of the list
+    std::bitset<kTailBits> ends; // In: tailKey() of each, so most texts are refused without hashing
+    QStringList list;            // In: as written, for SQL
 };
 
 // "[a] like '*t*' or [b] like '*t*' ...", every column a text column: the
@@ -283,10 +300,10 @@ namespace {
 // ---- reading the text -------------------------------------------------------
 
 struct Token {
-    enum Kind { End, Column, String, Number, And, Or, Not, Like, True, False, Compare, LParen, RParen };
+    enum Kind { End, Column, String, Number, And, Or, Not, Like, In, True, False, Compare, LParen, RParen, Comma };
     Kind kind = End;
-    QString text; // column name, unquoted string, number as written
-    QString raw;  // the token as written, for messages
+    QString text;    // column name, unquoted string, number as written
+    QStringView raw; // the token as written, for messages (in the text parsed)
     Op op = Op::Eq;
     qsizetype pos = 0; // 1-based character position
 };
@@ -323,20 +340,30 @@ std::vector<Token> tokenize(const QString& t)
         } else if (c == QLatin1Char('\'')) {
             tok.kind = Token::String;
             ++i;
-            for (;;) {
-                if (i >= n)
-                    fail(QStringLiteral("第%1个字符起的引号没有结束").arg(tok.pos));
-                if (t[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && t[i + 1] == QLatin1Char('\'')) {
-                        tok.text += QLatin1Char('\'');
-                        i += 2;
-                        continue;
+            // Most texts hold no quote: taken in one piece.
+            const qsizetype close = t.indexOf(QLatin1Char('\''), i);
+            if (close >= 0 && (close + 1 >= n || t[close + 1] != QLatin1Char('\''))) {
+                tok.text = t.mid(i, close - i);
+                i = close + 1;
+            } else {
+                for (;;) {
+                    if (i >= n)
+                        fail(QStringLiteral("第%1个字符起的引号没有结束").arg(tok.pos));
+                    if (t[i] == QLatin1Char('\'')) {
+                        if (i + 1 < n && t[i + 1] == QLatin1Char('\'')) {
+                            tok.text += QLatin1Char('\'');
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
                     }
-                    ++i;
-                    break;
+                    tok.text += t[i++];
                 }
-                tok.text += t[i++];
             }
+        } else if (c == QLatin1Char(',')) {
+            tok.kind = Token::Comma;
+            ++i;
         } else if (c == QLatin1Char('(') || c == QLatin1Char(')')) {
             tok.kind = c == QLatin1Char('(') ? Token::LParen : Token::RParen;
             ++i;
@@ -382,6 +409,8 @@ std::vector<Token> tokenize(const QString& t)
                 tok.kind = Token::Not;
             else if (word == QLatin1String("like"))
                 tok.kind = Token::Like;
+            else if (word == QLatin1String("in"))
+                tok.kind = Token::In;
             else if (word == QLatin1String("true"))
                 tok.kind = Token::True;
             else if (word == QLatin1String("false"))
@@ -391,7 +420,7 @@ std::vector<Token> tokenize(const QString& t)
         } else {
             fail(QStringLiteral("第%1个字符“%2”无法识别").arg(tok.pos).arg(c));
         }
-        tok.raw = t.mid(start, i - start);
+        tok.raw = QStringView(t).mid(start, i - start);
         out.push_back(std::move(tok));
     }
     Token end;
@@ -506,8 +535,10 @@ private:
             node->likeNo = node->pattern->matches(kNo);
             return node;
         }
+        if (opTok.kind == Token::In)
+            return inList(std::move(node));
         if (opTok.kind != Token::Compare)
-            fail(QStringLiteral("字段 [%1] 后应为比较符（= <> < > <= >=）或 like").arg(col.name));
+            fail(QStringLiteral("字段 [%1] 后应为比较符（= <> < > <= >=）、like 或 in").arg(col.name));
         node->type = Node::Type::Compare;
         node->op = opTok.op;
 
@@ -516,8 +547,31 @@ private:
             fail(QStringLiteral("字段 [%1] 的比较缺少值").arg(col.name));
         if (!convertLiteral(*node, lit))
             fail(QStringLiteral("字段 [%1] 是%2，不能与 %3 比较（应为%4）")
-                     .arg(col.name, kindName(col.kind), lit.raw, expectedLiteral(col.kind)));
+                     .arg(col.name, kindName(col.kind), lit.raw.toString(), expectedLiteral(col.kind)));
         return node;
+    }
+
+    // [column] in ('a', 'b', ...): texts only, at least one.
+    std::unique_ptr<const Node> inList(std::unique_ptr<Node> node)
+    {
+        if (!isText(node->kind))
+            fail(QStringLiteral("字段 [%1] 是%2，in 只用于文字字段").arg(node->columnName, kindName(node->kind)));
+        if (take().kind != Token::LParen)
+            fail(QStringLiteral("字段 [%1] 的 in 后应为括号中的值").arg(node->columnName));
+        node->type = Node::Type::In;
+        for (;;) {
+            const Token& lit = take();
+            if (lit.kind != Token::String && lit.kind != Token::Number)
+                fail(QStringLiteral("字段 [%1] 的 in 列表缺少值").arg(node->columnName));
+            node->list.append(lit.text);
+            node->members.insert(lit.text);
+            node->ends.set(tailKey(lit.text));
+            const Token& next = take();
+            if (next.kind == Token::RParen)
+                return node;
+            if (next.kind != Token::Comma)
+                fail(QStringLiteral("字段 [%1] 的 in 列表应以逗号分隔、以右括号结束").arg(node->columnName));
+        }
     }
 
     static bool convertLiteral(Node& node, const Token& lit)
@@ -633,7 +687,8 @@ int evaluate(const Node& n, const ValueAt& valueAt)
     }
     case Node::Type::Not: return kTrue - evaluate(*n.kids.front(), valueAt);
     case Node::Type::Compare:
-    case Node::Type::Like: break;
+    case Node::Type::Like:
+    case Node::Type::In: break;
     }
 
     const auto& v = valueAt(n.column);
@@ -649,6 +704,8 @@ int evaluate(const Node& n, const ValueAt& valueAt)
             converted = Values::asString(v);
         if (n.type == Node::Type::Like)
             result = n.pattern->matches(*s);
+        else if (n.type == Node::Type::In)
+            result = n.ends.test(tailKey(*s)) && n.members.contains(*s);
         else if (n.op == Op::Eq || n.op == Op::Ne)
             result = (*s == n.text) == (n.op == Op::Eq);
         else
@@ -715,6 +772,12 @@ void render(const Node& n, QString& out, QVariantList& binds)
         out += QLatin1String("(NOT ");
         render(*n.kids.front(), out, binds);
         out += QLatin1Char(')');
+        return;
+    case Node::Type::In:
+        // One value for the whole list: a long list would pass the engine's
+        // limit of bound values. char(31) never occurs in a typed text.
+        out += QLatin1String("instr(?, char(31) || [") + n.columnName + QLatin1String("] || char(31)) > 0");
+        binds.append(QChar(31) + n.list.join(QChar(31)) + QChar(31));
         return;
     case Node::Type::Like:
         out += displayExpr(n) + QLatin1String(" LIKE ? ESCAPE '\\'");

@@ -12,6 +12,7 @@
 //   term       := NOT term | '(' expr ')' | comparison
 //   comparison := '[' column ']' ( = | <> | < | > | <= | >= ) literal
 //               | '[' column ']' LIKE 'pattern'
+//               | '[' column ']' IN '(' literal ( ',' literal )* ')'   (text columns)
 //   literal    := 'text with '' for a quote' | number | true | false
 //
 // Comparisons with a Null field are unknown, as in SQL: they never match,

@@ -29,6 +29,31 @@ QString contains(const QString& name, const QString& text)
 
 QString equals(const QString& name, const QString& text) { return column(name) + QLatin1Char('=') + quoted(text); }
 
+QString oneOf(const QString& name, const QStringList& texts)
+{
+    if (texts.isEmpty())
+        return {};
+    // One buffer: the list may hold thousands of students.
+    qsizetype size = name.size() + 8;
+    for (const QString& t : texts)
+        size += t.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += column(name) + QStringLiteral(" in (");
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QLatin1Char('\'');
+        for (const QChar c : texts[i]) {
+            if (c == QLatin1Char('\''))
+                out += QLatin1Char('\'');
+            out += c;
+        }
+        out += QLatin1Char('\'');
+    }
+    return out + QLatin1Char(')');
+}
+
 QString atLeast(const QString& name, const QString& text) { return column(name) + QStringLiteral(">=") + quoted(text); }
 
 QString atMost(const QString& name, const QString& text) { return column(name) + QStringLiteral("<=") + quoted(text); }

@@ -14,6 +14,8 @@ QString quoted(const QString& text);
 QString contains(const QString& column, const QString& text);
 // [column]='text'
 QString equals(const QString& column, const QString& text);
+// [column] in ('a','b',...): one of the texts; empty for no text.
+QString oneOf(const QString& column, const QStringList& texts);
 // [column]>='text' and [column]<='text': bounds; dates compare as dates.
 QString atLeast(const QString& column, const QString& text);
 QString atMost(const QString& column, const QString& text);

@@ -106,6 +106,8 @@ const QList<Table>& sideTables()
         {"系统设置", {{"设置项", T}, {"设置值", T}}},
         // the audit trail: rows are only ever added
         {"操作日志", {{"编号", ID}, {"操作时间", D}, {"操作员", T}, {"操作类型", T}, {"学员编号", T}, {"内容", T}}},
+        // the pinyin of each student's name, one row per reading, for the search boxes
+        {"学员拼音", {{"学员编号", T}, {"拼音首字母", T}, {"拼音全拼", T}}},
     };
     // clang-format on
     return all;
@@ -118,6 +120,7 @@ const QList<QPair<const char*, const char*>> kSideIndexes = {
     {"系统设置", "create unique index if not exists [ix_系统设置_设置项] on [系统设置]([设置项])"},
     {"操作日志", "create index if not exists [ix_操作日志_时间] on [操作日志]([操作时间])"},
     {"操作日志", "create index if not exists [ix_操作日志_学员] on [操作日志]([学员编号],[操作时间])"},
+    {"学员拼音", "create index if not exists [ix_学员拼音_学员] on [学员拼音]([学员编号])"},
 };
 // clang-format on
 

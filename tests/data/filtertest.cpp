@@ -391,6 +391,9 @@ TEST(Filter, MalformedTextsAndMisfitLiteralsAreRefused)
         u8"[次数]=1.2.3", u8"[学费]='abc'", u8"[学费]=1.234", u8"[学费]=false",
         u8"[交费日期]='2005-13-01'", u8"[交费日期]=20051231", u8"[交费日期]='yesterday'",
         u8"[交费日期]='2005-12-31 25:00:00'", u8"[选中课程]='yes'", u8"[选中课程]=2",
+        // lists
+        u8"[学员姓名] in ()", u8"[学员姓名] in ('a',)", u8"[学员姓名] in 'a'", u8"[学员姓名] in ('a' 'b')",
+        u8"[学员姓名] in ('a'", u8"[学员姓名] in (,'a')", u8"[学费] in ('1')", u8"[次数] in (1)", u8"[选中课程] in (true)",
     };
     // clang-format on
     for (const char8_t* text : bad) {
@@ -484,6 +487,8 @@ TEST(Filter, SqlSelectsTheRowsTheClientMatches)
         u8"not [选中课程] like '*'", u8"not [选中课程] like 'x'",
         u8"([学员姓名] like 't*' and [次数]>0) or [选中课程]=true",
         u8"not ([学员姓名]='Tom' or [次数]>=10) and [学费]<>0",
+        u8"[学员姓名] in ('Tom','ä','')", u8"[学员姓名] in ('tom')", u8"not [学员姓名] in ('Tom', 'a_c')",
+        u8"[Remarks] in ('it''s', '*', 'a and b or (c)')", u8"[学员姓名] in ('𠀀') or [学员编号] in ('0001')",
     };
     // clang-format on
     for (const char8_t* text : filters) {

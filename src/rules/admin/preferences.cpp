@@ -1,6 +1,7 @@
 #include "rules/admin/preferences.h"
 
 #include "data/kelvradm.h"
+#include "rules/students/pinyin.h"
 
 #include <stdexcept>
 
@@ -16,6 +17,7 @@ const QList<Item>& items()
         {kBackupTime, QStringLiteral("定时自动备份时间"), {}, Kind::Time, 21 * 60},
         {kBackupsKept, QStringLiteral("自动备份保留"), QStringLiteral("份"), Kind::Count, 30, 1, 999},
         {kBackupRemindDays, QStringLiteral("超过"), QStringLiteral("天未备份时在每日提醒中提示（0为不提示）"), Kind::Count, 7, 0, 365},
+        {Pinyin::kSearchSetting, QStringLiteral("按拼音和电话查找学员"), QString(), Kind::Switch, 1},
     };
     // clang-format on
     return all;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/maintenance.h"
 #include "data/schema.h"
+#include "rules/students/pinyin.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,9 @@ namespace {
 // table's name; a table without an entry starts empty.
 const QList<QPair<QString, std::function<void(Database&)>>>& fillers()
 {
-    static const QList<QPair<QString, std::function<void(Database&)>>> all = {};
+    static const QList<QPair<QString, std::function<void(Database&)>>> all = {
+        {QStringLiteral("学员拼音"), Pinyin::fillAll},
+    };
     return all;
 }
 } // namespace

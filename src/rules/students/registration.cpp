@@ -2,6 +2,7 @@
 
 #include "data/kelvradm.h"
 #include "rules/admin/audit.h"
+#include "rules/students/pinyin.h"
 
 #include <limits>
 #include <optional>
@@ -101,6 +102,20 @@ Proposal proposeNumber(int digits)
     return {QString::number(*highest + 1).rightJustified(qMax(0, digits), QLatin1Char('0')), QString()};
 }
 
+void insert(Database& db, const Student& student, const QString& operatorName)
+{
+    const QString number = student.number.trimmed();
+    db.transaction([&] {
+        db.exec(QStringLiteral(
+                    "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
+                    "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
+                particulars(student));
+        Pinyin::save(db, number, student.name.trimmed());
+        Audit::record(db, Audit::Kind::Registration, number, Audit::fieldsText(Audit::studentFields(db, number)),
+                      operatorName.isEmpty() ? Audit::loggedIn() : operatorName);
+    });
+}
+
 QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
             Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
 {
@@ -119,12 +134,7 @@ QString add(const Student& student, const QList<Enrolment::Course>& courses, Mon
             refusal = duplicateNumber();
             return;
         }
-        db.exec(QStringLiteral(
-                    "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
-                    "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
-                particulars(student));
-        Audit::record(db, Audit::Kind::Registration, student.number.trimmed(),
-                      Audit::fieldsText(Audit::studentFields(db, student.number.trimmed())), operatorName);
+        insert(db, student, operatorName);
         Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount, received, remark,
                         operatorName);
         if (prospectId != 0)
@@ -144,6 +154,7 @@ void update(const Student& student)
                     "[学员性别]=:xyxb,[学员状态]=:xyzt,[报名途径]=:bmtj,[证件类型]=:zjlx,[证件号码]=:zjhm,[联系地址]=:lxdz,"
                     "[备注信息]=:bzxx,[学员照片]=:xyzp where [学员编号]=:xybh"),
                 particulars(student));
+        Pinyin::save(db, number, student.name.trimmed());
         Audit::record(db, Audit::Kind::Edit, number, Audit::changes(before, Audit::studentFields(db, number)));
     });
 }

@@ -6,6 +6,8 @@
 #include <QDate>
 #include <QString>
 
+class Database;
+
 namespace Registration {
 
 // The particulars of 学员基本信息, as typed (texts are trimmed when written).
@@ -50,6 +52,10 @@ struct Proposal {
 };
 Proposal proposeNumber(int digits);
 
+// The student's row, its pinyin and its audit row (by operatorName, empty:
+// the one logged in), nothing else (inside the caller's transaction, or in
+// one of its own).
+void insert(Database& db, const Student& student, const QString& operatorName = {});
 // A new student with the courses taken and the first payment (written even
 // with no course), all in one transaction. A prospect registered as the
 // student (prospectId, 0 for none) is removed in the same transaction.

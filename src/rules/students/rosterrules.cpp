@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/filtertext.h"
 #include "rules/admin/audit.h"
+#include "rules/students/pinyin.h"
 
 namespace RosterRules {
 
@@ -25,6 +26,7 @@ void deleteStudent(Database& db, const QString& number)
         Audit::record(db, Audit::Kind::Delete, number, Audit::fieldsText(Audit::studentFields(db, number)));
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("delete from [%1] where [学员编号]=:xybh").arg(t), p);
+        Pinyin::remove(db, number);
     });
 }
 
@@ -46,6 +48,7 @@ Renumber renumberStudent(Database& db, const QString& oldNumber, const QString& 
         // The master row last, as the dependent rows follow it.
         for (const QString& t : studentTables() + QStringList{kStudents})
             db.exec(QStringLiteral("update [%1] set [学员编号]=:newxybh where [学员编号]=:oldxybh").arg(t), p);
+        Pinyin::renumber(db, oldNumber, fresh);
         Audit::record(db, Audit::Kind::CardChange, fresh, QStringLiteral("学员编号：%1 → %2").arg(oldNumber, fresh));
     });
     return result;

@@ -2,6 +2,7 @@
 
 #include "data/filtertext.h"
 #include "data/kelvradm.h"
+#include "rules/students/pinyin.h"
 
 #include <QScopeGuard>
 
@@ -21,8 +22,13 @@ QString quoteFilterText(const QString& text)
 QString numberOrNameFilter(const QString& text)
 {
     const QString t = text.trimmed();
-    return FilterText::anyOf(
-        {FilterText::contains(QStringLiteral("学员编号"), t), FilterText::contains(QStringLiteral("学员姓名"), t)});
+    const QString number = QStringLiteral("学员编号");
+    QStringList pieces{FilterText::contains(number, t), FilterText::contains(QStringLiteral("学员姓名"), t)};
+    // Pinyin and phone numbers are matched in memory: the lists the filter
+    // goes on do not hold them.
+    if (kelvraDMForm)
+        pieces.append(FilterText::oneOf(number, Pinyin::matchingNumbers(kelvraDMForm->mainADOC, t)));
+    return FilterText::anyOf(pieces);
 }
 
 QString paddedNumber(const QString& typed, int digits)

@@ -9,7 +9,9 @@ namespace StudentRules {
 
 // Operator text placed between single quotes of a filter: quotes doubled.
 QString quoteFilterText(const QString& text);
-// "[学员编号] like '*T*' or [学员姓名] like '*T*'" for the trimmed text T.
+// "[学员编号] like '*T*' or [学员姓名] like '*T*'" for the trimmed text T,
+// or [学员编号] one of the students whose pinyin or phone matches T
+// (Pinyin::matchingNumbers on the data module's connection).
 QString numberOrNameFilter(const QString& text);
 // A number typed without its padding ("1", "12") as the numbers of that
 // width are written ("0001", "0012" for 4); empty when the text is not all

@@ -14,6 +14,7 @@
 #include "screens/students/gjcx.h"
 #include "rules/students/rosterrules.h"
 #include "rules/students/studentrules.h"
+#include "screens/students/xydr.h"
 #include "screens/students/xyhk.h"
 #include "screens/students/xyxxreport.h"
 #include "screens/students/xyxxlr.h"
@@ -60,11 +61,12 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     SpeedButton4 = tool("SpeedButton4", u"学员交费"_s, QStyle::SP_DialogSaveButton);
     SpeedButton5 = tool("SpeedButton5", u"打印"_s, QStyle::SP_FileDialogContentsView);
     SpeedButton8 = tool("SpeedButton8", u"导出"_s, QStyle::SP_DialogOpenButton);
+    SpeedButton9 = tool("SpeedButton9", u"导入学员"_s, QStyle::SP_ArrowDown);
     SpeedButton6 = tool("SpeedButton6", u"其它操作"_s, QStyle::SP_FileDialogListView);
     SpeedButton7 = tool("SpeedButton7", u"退出"_s, QStyle::SP_DialogCloseButton);
     auto* top = new QHBoxLayout;
     for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton8,
-                           SpeedButton6, SpeedButton7})
+                           SpeedButton9, SpeedButton6, SpeedButton7})
         top->addWidget(b);
     top->addStretch();
 
@@ -118,6 +120,7 @@ TxyjbxxForm::TxyjbxxForm(QWidget* parent)
     Kit::onClick(SpeedButton6, this, &TxyjbxxForm::SpeedButton6Click);
     Kit::onClick(SpeedButton7, this, &TxyjbxxForm::SpeedButton7Click);
     Kit::onClick(SpeedButton8, this, &TxyjbxxForm::SpeedButton8Click);
+    Kit::onClick(SpeedButton9, this, &TxyjbxxForm::SpeedButton9Click);
     Kit::onClick(BitBtn1, this, &TxyjbxxForm::BitBtn1Click);
     Kit::onClick(BitBtn2, this, &TxyjbxxForm::BitBtn2Click);
     Kit::onClick(CheckBox1, this, &TxyjbxxForm::CheckBox1MouseUp);
@@ -325,4 +328,14 @@ void TxyjbxxForm::done(int r)
 {
     FormClose();
     QDialog::done(r);
+}
+
+// Importing registers students: the roster's own right is not enough.
+void TxyjbxxForm::SpeedButton9Click()
+{
+    if (!PermissionGate(u"添加学员"_s))
+        return;
+    xydrForm->prepare();
+    if (Modal::run(xydrForm) == QDialog::Accepted)
+        reloadList(QString(), 0);
 }

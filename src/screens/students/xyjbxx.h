@@ -17,8 +17,8 @@ class TxyjbxxForm : public QDialog {
 public:
     explicit TxyjbxxForm(QWidget* parent = nullptr);
 
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton8, *SpeedButton6,
-        *SpeedButton7;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton8, *SpeedButton9,
+        *SpeedButton6, *SpeedButton7;
     QLineEdit* Edit1;
     QPushButton *BitBtn1, *BitBtn2;
     QCheckBox* CheckBox1;
@@ -45,6 +45,7 @@ public slots:
     void SpeedButton6Click();
     void SpeedButton7Click();
     void SpeedButton8Click();
+    void SpeedButton9Click();
     void N1Click();
     void N2Click();
     void FormClose();

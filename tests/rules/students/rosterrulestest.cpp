@@ -1,4 +1,5 @@
 #include "rules/students/rosterrules.h"
+#include "rules/students/pinyin.h"
 #include "support/harness.h"
 #include "support/tempdb.h"
 
@@ -16,7 +17,8 @@ qint64 count(Database& db, const QString& table, const QString& number)
         db.scalar(u"select count(*) from [%1] where [学员编号]=:xybh"_s.arg(table), {{u"xybh"_s, number}}));
 }
 
-const QStringList kAllTables = RosterRules::studentTables() + QStringList{u"学员基本信息"_s};
+// The student's pinyin goes and moves with them too.
+const QStringList kAllTables = RosterRules::studentTables() + QStringList{u"学员基本信息"_s, u"学员拼音"_s};
 
 } // namespace
 
@@ -32,6 +34,7 @@ protected:
             const Params p{{u"no"_s, no}, {u"at"_s, QDate(2025, 3, 1)}};
             db.exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[学员状态]) values (:no,'某','正常')"_s, p);
             db.exec(u"insert into [学员学习情况] ([学员编号],[学习情况]) values (:no,'好')"_s, p);
+            Pinyin::save(db, no, u"某"_s);
             for (int i = 0; i < rows; ++i) {
                 db.exec(u"insert into [事件提醒] ([学员编号],[提醒类型],[提醒时间],[提醒内容]) values (:no,'每天','08:00:00','x')"_s,
                         p);
@@ -72,7 +75,8 @@ TEST_F(Roster, RenumberMovesEveryRowToTheNewNumber)
     for (const QString& table : kAllTables) {
         SCOPED_TRACE(table.toStdString());
         EXPECT_EQ(count(db, table, u"0005"_s), 0);
-        const qint64 expected = (table == u"学员基本信息"_s || table == u"学员学习情况"_s) ? 1 : 2;
+        const qint64 expected = (table == u"学员基本信息"_s || table == u"学员学习情况"_s || table == u"学员拼音"_s) ? 1
+                                                                                                                     : 2;
         EXPECT_EQ(count(db, table, u"0105"_s), expected);
         EXPECT_EQ(count(db, table, u"0006"_s), 1);
     }

@@ -1,6 +1,9 @@
 #include "data/kelvradm.h"
 #include "demodata.h"
 #include "rules/students/studentrules.h"
+#include "data/filtertext.h"
+#include "rules/admin/preferences.h"
+#include "rules/students/pinyin.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -222,4 +225,85 @@ TEST_F(StudentRulesOnData, WritesAreAllOrNothing)
               1);
     ASSERT_EQ(scratch.rowCount(), 2);
     EXPECT_EQ(scratch.valueAt(0, 1).toString(), u"书法"_s);
+}
+
+class StudentSearch : public StudentRulesOnData {
+protected:
+    void SetUp() override
+    {
+        StudentRulesOnData::SetUp();
+        // clang-format off
+        const struct { const char* number; const char* name; const char* mobile; const char* fixed; } rows[] = {
+            {"0001", "王小明", "13812345678", "0571-88886666"}, {"0002", "汪晓梅", "13900001111", ""},
+            {"0012", "单小明", "", "010-66778899"},          {"0120", "李娜", "", ""},
+            {"1234", "O'Neil张", "", ""},                     {"2001", "钱01", "18600000120", ""},
+        };
+        // clang-format on
+        for (const auto& r : rows)
+            sys.db().exec(u"insert into [学员基本信息] ([学员编号],[学员姓名],[移动电话],[固定电话],[学员状态]) "
+                          "values (:n,:m,:yd,:gd,'正常')"_s,
+                          {{u"n"_s, QString::fromUtf8(r.number)},
+                           {u"m"_s, QString::fromUtf8(r.name)},
+                           {u"yd"_s, QString::fromUtf8(r.mobile)},
+                           {u"gd"_s, QString::fromUtf8(r.fixed)}});
+        Pinyin::fillAll(sys.db());
+    }
+
+    // The numbers a list shows under the filter: the picker's list (matched
+    // in memory) and the roster's (matched by the engine) must agree.
+    static QStringList found(const QString& filter)
+    {
+        QStringList lists[2];
+        Dataset* sets[2] = {&kelvraDMForm->ADODS_cxxy, &kelvraDMForm->ADODS_listxyxx};
+        for (int i = 0; i < 2; ++i) {
+            Dataset& ds = *sets[i];
+            ds.close();
+            ds.setFilter(filter);
+            ds.setFiltered(true);
+            ds.open();
+            for (int r = 0; r < ds.rowCount(); ++r)
+                lists[i].append(Values::asString(ds.valueAt(r, ds.fieldIndex(u"学员编号"_s))));
+            ds.closeFiltered();
+        }
+        EXPECT_EQ(lists[0], lists[1]) << filter.toStdString();
+        return lists[0];
+    }
+};
+
+TEST_F(StudentSearch, NumbersAndNamesFindTheSameRowsAsBefore)
+{
+    for (const QString& typed : {u"0"_s, u"01"_s, u"12"_s, u"0001"_s, u"1234"_s, u"2001"_s, u"王"_s, u"小明"_s,
+                                 u"李娜"_s, u"O'Neil"_s, u"'"_s, u"*"_s, u"无此人"_s, u"钱0"_s}) {
+        SCOPED_TRACE(typed.toStdString());
+        const QString before = FilterText::anyOf(
+            {FilterText::contains(u"学员编号"_s, typed), FilterText::contains(u"学员姓名"_s, typed)});
+        // 0001 and 1234 are in phones too, but they are numbers.
+        EXPECT_EQ(found(StudentRules::numberOrNameFilter(typed)), found(before));
+    }
+}
+
+TEST_F(StudentSearch, PinyinAndPhonesFindStudentsInEveryList)
+{
+    struct Case {
+        QString typed;
+        QStringList numbers;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {u"wxm"_s, {u"0001"_s, u"0002"_s}}, {u"WangXiaoMing"_s, {u"0001"_s}}, {u"wangx"_s, {u"0001"_s, u"0002"_s}},
+        {u"shanxiaoming"_s, {u"0012"_s}}, {u"danx"_s, {u"0012"_s}}, {u"lina"_s, {u"0120"_s}},
+        {u"oneil"_s, {u"1234"_s}},        // the Latin part of a name, in either case
+        {u"o'neil"_s, {u"1234"_s}},       // and as written, by the name
+        {u"8888"_s, {u"0001"_s}}, {u"66778899"_s, {u"0012"_s}}, {u"6000"_s, {u"2001"_s}},
+        {u"qian"_s, {u"2001"_s}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        EXPECT_EQ(found(StudentRules::numberOrNameFilter(c.typed)), c.numbers);
+    }
+    // Switched off, the name and number alone.
+    Preferences::save(sys.db(), {{Pinyin::kSearchSetting, 0}});
+    EXPECT_TRUE(found(StudentRules::numberOrNameFilter(u"wxm"_s)).isEmpty());
+    EXPECT_EQ(found(StudentRules::numberOrNameFilter(u"0001"_s)), QStringList{u"0001"_s});
 }

@@ -541,7 +541,8 @@ TEST_F(RosterScreen, RegistrationPaymentAndDeletionRunTheirOwnGates)
         const QList<std::pair<QToolButton*, QString>> gated = {{f->SpeedButton1, u"添加学员"_s},
                                                                {f->SpeedButton2, u"修改学员"_s},
                                                                {f->SpeedButton4, u"学员交费"_s},
-                                                               {f->SpeedButton3, u"修改学员"_s}};
+                                                               {f->SpeedButton3, u"修改学员"_s},
+                                                               {f->SpeedButton9, u"添加学员"_s}};
         for (const auto& [button, function] : gated) {
             SCOPED_TRACE(button->objectName());
             sys.messages.clear();
