@@ -12,6 +12,7 @@
 #include "rules/admin/settings.h"
 #include "app/startup.h"
 #include "rules/courses/enrolment.h"
+#include "core/clock.h"
 #include "screens/courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "screens/fees/sfreport.h"
@@ -155,22 +156,17 @@ int main(int argc, char** argv)
         d->show();
         save(d, out, QStringLiteral("payment-repay"));
         d->hide();
-        Dataset& lines = kelvraDMForm->ADODS_tmpjfkc;
-        lines.close();
-        lines.open();
-        lines.emptyWorkTable();
-        for (const Enrolment::Course& c : Enrolment::ticked(kelvraDMForm->ADODS_xzkc)) {
-            lines.append();
-            lines.setValue(QStringLiteral("课程名称"), c.name);
-            lines.setValue(QStringLiteral("开课时间"), c.start);
-            lines.setValue(QStringLiteral("结束时间"), c.end);
-            lines.setValue(QStringLiteral("次数"), c.sessions);
-            lines.setValue(QStringLiteral("课时"), c.hours);
-            lines.setValue(QStringLiteral("金额"), QVariant::fromValue(c.fee));
-            lines.post();
-        }
-        const QString summary = xyjfsForm->tally().summaryLine(xyjfsForm->CurrencyEdit1->value(),
-                                                               xyjfsForm->CurrencyEdit2->value());
+        Receipts::Receipt receipt;
+        receipt.lines = Enrolment::receiptLines(Enrolment::ticked(kelvraDMForm->ADODS_xzkc));
+        Receipts::showLines(receipt.lines);
+        receipt.summary = xyjfsForm->tally().summaryLine(xyjfsForm->CurrencyEdit1->value(),
+                                                         xyjfsForm->CurrencyEdit2->value());
+        receipt.number = Receipts::upcomingNumber(kelvraDMForm->mainADOC, Clock::today().year());
+        receipt.studentNo = xyjfsForm->Edit1->text();
+        receipt.studentName = xyjfsForm->Label11->text();
+        receipt.paidAt = Clock::now();
+        receipt.method = Receipts::methods().at(1);
+        receipt.operatorName = LoginForm->OperatorName;
         Modal::setHandler([&](QDialog* preview) {
             preview->resize(900, 700);
             preview->show();
@@ -178,7 +174,7 @@ int main(int argc, char** argv)
             preview->hide();
             return 0;
         });
-        sfreportForm->printReceipt(xyjfsForm->Label11->text(), summary, LoginForm->OperatorName);
+        sfreportForm->printReceipt(receipt);
         xyjfsForm->BitBtn2Click();
         return 0;
     });

@@ -11,6 +11,9 @@ const QList<Item>& items()
     // clang-format off
     static const QList<Item> all = {
         {kDoubleSwipeSeconds, QStringLiteral("门禁重复刷卡间隔"), QStringLiteral("秒（0为不检查）"), Kind::Count, 60, 0, 3600},
+        {kReceiptNumbers, QStringLiteral("收据按年连续编号"), QString(), Kind::Switch, 1},
+        {kRenewalSessions, QStringLiteral("续费提醒：剩余次数"), QStringLiteral("次及以下"), Kind::Count, 3, 0, 999},
+        {kRenewalDays, QStringLiteral("续费提醒：结课前"), QStringLiteral("天内"), Kind::Count, 7, 0, 366},
     };
     // clang-format on
     return all;

@@ -54,15 +54,17 @@ QList<Student> tickedStudents()
 }
 
 void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName)
+         Money received, const QString& remark, const QString& operatorName, const QString& method)
 {
     Database& db = kelvraDMForm->mainADOC;
+    const QList<Receipts::Line> lines = Enrolment::receiptLines(courses);
+    const QString summary = Enrolment::Tally{int(courses.size()), feeTotal}.summaryLine(discount, received);
     db.transaction([&] {
         for (const Student& s : students) {
             for (const Enrolment::Course& c : courses)
                 Enrolment::enrol(s.number, s.name, c);
-            Payments::write(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
-                            operatorName);
+            Receipts::pay(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark), method,
+                          lines, summary, operatorName);
         }
     });
 }

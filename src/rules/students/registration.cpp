@@ -100,20 +100,23 @@ Proposal proposeNumber(int digits)
     return {QString::number(*highest + 1).rightJustified(qMax(0, digits), QLatin1Char('0')), QString()};
 }
 
-void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
+Receipts::Receipt add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+                      Money received, const QString& remark, const QString& operatorName, qint64 prospectId,
+                      const QString& method)
 {
     Database& db = kelvraDMForm->mainADOC;
+    Receipts::Receipt receipt;
     db.transaction([&] {
         db.exec(QStringLiteral(
                     "insert into [学员基本信息] ([学员编号],[学员姓名],[入学时间],[移动电话],[固定电话],[学员生日],[学员性别],[学员状态],[报名途径],[证件类型],[证件号码],[联系地址],[备注信息],[学员照片]) "
                     "values(:xybh,:xyxm,:rxsj,:yddh,:gddh,:xysr,:xyxb,:xyzt,:bmtj,:zjlx,:zjhm,:lxdz,:bzxx,:xyzp)"),
                 particulars(student));
-        Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount, received, remark,
-                        operatorName);
+        receipt = Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount,
+                                  received, remark, operatorName, method);
         if (prospectId != 0)
             db.exec(QStringLiteral("delete from [意向学员] where [编号]=:bh"), {{QStringLiteral("bh"), prospectId}});
     });
+    return receipt;
 }
 
 void update(const Student& student)

@@ -50,11 +50,13 @@ struct Proposal {
 };
 Proposal proposeNumber(int digits);
 
-// A new student with the courses taken and the first payment (written even
-// with no course), all in one transaction. A prospect registered as the
-// student (prospectId, 0 for none) is removed in the same transaction.
-void add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName, qint64 prospectId = 0);
+// A new student with the courses taken and the first payment with its
+// receipt (written even with no course; paid by `method`, empty for 现金), all
+// in one transaction. A prospect registered as the student (prospectId, 0 for
+// none) is removed in the same transaction.
+Receipts::Receipt add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
+                      Money received, const QString& remark, const QString& operatorName, qint64 prospectId = 0,
+                      const QString& method = {});
 // Rewrites the particulars of the student with that number; the number,
 // enrolments and payments stay as they are.
 void update(const Student& student);

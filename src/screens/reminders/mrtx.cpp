@@ -5,6 +5,7 @@
 #include "widgets/formkit.h"
 #include "widgets/modal.h"
 #include "rules/reminders/reminderrules.h"
+#include "rules/reminders/renewals.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -15,8 +16,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kBirthdayWidths[] = {60, 60, 130, 70, 70};
 constexpr int kReminderWidths[] = {60, 60, 0, 70, 100, 100};
+constexpr int kRenewalWidths[] = {60, 60, 130, 100, 60, 70, 110};
 Dataset& birthdays() { return kelvraDMForm->ADODS_srtx; }
 Dataset& due() { return kelvraDMForm->ADODS_tmpsjtx; }
+Dataset& renewals() { return kelvraDMForm->ADOQ_xftx; }
 } // namespace
 
 TmrtxForm::TmrtxForm(QWidget* parent)
@@ -48,6 +51,8 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     DBGrid2 = Kit::grid(PageControl1, "DBGrid2", &due(), kReminderWidths, GridVariant::B);
     PageControl1->addTab(DBGrid1, u"学员生日提醒"_s);
     PageControl1->addTab(DBGrid2, u"事件提醒"_s);
+    DBGrid3 = Kit::grid(PageControl1, "DBGrid3", &renewals(), kRenewalWidths, GridVariant::B);
+    PageControl1->addTab(DBGrid3, u"续费提醒"_s);
     auto* p = new QHBoxLayout(panel);
     p->setContentsMargins(2, 2, 2, 2);
     p->addWidget(strip);
@@ -81,7 +86,8 @@ bool TmrtxForm::build(int days)
     const ReminderRules::Daily d = ReminderRules::fillDaily(kelvraDMForm->mainADOC, Clock::today(), days);
     birthdays().open();
     due().open();
-    return d.birthdays > 0 || d.reminders > 0;
+    const int renewing = Renewals::open(renewals(), Clock::today(), Renewals::limits());
+    return d.birthdays > 0 || d.reminders > 0 || renewing > 0;
 }
 
 void TmrtxForm::showLists(bool showAtStart)
@@ -103,6 +109,7 @@ void TmrtxForm::runAtLogin()
     // Not shown: nothing to store.
     birthdays().close();
     due().close();
+    renewals().close();
 }
 
 void TmrtxForm::runOnDemand()
@@ -116,6 +123,7 @@ void TmrtxForm::FormClose()
 {
     birthdays().close();
     due().close();
+    renewals().close();
     ReminderRules::setShowAtStart(kelvraDMForm->mainADOC, CheckBox1->isChecked());
 }
 
