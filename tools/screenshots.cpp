@@ -4,7 +4,7 @@
 // study-record sheet, the course catalogue, the payment dialog with two
 // courses ticked, the receipt preview, registration, editing, the repayment
 // dialog, the roster with a student's courses, the advanced query and the
-// reminder screen's query.
+// reminder screen's query and renewal tab (the daily reminder's too).
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
@@ -78,6 +78,8 @@ int main(int argc, char** argv)
             save(d, out, QStringLiteral("daily-reminder"));
             mrtxForm->PageControl1->setCurrentIndex(1);
             save(d, out, QStringLiteral("daily-reminder-tab2"));
+            mrtxForm->PageControl1->setCurrentIndex(2);
+            save(d, out, QStringLiteral("daily-reminder-renewals"));
             mrtxForm->BitBtn1->click();
         }
         return 0;
@@ -251,6 +253,8 @@ int main(int argc, char** argv)
             sjtxForm->PageControl1->setCurrentIndex(1);
             sjtxForm->BitBtn7->click();
             save(d, out, QStringLiteral("reminder-query"));
+            sjtxForm->PageControl1->setCurrentIndex(2);
+            save(d, out, QStringLiteral("reminder-renewals"));
             sjtxForm->BitBtn9->click();
         }
         d->hide();

@@ -70,22 +70,40 @@ TEST_F(ReceiptNumbers, NumbersRunThroughTheYearAndStartAgainInTheNext)
 TEST_F(ReceiptNumbers, AFailureAtAnyStatementTakesNoNumberAndLeavesEveryTable)
 {
     repay(yuan(5)); // the year's row exists: the next number is an update
-    for (bool firstOfTheYear : {false, true}) {
-        SCOPED_TRACE(firstOfTheYear ? "first of the year" : "later in the year");
-        if (firstOfTheYear)
-            Clock::setFixed(QDateTime(QDate(2027, 1, 1), QTime(9, 0, 0)));
+    struct Case {
+        const char* what;
+        QDateTime at;
+        bool sale;
+        const char16_t* number;
+        int lines;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {"a sale later in the year", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)), true, u"2026-000002", 2},
+        {"a repayment later in the year", QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)), false, u"2026-000003", 0},
+        {"the first sale of a year", QDateTime(QDate(2027, 1, 1), QTime(9, 0, 0)), true, u"2027-000001", 2},
+        {"the first repayment of a year", QDateTime(QDate(2028, 1, 1), QTime(9, 0, 0)), false, u"2028-000001", 0},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clock::setFixed(c.at);
         Receipts::Receipt r;
         const int statements = harness::failEachStatement(db(), [&] {
-            r = Enrolment::sell(u"000001"_s, u"张三"_s,
-                                {{u"K01"_s, u"钢琴"_s, QDate(2026, 1, 1), QDate(2026, 6, 30), yuan(800), 8, 16, {}},
-                                 {u"K02"_s, u"书法"_s, {}, {}, yuan(700), 0, 10, {}}},
-                                yuan(1500), yuan(100), yuan(1000), {}, u"超级用户"_s, u"微信"_s);
+            if (c.sale)
+                r = Enrolment::sell(u"000001"_s, u"张三"_s,
+                                    {{u"K01"_s, u"钢琴"_s, QDate(2026, 1, 1), QDate(2026, 6, 30), yuan(800), 8, 16, {}},
+                                     {u"K02"_s, u"书法"_s, {}, {}, yuan(700), 0, 10, {}}},
+                                    yuan(1500), yuan(100), yuan(1000), {}, u"超级用户"_s, u"微信"_s);
+            else
+                r = repay(yuan(300), u"微信"_s);
         });
-        EXPECT_GT(statements, 8);
+        EXPECT_GT(statements, c.sale ? 8 : 5);
         // The run that went through took the number the failed ones gave back.
-        EXPECT_EQ(r.number, firstOfTheYear ? u"2027-000001"_s : u"2026-000002"_s);
+        EXPECT_EQ(r.number, QString::fromUtf16(c.number));
         EXPECT_EQ(stored(r.key, u"交费方式"_s), u"微信"_s);
-        EXPECT_EQ(school::count(db(), u"select count(*) from [收据明细] where [收据]=:sj"_s, {{u"sj"_s, r.key}}), 2);
+        EXPECT_EQ(school::count(db(), u"select count(*) from [收据明细] where [收据]=:sj"_s, {{u"sj"_s, r.key}}),
+                  c.lines);
     }
 }
 

@@ -573,6 +573,31 @@ TEST_F(Payment, RepaymentFromThePanelProposesTheWholeDebt)
     EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
 }
 
+// All or nothing: ReceiptNumbers.AFailureAtAnyStatementTakesNoNumberAndLeavesEveryTable.
+TEST_F(Payment, TheRepaymentDialogKeepsAReceiptWithTheMethodChosen)
+{
+    lookUp(u"000001"_s);
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        TxyjfWForm* w = xyjfWForm;
+        EXPECT_EQ(w->ComboBox1->currentText(), u"现金"_s);
+        w->ComboBox1->setCurrentText(u"支付宝"_s);
+        typeMoney(w->CurrencyEdit1, u"150"_s);
+        w->BitBtn1->click();
+        return d->result();
+    });
+    mainForm->BitBtn7->click();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(lastPayment(u"000001"_s), (QList<Money>{Money(), Money(), yuan(150), yuan(-150)}));
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(u"select * from [收据]"_s);
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.asString(u"收据号"_s), u"2026-000001"_s);
+    EXPECT_EQ(q.asString(u"交费方式"_s), u"支付宝"_s);
+    EXPECT_EQ(q.asString(u"收据摘要"_s), u"还款金额：150.00"_s);
+    q.close();
+}
+
 TEST_F(Payment, EveryStatementOfASaveCanFailAndTheDialogStaysForTheRetry)
 {
     Dataset& roster = kelvraDMForm->ADODS_xyjbxx;
