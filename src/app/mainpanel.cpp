@@ -67,9 +67,13 @@ QColor courseRowColour(int row)
     const int left = courses.fieldIndex(QStringLiteral("次数"));
     if (number < 0 || left < 0 || row >= courses.rowCount())
         return {};
-    const bool low = renewalMarker().marks(Values::asString(courses.valueAt(row, number)),
-                                           Values::asInt(courses.valueAt(row, left)));
-    return low ? QColor(Qt::red) : QColor();
+    const QString course = Values::asString(courses.valueAt(row, number));
+    const qint64 remaining = Values::asInt(courses.valueAt(row, left));
+    qint64 best = remaining;
+    for (int r = 0; r < courses.rowCount(); ++r)
+        if (Values::asString(courses.valueAt(r, number)) == course)
+            best = qMax(best, Values::asInt(courses.valueAt(r, left)));
+    return renewalMarker().marks(course, remaining, best) ? QColor(Qt::red) : QColor();
 }
 
 } // namespace

@@ -413,7 +413,6 @@ TEST_F(StudentPanel, TheCourseGridMarksInRedTheEnrolmentsDueForRenewal)
     };
     // clang-format off
     const QList<Case> cases = {
-        {"K01", u"钢琴", 4, false},
         {"K01", u"钢琴", 3, true},
         {"K01", u"钢琴", 0, true},
         {"K02", u"书法", 0, false}, // does not count sessions
@@ -435,8 +434,15 @@ TEST_F(StudentPanel, TheCourseGridMarksInRedTheEnrolmentsDueForRenewal)
             EXPECT_EQ(brush.isValid() && brush.value<QBrush>().color() == Qt::red, c.red);
         }
     }
-    // A higher limit reaches the row with 4 left at the next lookup.
+    // Renewed: an enrolment of the course with sessions to spare takes the red off.
+    db.exec(enrol, {{u"kc"_s, u"K01"_s}, {u"mc"_s, u"钢琴"_s}, {u"cs"_s, 4}});
+    SystemFixture::lookUp(u"000002"_s);
+    ASSERT_EQ(m->rowCount(), 4);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(m->index(r, 0).data(Qt::ForegroundRole).isValid()) << r;
+    // A higher limit reaches them all again at the next lookup.
     db.exec(u"insert into [系统设置] ([设置项],[设置值]) values ('续费提醒剩余次数','4')"_s);
     SystemFixture::lookUp(u"000002"_s);
     EXPECT_EQ(m->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(m->index(2, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
 }

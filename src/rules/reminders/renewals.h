@@ -24,21 +24,23 @@ Limits limits(Database& db);
 // The list's parameters for today: the sessions limit, today and the first
 // day past the window. An enrolment is listed when its course counts
 // sessions (the catalogue's 有效次数 is not 0) and it has limits.sessions or
-// fewer left, or when its 结束时间 lies from today to today + limits.days,
-// both days included. One row per enrolment, by student and course number;
+// fewer left while the student holds no enrolment of that course with more
+// (one renewed already is not called about), or when its 结束时间 lies from
+// today to today + limits.days, both days included. One row per enrolment, by student and course number;
 // 剩余次数 is empty for a course that does not count sessions.
 Params listParams(const QDate& today, const Limits& limits);
 // Opens the data module's renewal list (ADOQ_xftx) for today: the rows.
 int open(Dataset& list, const QDate& today, const Limits& limits);
 
 // What a course grid marks in red: an enrolment of a counted course at or
-// below the sessions limit.
+// below the sessions limit, unless the student's best enrolment of that
+// course (the most sessions left) is above it.
 struct Marker {
     QSet<QString> countedCourses; // 课程编号 of catalogue courses that count sessions
     int sessions = 3;
-    bool marks(const QString& courseNo, qint64 remaining) const
+    bool marks(const QString& courseNo, qint64 remaining, qint64 bestOfCourse) const
     {
-        return countedCourses.contains(courseNo) && remaining <= sessions;
+        return countedCourses.contains(courseNo) && remaining <= sessions && bestOfCourse <= sessions;
     }
 };
 // The catalogue's counted courses and the sessions limit, as they are now.

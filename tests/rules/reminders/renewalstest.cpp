@@ -73,11 +73,21 @@ TEST_F(RenewalList, ListsFewSessionsLeftAndCoursesEndingSoonOfStudentsNotGraduat
     db().exec(u"update [学员课程] set [结束时间]=:t where [学员编号]='12'"_s,
               {{u"t"_s, QDateTime(kToday.addDays(7), QTime(18, 30))}});
 
-    EXPECT_EQ(listed({3, 7}), (QStringList{u"02:次数将尽:3"_s, u"03:次数将尽:0"_s, u"06:即将结课:"_s, u"07:即将结课:"_s,
-                                           u"10:次数将尽，即将结课:2"_s, u"12:即将结课:"_s}));
+    // Renewed: the used-up enrolment is not called about, the new one is not low.
+    add(u"13"_s, counted, 0);
+    school::enrol(db(), u"13"_s, u"学员13"_s, counted, 10);
+    // Two low enrolments of one course: both.
+    add(u"14"_s, counted, 0);
+    school::enrol(db(), u"14"_s, u"学员14"_s, counted, 2);
+
+    EXPECT_EQ(listed({3, 7}),
+              (QStringList{u"02:次数将尽:3"_s, u"03:次数将尽:0"_s, u"06:即将结课:"_s, u"07:即将结课:"_s,
+                           u"10:次数将尽，即将结课:2"_s, u"12:即将结课:"_s, u"14:次数将尽:0"_s, u"14:次数将尽:2"_s}));
     // Limits at their edges.
     EXPECT_EQ(listed({0, 0}), (QStringList{u"03:次数将尽:0"_s, u"06:即将结课:"_s}));
-    EXPECT_EQ(listed({4, 8}).size(), 8); // 01 and 08 come in
+    EXPECT_EQ(listed({4, 8}).size(), 10); // 01 and 08 come in
+    // With a limit above the renewal's sessions, both of 13's are due.
+    EXPECT_EQ(listed({10, 0}).filter(u"13:"_s).size(), 2);
 }
 
 TEST_F(RenewalList, ShowsTheStudentsPhones)
@@ -108,18 +118,20 @@ TEST_F(RenewalList, TheGridMarksCountedCoursesAtOrBelowTheLimit)
     const Renewals::Marker m = Renewals::marker();
     struct Case {
         const char* course;
-        qint64 left;
+        qint64 left, best;
         bool marked;
     };
     // clang-format off
     const QList<Case> cases = {
-        {"K01", 4, false}, {"K01", 3, true}, {"K01", 0, true}, {"K01", -1, true},
-        {"K02", 0, false}, {"K09", 0, false}, // no catalogue row: not counted
+        {"K01", 4, 4, false}, {"K01", 3, 3, true}, {"K01", 0, 0, true}, {"K01", -1, -1, true},
+        {"K01", 0, 3, true},   // the best one is low as well
+        {"K01", 0, 10, false}, // renewed
+        {"K02", 0, 0, false}, {"K09", 0, 0, false}, // no catalogue row: not counted
     };
     // clang-format on
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.course) + " " + std::to_string(c.left));
-        EXPECT_EQ(m.marks(QString::fromLatin1(c.course), c.left), c.marked);
+        SCOPED_TRACE(std::string(c.course) + " " + std::to_string(c.left) + "/" + std::to_string(c.best));
+        EXPECT_EQ(m.marks(QString::fromLatin1(c.course), c.left, c.best), c.marked);
     }
 }
 
