@@ -151,6 +151,7 @@ int main(int argc, char** argv)
         xyjfsForm->CurrencyEdit1->setText(QStringLiteral("100"));
         xyjfsForm->CurrencyEdit2->setValue(xyjfsForm->tally().total - Money::fromYuan(400));
         xyjfsForm->Edit2->setText(QStringLiteral("春季班"));
+        xyjfsForm->ComboBox1->setCurrentIndex(1);
         d->show();
         save(d, out, QStringLiteral("payment"));
         d->hide();
@@ -167,7 +168,7 @@ int main(int argc, char** argv)
         receipt.studentNo = xyjfsForm->Edit1->text();
         receipt.studentName = xyjfsForm->Label11->text();
         receipt.paidAt = Clock::now();
-        receipt.method = Receipts::methods().at(1);
+        receipt.method = xyjfsForm->ComboBox1->currentText();
         receipt.operatorName = LoginForm->OperatorName;
         Modal::setHandler([&](QDialog* preview) {
             preview->resize(900, 700);

@@ -9,6 +9,14 @@ namespace Receipts {
 
 namespace {
 Database& db() { return kelvraDMForm->mainADOC; }
+
+// A line's values, as 收据明细 and 临时交费课程 both hold them.
+Params lineParams(const Line& l)
+{
+    return {{QStringLiteral("kcmc"), l.course}, {QStringLiteral("kksj"), l.start},
+            {QStringLiteral("jssj"), l.end},    {QStringLiteral("cs"), l.sessions},
+            {QStringLiteral("ks"), l.hours},    {QStringLiteral("je"), QVariant::fromValue(l.amount)}};
+}
 } // namespace
 
 const QStringList& methods()
@@ -71,17 +79,14 @@ Receipt pay(const Payments::Record& record, const QString& method, const QList<L
                    {QStringLiteral("zy"), r.summary},
                    {QStringLiteral("czy"), operatorName}});
         r.key = db().lastInsertId();
-        for (const Line& l : lines)
+        for (const Line& l : lines) {
+            Params p = lineParams(l);
+            p.insert(QStringLiteral("sj"), r.key);
+            p.insert(QStringLiteral("xybh"), r.studentNo);
             db().exec(QStringLiteral("insert into [收据明细] ([收据],[学员编号],[课程名称],[开课时间],[结束时间],[次数],"
                                      "[课时],[金额]) values (:sj,:xybh,:kcmc,:kksj,:jssj,:cs,:ks,:je)"),
-                      {{QStringLiteral("sj"), r.key},
-                       {QStringLiteral("xybh"), r.studentNo},
-                       {QStringLiteral("kcmc"), l.course},
-                       {QStringLiteral("kksj"), l.start},
-                       {QStringLiteral("jssj"), l.end},
-                       {QStringLiteral("cs"), l.sessions},
-                       {QStringLiteral("ks"), l.hours},
-                       {QStringLiteral("je"), QVariant::fromValue(l.amount)}});
+                      p);
+        }
     });
     return r;
 }
@@ -136,12 +141,7 @@ void showLines(const QList<Line>& lines)
         for (const Line& l : lines)
             db().exec(QStringLiteral("insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
                                      "values(:kcmc,:kksj,:jssj,:cs,:ks,:je)"),
-                      {{QStringLiteral("kcmc"), l.course},
-                       {QStringLiteral("kksj"), l.start},
-                       {QStringLiteral("jssj"), l.end},
-                       {QStringLiteral("cs"), l.sessions},
-                       {QStringLiteral("ks"), l.hours},
-                       {QStringLiteral("je"), QVariant::fromValue(l.amount)}});
+                      lineParams(l));
     });
 }
 
