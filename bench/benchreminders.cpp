@@ -1,6 +1,7 @@
 // The daily reminder and the reminder query on a large demo school
 // (bench/benchschool.h): each empties its work tables, refills them with set
 // statements in one transaction and reopens the datasets the screens show.
+// The renewal list is one query the screens reopen for the day.
 // The program works on a copy of the kept school; the floors (barefloor.h)
 // run the same statements bare on a second copy, and the table at the end
 // lists both.
@@ -11,6 +12,7 @@
 #include "data/dataset.h"
 #include "data/kelvradm.h"
 #include "rules/reminders/reminderrules.h"
+#include "rules/reminders/renewals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,6 +99,22 @@ void BM_QueryMonthly(benchmark::State& st) { query(st, Query::Monthly, {QStringL
 void BM_QueryYearly(benchmark::State& st)
 {
     query(st, Query::Yearly, {QStringLiteral("03-01"), QStringLiteral("09-30")});
+}
+
+// The renewal list as the reminder screens open it: one set query over the
+// enrolments, reopened for each day with the default limits.
+void BM_RenewalList(benchmark::State& state)
+{
+    Dataset& list = school().dm.ADOQ_xftx;
+    int i = 0;
+    qint64 rows = 0;
+    const qint64 before = statementsRun();
+    for (auto _ : state) {
+        rows += Renewals::open(list, kDays[i++ % kDays.size()], {int(state.range(0)), int(state.range(1))});
+        list.close();
+    }
+    countStatements(state, before);
+    state.counters["rows"] = benchmark::Counter(double(rows) / double(state.iterations()));
 }
 
 // The floors: the rule functions' statements with their values bound in
@@ -204,6 +222,23 @@ void BM_QueryYearlyFloor(benchmark::State& st)
     queryFloor(st, [](const QDate&) { return bare->run(kQueryYearly.c_str(), {"03-01", "09-30"}); });
 }
 
+// The renewal list's own text, its three values bound in the order they
+// first appear (the sessions limit, today, the day past the window).
+void BM_RenewalListFloor(benchmark::State& state)
+{
+    const QByteArray sql = school().dm.ADOQ_xftx.sql().toUtf8();
+    int i = 0;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        const QDate today = kDays[i++ % kDays.size()];
+        rows += bare->rows(sql.constData(),
+                           {QByteArray::number(state.range(0)),
+                            utf8(today.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))),
+                            utf8(today.addDays(state.range(1) + 1).toString(QStringLiteral("yyyy-MM-dd 00:00:00")))});
+    }
+    state.counters["rows"] = benchmark::Counter(double(rows) / double(state.iterations()));
+}
+
 void registerAll(RatioReporter& report)
 {
     using Fn = void (*)(benchmark::State&);
@@ -223,6 +258,8 @@ void registerAll(RatioReporter& report)
     add("query-once", BM_QueryOnce, BM_QueryOnceFloor, {});
     add("query-monthly", BM_QueryMonthly, BM_QueryMonthlyFloor, {});
     add("query-yearly", BM_QueryYearly, BM_QueryYearlyFloor, {});
+    add("renewals-3-7", BM_RenewalList, BM_RenewalListFloor, {3, 7});
+    add("renewals-10-30", BM_RenewalList, BM_RenewalListFloor, {10, 30});
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 // study-record sheet, the course catalogue, the payment dialog with two
 // courses ticked, the receipt preview, registration, editing, the repayment
 // dialog, the roster with a student's courses, the advanced query and the
-// reminder screen's query.
+// reminder screen's query and renewal tab (the daily reminder's too).
 #include "app/application.h"
 #include "app/forms.h"
 #include "app/login.h"
@@ -12,6 +12,7 @@
 #include "rules/admin/settings.h"
 #include "app/startup.h"
 #include "rules/courses/enrolment.h"
+#include "core/clock.h"
 #include "screens/courses/kcsz.h"
 #include "data/kelvradm.h"
 #include "screens/fees/sfreport.h"
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
             save(d, out, QStringLiteral("daily-reminder"));
             mrtxForm->PageControl1->setCurrentIndex(1);
             save(d, out, QStringLiteral("daily-reminder-tab2"));
+            mrtxForm->PageControl1->setCurrentIndex(2);
+            save(d, out, QStringLiteral("daily-reminder-renewals"));
             mrtxForm->BitBtn1->click();
         }
         return 0;
@@ -148,6 +151,7 @@ int main(int argc, char** argv)
         xyjfsForm->CurrencyEdit1->setText(QStringLiteral("100"));
         xyjfsForm->CurrencyEdit2->setValue(xyjfsForm->tally().total - Money::fromYuan(400));
         xyjfsForm->Edit2->setText(QStringLiteral("春季班"));
+        xyjfsForm->ComboBox1->setCurrentIndex(1);
         d->show();
         save(d, out, QStringLiteral("payment"));
         d->hide();
@@ -155,22 +159,17 @@ int main(int argc, char** argv)
         d->show();
         save(d, out, QStringLiteral("payment-repay"));
         d->hide();
-        Dataset& lines = kelvraDMForm->ADODS_tmpjfkc;
-        lines.close();
-        lines.open();
-        lines.emptyWorkTable();
-        for (const Enrolment::Course& c : Enrolment::ticked(kelvraDMForm->ADODS_xzkc)) {
-            lines.append();
-            lines.setValue(QStringLiteral("课程名称"), c.name);
-            lines.setValue(QStringLiteral("开课时间"), c.start);
-            lines.setValue(QStringLiteral("结束时间"), c.end);
-            lines.setValue(QStringLiteral("次数"), c.sessions);
-            lines.setValue(QStringLiteral("课时"), c.hours);
-            lines.setValue(QStringLiteral("金额"), QVariant::fromValue(c.fee));
-            lines.post();
-        }
-        const QString summary = xyjfsForm->tally().summaryLine(xyjfsForm->CurrencyEdit1->value(),
-                                                               xyjfsForm->CurrencyEdit2->value());
+        Receipts::Receipt receipt;
+        receipt.lines = Enrolment::receiptLines(Enrolment::ticked(kelvraDMForm->ADODS_xzkc));
+        Receipts::showLines(receipt.lines);
+        receipt.summary = xyjfsForm->tally().summaryLine(xyjfsForm->CurrencyEdit1->value(),
+                                                         xyjfsForm->CurrencyEdit2->value());
+        receipt.number = Receipts::upcomingNumber(kelvraDMForm->mainADOC, Clock::today().year());
+        receipt.studentNo = xyjfsForm->Edit1->text();
+        receipt.studentName = xyjfsForm->Label11->text();
+        receipt.paidAt = Clock::now();
+        receipt.method = xyjfsForm->ComboBox1->currentText();
+        receipt.operatorName = LoginForm->OperatorName;
         Modal::setHandler([&](QDialog* preview) {
             preview->resize(900, 700);
             preview->show();
@@ -178,7 +177,7 @@ int main(int argc, char** argv)
             preview->hide();
             return 0;
         });
-        sfreportForm->printReceipt(xyjfsForm->Label11->text(), summary, LoginForm->OperatorName);
+        sfreportForm->printReceipt(receipt);
         xyjfsForm->BitBtn2Click();
         return 0;
     });
@@ -255,6 +254,8 @@ int main(int argc, char** argv)
             sjtxForm->PageControl1->setCurrentIndex(1);
             sjtxForm->BitBtn7->click();
             save(d, out, QStringLiteral("reminder-query"));
+            sjtxForm->PageControl1->setCurrentIndex(2);
+            save(d, out, QStringLiteral("reminder-renewals"));
             sjtxForm->BitBtn9->click();
         }
         d->hide();

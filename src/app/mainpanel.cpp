@@ -6,6 +6,7 @@
 #include "core/values.h"
 #include "data/kelvradm.h"
 #include "rules/fees/payments.h"
+#include "rules/reminders/renewals.h"
 #include "rules/students/registration.h"
 #include "rules/students/studentrules.h"
 #include "screens/attendance/xyskdj.h"
@@ -65,6 +66,30 @@ void showText(QPlainTextEdit* memo, const QString& text)
 {
     if (memo->toPlainText() != text)
         memo->setPlainText(text);
+}
+
+// What the course grid marks in red, read with the student's courses; the
+// rows' own counters decide, so a check-in shown in the row shows at once.
+Renewals::Marker& renewalMarker()
+{
+    static Renewals::Marker m;
+    return m;
+}
+
+QColor courseRowColour(int row)
+{
+    const Dataset& courses = kelvraDMForm->ADOQ_xykcW;
+    const int number = courses.fieldIndex(QStringLiteral("课程编号"));
+    const int left = courses.fieldIndex(QStringLiteral("次数"));
+    if (number < 0 || left < 0 || row >= courses.rowCount())
+        return {};
+    const QString course = Values::asString(courses.valueAt(row, number));
+    const qint64 remaining = Values::asInt(courses.valueAt(row, left));
+    qint64 best = remaining;
+    for (int r = 0; r < courses.rowCount(); ++r)
+        if (Values::asString(courses.valueAt(r, number)) == course)
+            best = qMax(best, Values::asInt(courses.valueAt(r, left)));
+    return renewalMarker().marks(course, remaining, best) ? QColor(Qt::red) : QColor();
 }
 
 } // namespace
@@ -134,6 +159,7 @@ QWidget* TmainForm::buildStudentPanel()
     BitBtn5 = button(t1, "BitBtn5", QStringLiteral("增加课程"));
     BitBtn6 = button(t1, "BitBtn6", QStringLiteral("上课登记"));
     DBGrid1 = grid(t1, "DBGrid1", &dm.ADOQ_xykcW, kCourseWidths);
+    DBGrid1->setRowTextColour(courseRowColour);
     DBGrid2 = grid(t1, "DBGrid2", &dm.ADODS_tmpskdj, kCheckinWidths);
     auto* coursesTab = new QTabWidget(t1);
     coursesTab->addTab(DBGrid1, QStringLiteral("学员所报课程"));
@@ -291,7 +317,11 @@ void TmainForm::refreshAttendanceCount(const QString& number)
     showText(Label19, QString::number(StudentRules::attendanceCount(number)) + QStringLiteral("次"));
 }
 
-void TmainForm::refreshCourses(const QString& number) { reopenFor(kelvraDMForm->ADOQ_xykcW, number); }
+void TmainForm::refreshCourses(const QString& number)
+{
+    renewalMarker() = Renewals::marker();
+    reopenFor(kelvraDMForm->ADOQ_xykcW, number);
+}
 
 void TmainForm::refreshCheckins(const QString& number)
 {

@@ -102,7 +102,21 @@ TkelvraDMForm::TkelvraDMForm(QObject* parent)
       ADOQ_xykckcmcxx{mainADOC, QStringLiteral("ADOQ_xykckcmcxx"),
                       QStringLiteral("select * from [学员课程] where [课程名称]=:kcmc"), this},
       ADOQ_tmppldjxx{mainADOC, QStringLiteral("ADOQ_tmppldjxx"),
-                     QStringLiteral("select * from [临时批量登记] where [学员编号]=:xybh"), this}
+                     QStringLiteral("select * from [临时批量登记] where [学员编号]=:xybh"), this},
+      // Renewal warnings (rules/reminders/renewals.h): :cs sessions left at most, an end from :today to before :after.
+      ADOQ_xftx{mainADOC, QStringLiteral("ADOQ_xftx"),
+                QStringLiteral("select k.[学员编号],k.[学员姓名],ifnull(s.[移动电话],'')||'；'||ifnull(s.[固定电话],'') as [联系电话],k.[课程名称],"
+                               "case when c.[课程编号] is not null then k.[有效次数] end as [剩余次数],k.[结束时间],"
+                               "case when c.[课程编号] is not null and k.[有效次数]<=:cs "
+                               "and not exists (select 1 from [学员课程] o where o.[学员编号]=k.[学员编号] and o.[课程编号]=k.[课程编号] and o.[有效次数]>:cs) "
+                               "then case when k.[结束时间]>=:today and k.[结束时间]<:after then '次数将尽，即将结课' else '次数将尽' end "
+                               "else '即将结课' end as [续费提醒] "
+                               "from [学员课程] k join [学员基本信息] s on s.[学员编号]=k.[学员编号] "
+                               "left join (select distinct [课程编号] from [课程设置] where [有效次数]<>0) c on c.[课程编号]=k.[课程编号] "
+                               "where s.[学员状态]<>'已毕业' and ((c.[课程编号] is not null and k.[有效次数]<=:cs "
+                               "and not exists (select 1 from [学员课程] o where o.[学员编号]=k.[学员编号] and o.[课程编号]=k.[课程编号] and o.[有效次数]>:cs)) "
+                               "or (k.[结束时间]>=:today and k.[结束时间]<:after)) "
+                               "order by k.[学员编号],k.[课程编号],k.[编号]"), this}
 // clang-format on
 {
     setObjectName(QStringLiteral("kelvraDMForm"));

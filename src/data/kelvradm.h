@@ -86,6 +86,7 @@ public:
     Dataset ADODS_tmppldj;
     Dataset ADOQ_xykckcmcxx;
     Dataset ADOQ_tmppldjxx;
+    Dataset ADOQ_xftx;
 };
 
 // One per thread: the program has one, on its main thread; a test may run

@@ -108,6 +108,14 @@ const QList<Table>& sideTables()
         {"操作日志", {{"编号", ID}, {"操作时间", D}, {"操作员", T}, {"操作类型", T}, {"学员编号", T}, {"内容", T}}},
         // the pinyin of each student's name, one row per reading, for the search boxes
         {"学员拼音", {{"学员编号", T}, {"拼音首字母", T}, {"拼音全拼", T}}},
+        // receipts: the number each payment's receipt carries, and its lines,
+        // so that a reprint shows what the first print showed
+        {"收据", {{"编号", ID}, {"收据号", T}, {"学员编号", T}, {"学员姓名", T}, {"交费日期", D},
+                 {"交费方式", T}, {"应付金额", M}, {"实收金额", M}, {"收据摘要", T}, {"操作员", T}}},
+        {"收据明细", {{"编号", ID}, {"收据", I}, {"学员编号", T}, {"课程名称", T}, {"开课时间", D},
+                     {"结束时间", D}, {"次数", I}, {"课时", I}, {"金额", M}}},
+        // the last receipt number given in each year
+        {"收据序号", {{"年份", I}, {"序号", I}}},
     };
     // clang-format on
     return all;
@@ -121,6 +129,10 @@ const QList<QPair<const char*, const char*>> kSideIndexes = {
     {"操作日志", "create index if not exists [ix_操作日志_时间] on [操作日志]([操作时间])"},
     {"操作日志", "create index if not exists [ix_操作日志_学员] on [操作日志]([学员编号],[操作时间])"},
     {"学员拼音", "create index if not exists [ix_学员拼音_学员] on [学员拼音]([学员编号])"},
+    {"收据", "create unique index if not exists [ix_收据_收据号] on [收据]([收据号])"},
+    {"收据", "create index if not exists [ix_收据_交费] on [收据]([学员编号],[交费日期])"},
+    {"收据明细", "create index if not exists [ix_收据明细_收据] on [收据明细]([收据])"},
+    {"收据序号", "create unique index if not exists [ix_收据序号_年份] on [收据序号]([年份])"},
 };
 // clang-format on
 

@@ -25,6 +25,8 @@ public:
 
     TableSource* source() const { return m_source; }
 
+    std::function<QColor(int)> rowColour;
+
     void setSource(TableSource* source)
     {
         if (m_source)
@@ -71,6 +73,12 @@ public:
             return Values::display(m_source->valueAt(index.row(), index.column()), m_source->fieldKind(index.column()));
         case DBGrid::ValueRole: return m_source->valueAt(index.row(), index.column());
         case DBGrid::KindRole: return int(m_source->fieldKind(index.column()));
+        case Qt::ForegroundRole:
+            if (rowColour) {
+                if (const QColor c = rowColour(index.row()); c.isValid())
+                    return QBrush(c);
+            }
+            return {};
         default: return {};
         }
     }
@@ -306,6 +314,12 @@ void DBGrid::layoutColumns(const QList<int>& widths)
     m_widths = widths;
     m_titlesCentred = true;
     applyLayout();
+}
+
+void DBGrid::setRowTextColour(std::function<QColor(int row)> colour)
+{
+    m_model->rowColour = std::move(colour);
+    viewport()->update();
 }
 
 void DBGrid::setVariant(GridVariant variant)

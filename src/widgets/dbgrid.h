@@ -4,10 +4,12 @@
 // step with the source's current row, and the system's cell drawing
 // (green/red selected cell, orange cell edges, check boxes in variant C).
 // The indicator column (the vertical header) marks the current row.
+#include <QColor>
 #include <QList>
 #include <QPointer>
 #include <QString>
 #include <QTableView>
+#include <functional>
 
 class TableSource;
 class DBGridModel;
@@ -46,6 +48,10 @@ public:
     // the cell line): the width that shows the same text whole in the grid's
     // font and cell padding here. 0 stays 0.
     static int shownWidth(int given);
+
+    // The text colour of a whole row, asked as the row is painted (an
+    // invalid colour: the default); a selected cell keeps its own colours.
+    void setRowTextColour(std::function<QColor(int row)> colour);
 
     void setVariant(GridVariant variant);
     GridVariant variant() const { return m_variant; }

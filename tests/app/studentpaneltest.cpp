@@ -435,3 +435,52 @@ TEST_F(StudentPanel, NextStudentRepaintsOnlyTheTextsThatDiffer)
     EXPECT_EQ(mainForm->Label19->text(), u"0次"_s);
     EXPECT_EQ(mainForm->Memo1->toPlainText(), u"喜欢音乐"_s);
 }
+
+TEST_F(StudentPanel, TheCourseGridMarksInRedTheEnrolmentsDueForRenewal)
+{
+    Database& db = sys.db();
+    db.exec(u"insert into [课程设置] ([课程编号],[课程名称],[有效次数],[课程状态]) values ('K01','钢琴',10,'正常'),"
+            "('K02','书法',0,'正常')"_s);
+    const QString enrol = u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号],[课程名称],[有效次数]) "
+                          "values ('000002','李四',:kc,:mc,:cs)"_s;
+    struct Case {
+        const char* course;
+        const char16_t* name;
+        qint64 left;
+        bool red;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {"K01", u"钢琴", 3, true},
+        {"K01", u"钢琴", 0, true},
+        {"K02", u"书法", 0, false}, // does not count sessions
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        db.exec(enrol,
+                {{u"kc"_s, QString::fromLatin1(c.course)}, {u"mc"_s, QString::fromUtf16(c.name)}, {u"cs"_s, c.left}});
+    SystemFixture::lookUp(u"000002"_s);
+    QAbstractItemModel* m = mainForm->DBGrid1->model();
+    ASSERT_EQ(m->rowCount(), cases.size());
+    // Rows by course number, then as written.
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const Case& c = cases.at(r);
+        SCOPED_TRACE(r);
+        ASSERT_EQ(m->index(r, 5).data().toString(), QString::number(c.left));
+        for (int col : {0, 1, 5}) {
+            const QVariant brush = m->index(r, col).data(Qt::ForegroundRole);
+            EXPECT_EQ(brush.isValid() && brush.value<QBrush>().color() == Qt::red, c.red);
+        }
+    }
+    // Renewed: an enrolment of the course with sessions to spare takes the red off.
+    db.exec(enrol, {{u"kc"_s, u"K01"_s}, {u"mc"_s, u"钢琴"_s}, {u"cs"_s, 4}});
+    SystemFixture::lookUp(u"000002"_s);
+    ASSERT_EQ(m->rowCount(), 4);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(m->index(r, 0).data(Qt::ForegroundRole).isValid()) << r;
+    // A higher limit reaches them all again at the next lookup.
+    db.exec(u"insert into [系统设置] ([设置项],[设置值]) values ('续费提醒剩余次数','4')"_s);
+    SystemFixture::lookUp(u"000002"_s);
+    EXPECT_EQ(m->index(0, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    EXPECT_EQ(m->index(2, 0).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+}

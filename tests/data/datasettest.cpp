@@ -201,6 +201,9 @@ TEST(Dataset, SentinelGivesColumnsAndNoRows)
             d->setParam(p, sentinelStudent());
         d->setParam(u"time1"_s, QDate(2000, 1, 1));
         d->setParam(u"time2"_s, QDate(2000, 1, 1));
+        d->setParam(u"cs"_s, 3);
+        d->setParam(u"today"_s, QDate(2000, 1, 1));
+        d->setParam(u"after"_s, QDate(2000, 1, 8));
         EXPECT_NO_THROW(d->open()) << d->name().toStdString();
         EXPECT_GT(d->fieldCount(), 0) << d->name().toStdString();
     }
@@ -211,7 +214,7 @@ TEST(Dataset, SentinelGivesColumnsAndNoRows)
     for (int i = 0; i < dm.ADOQ_xykcW.fieldCount(); ++i)
         names << dm.ADOQ_xykcW.fieldName(i);
     EXPECT_EQ(names.join(u','), u"课程编号,课程名称,课时,开课时间,结束时间,次数,备注,编号"_s);
-    EXPECT_EQ(dm.components().size(), 50);
+    EXPECT_EQ(dm.components().size(), 51);
 }
 
 TEST(Dataset, FilterNarrowsAndSignalsTheGrid)

@@ -45,7 +45,7 @@ QStringList builtDatasets()
 TEST(DataModule, EveryDeclaredDatasetIsRegisteredInOrder)
 {
     const QStringList declared = declaredDatasets();
-    ASSERT_EQ(declared.size(), 50);
+    ASSERT_EQ(declared.size(), 51);
     for (const QString& n : declared)
         EXPECT_TRUE(n.startsWith(u"ADOQ_"_s) || n.startsWith(u"ADODS_"_s)) << n.toStdString();
     EXPECT_EQ(builtDatasets(), declared);

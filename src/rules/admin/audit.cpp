@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/values.h"
+#include "data/engine.h"
 #include "data/database.h"
 #include "rules/fees/payments.h"
 
 #include <QMutex>
-#include <sqlcipher/sqlite3.h>
 
 namespace Audit {
 
@@ -114,20 +114,17 @@ QString joined(const QStringList& pieces)
 
 Fields studentFields(Database& db, const QString& number)
 {
-    sqlite3_stmt* s = db.prepare(QStringLiteral("select * from [学员基本信息] where [学员编号]=:xybh"));
+    Statement* s = db.prepare(QStringLiteral("select * from [学员基本信息] where [学员编号]=:xybh"));
     StatementScope scope(s);
     db.bind(s, {{QStringLiteral("xybh"), number}});
     Fields fields;
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW) {
-        if (rc != SQLITE_DONE)
-            db.fail(QString::fromUtf8(sqlite3_sql(s)));
+    if (!s->step())
         return fields;
-    }
-    for (int i = 0; i < sqlite3_column_count(s); ++i) {
+    for (int i = 0; i < s->columnCount(); ++i) {
+        if (Database::isHiddenColumn(s->columnName(i)))
+            continue;
         const FieldKind kind = Database::columnKind(s, i);
-        fields.append({QString::fromUtf8(sqlite3_column_name(s, i)),
-                       Values::display(Database::columnValue(s, i, kind), kind).trimmed()});
+        fields.append({s->columnName(i), Values::display(Database::columnValue(s, i, kind), kind).trimmed()});
     }
     return fields;
 }

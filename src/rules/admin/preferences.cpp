@@ -18,6 +18,9 @@ const QList<Item>& items()
         {kBackupsKept, QStringLiteral("自动备份保留"), QStringLiteral("份"), Kind::Count, 30, 1, 999},
         {kBackupRemindDays, QStringLiteral("超过"), QStringLiteral("天未备份时在每日提醒中提示（0为不提示）"), Kind::Count, 7, 0, 365},
         {Pinyin::kSearchSetting, QStringLiteral("按拼音和电话查找学员"), QString(), Kind::Switch, 1},
+        {kReceiptNumbers, QStringLiteral("收据按年连续编号"), QString(), Kind::Switch, 1},
+        {kRenewalSessions, QStringLiteral("续费提醒：剩余次数"), QStringLiteral("次及以下"), Kind::Count, 3, 0, 999},
+        {kRenewalDays, QStringLiteral("续费提醒：结课前"), QStringLiteral("天内"), Kind::Count, 7, 0, 366},
     };
     // clang-format on
     return all;

@@ -40,6 +40,12 @@ inline const QString kBackupDaily = QStringLiteral("定时自动备份");
 inline const QString kBackupTime = QStringLiteral("定时自动备份时间");
 inline const QString kBackupsKept = QStringLiteral("自动备份保留份数");
 inline const QString kBackupRemindDays = QStringLiteral("备份提醒天数");
+// Whether each receipt takes the next number of the year (2026-000001).
+inline const QString kReceiptNumbers = QStringLiteral("收据编号");
+// Renewal warnings: an enrolment of a course that counts sessions with this
+// many left or fewer, and one whose course ends within this many days.
+inline const QString kRenewalSessions = QStringLiteral("续费提醒剩余次数");
+inline const QString kRenewalDays = QStringLiteral("续费提醒结课天数");
 
 // The stored value, or the default when none is stored or it does not read as
 // a number in the item's range. On the data module's connection, or on db.

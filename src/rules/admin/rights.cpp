@@ -1,9 +1,8 @@
 #include "rules/admin/rights.h"
 
+#include "data/engine.h"
 #include "data/kelvradm.h"
 #include "rules/admin/audit.h"
-
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 const QString kRight = QStringLiteral("操作权限");
@@ -11,17 +10,14 @@ const QString kRight = QStringLiteral("操作权限");
 // The stored rights of one operator, by function name, in one statement.
 QList<QPair<QString, bool>> stored(Database& db, const QString& name)
 {
-    sqlite3_stmt* s = db.prepare(QStringLiteral(
+    Statement* s = db.prepare(QStringLiteral(
         "select [系统功能名称],[操作权限] from [工作人员操作权限] where [操作人员]=:czry order by rowid"));
     StatementScope scope(s);
     db.bind(s, {{QStringLiteral("czry"), name}});
     QList<QPair<QString, bool>> rows;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        rows.append({QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))),
-                     sqlite3_column_int64(s, 1) != 0});
-    if (rc != SQLITE_DONE)
-        db.fail(QString::fromUtf8(sqlite3_sql(s)));
+    while (s->step())
+        rows.append({Values::asString(Database::columnValue(s, 0, FieldKind::Text)),
+                     Values::asBool(Database::columnValue(s, 1, FieldKind::Bool))});
     return rows;
 }
 

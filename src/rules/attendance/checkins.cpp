@@ -130,6 +130,7 @@ DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentN
         const TodayCourse* course;
         qint64 key;
         bool counted;
+        qint64 remaining;
     };
     QList<Planned> plan;
     bool enrolled = false;
@@ -140,15 +141,18 @@ DoorResult judgeAndWriteAtDoor(const QString& studentNo, const QString& studentN
         enrolled = true;
         const Course c = catalogueCourse(t.number);
         if (judge(Place::FrontDoor, *best, c, today) == Verdict::Admitted)
-            plan.append({&t, best->key, c.counted()});
+            plan.append({&t, best->key, c.counted(), best->remaining});
     }
     if (!enrolled) {
         r.refusal = QStringLiteral("今天的课程中没有该学员上的课程！");
         return r;
     }
     for (const Planned& p : std::as_const(plan))
-        if (write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted, Place::FrontDoor))
+        if (write(studentNo, studentName, p.course->number, p.course->name, p.key, p.counted, Place::FrontDoor)) {
             ++r.written;
+            if (p.counted)
+                r.left.append({p.course->name, p.remaining - 1});
+        }
     if (r.written == 0)
         r.refusal = QStringLiteral("该学员学习的课程：开课时间\n没有到或者结束时间已经到了\n或者上课次数已经用完！");
     return r;

@@ -53,6 +53,8 @@ QString todayText(const QList<TodayCourse>& courses);
 struct DoorResult {
     QString refusal; // the message when nothing was written
     int written = 0;
+    // The courses written that count sessions, with the sessions left after.
+    QList<QPair<QString, qint64>> left;
 };
 DoorResult atFrontDoor(const QString& studentNo, const QString& studentName, const QList<TodayCourse>& ticked,
                        const QDate& today);

@@ -110,31 +110,31 @@ void enrol(const QString& number, const QString& name, const Course& c)
          {QStringLiteral("bz"), c.remark}});
 }
 
-void sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal, Money discount,
-          Money received, const QString& remark, const QString& operatorName)
+QList<Receipts::Line> receiptLines(const QList<Course>& courses)
 {
-    // The receipt lines are read again after the sale, from the file.
-    kelvraDMForm->ADODS_tmpjfkc.close();
-    Database& db = kelvraDMForm->mainADOC;
-    db.transaction([&] {
-        db.exec(QStringLiteral("delete from [临时交费课程]"));
-        for (const Course& c : courses) {
+    QList<Receipts::Line> lines;
+    for (const Course& c : courses)
+        lines.append({c.name, c.start, c.end, c.sessions, c.hours, c.fee});
+    return lines;
+}
+
+Receipts::Receipt sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal,
+                       Money discount, Money received, const QString& remark, const QString& operatorName,
+                       const QString& method)
+{
+    const QList<Receipts::Line> lines = receiptLines(courses);
+    const Tally sold{int(courses.size()), feeTotal};
+    Receipts::Receipt receipt;
+    kelvraDMForm->mainADOC.transaction([&] {
+        for (const Course& c : courses)
             enrol(number, name, c);
-            db.exec(QStringLiteral("insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
-                                   "values(:kcmc,:kksj,:jssj,:cs,:ks,:je)"),
-                    {{QStringLiteral("kcmc"), c.name},
-                     {QStringLiteral("kksj"), c.start},
-                     {QStringLiteral("jssj"), c.end},
-                     {QStringLiteral("cs"), c.sessions},
-                     {QStringLiteral("ks"), c.hours},
-                     {QStringLiteral("je"), QVariant::fromValue(c.fee)}});
-        }
-        Payments::write(Payments::coursePayment(number, name, feeTotal, discount, received, remark), operatorName);
-        Audit::record(db, Audit::Kind::Payment, number,
-                      Audit::money(Payments::coursePayment(number, name, feeTotal, discount, received, remark),
-                                   Audit::courses(courses)),
+        Receipts::showLines(lines);
+        const Payments::Record paid = Payments::coursePayment(number, name, feeTotal, discount, received, remark);
+        receipt = Receipts::pay(paid, method, lines, sold.summaryLine(discount, received), operatorName);
+        Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Payment, number, Audit::money(paid, Audit::courses(courses)),
                       operatorName);
     });
+    return receipt;
 }
 
 } // namespace Enrolment

@@ -5,6 +5,7 @@
 // record. Registration, the payment dialog and the batch payment all use
 // these pieces.
 #include "core/money.h"
+#include "rules/fees/receipts.h"
 
 #include <QList>
 #include <QString>
@@ -78,10 +79,13 @@ QList<Course> ticked(const Dataset& pickList);
 void enrol(const QString& number, const QString& name, const Course& course);
 
 // A sale: the student is enrolled in every course given and one course
-// payment is recorded for the fee total, all or nothing (joining the caller's
-// transaction when there is one). The receipt lines 临时交费课程 then list the
-// courses sold.
-void sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal, Money discount,
-          Money received, const QString& remark, const QString& operatorName);
+// payment is recorded for the fee total with its receipt (paid by `method`,
+// empty for 现金), all or nothing (joining the caller's transaction when there
+// is one). The receipt lines 临时交费课程 then list the courses sold.
+Receipts::Receipt sell(const QString& number, const QString& name, const QList<Course>& courses, Money feeTotal,
+                       Money discount, Money received, const QString& remark, const QString& operatorName,
+                       const QString& method = {});
+// The receipt's lines for the courses sold.
+QList<Receipts::Line> receiptLines(const QList<Course>& courses);
 
 } // namespace Enrolment

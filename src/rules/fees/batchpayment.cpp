@@ -55,18 +55,18 @@ QList<Student> tickedStudents()
 }
 
 void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName)
+         Money received, const QString& remark, const QString& operatorName, const QString& method)
 {
     Database& db = kelvraDMForm->mainADOC;
+    const QList<Receipts::Line> lines = Enrolment::receiptLines(courses);
+    const QString summary = Enrolment::Tally{int(courses.size()), feeTotal}.summaryLine(discount, received);
     db.transaction([&] {
         for (const Student& s : students) {
             for (const Enrolment::Course& c : courses)
                 Enrolment::enrol(s.number, s.name, c);
-            Payments::write(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
-                            operatorName);
-            Audit::record(db, Audit::Kind::BatchPayment, s.number,
-                          Audit::money(Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark),
-                                       Audit::courses(courses)),
+            const Payments::Record paid = Payments::coursePayment(s.number, s.name, feeTotal, discount, received, remark);
+            Receipts::pay(paid, method, lines, summary, operatorName);
+            Audit::record(db, Audit::Kind::BatchPayment, s.number, Audit::money(paid, Audit::courses(courses)),
                           operatorName);
         }
     });

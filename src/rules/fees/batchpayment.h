@@ -25,9 +25,10 @@ struct Student {
 QList<Student> tickedStudents();
 
 // Every student is enrolled in every course, with the course's full fee and
-// sessions, and gets one course payment of the same amounts; nothing is
-// divided among them. All or nothing.
+// sessions, and gets one course payment of the same amounts, each with its
+// receipt (paid by `method`, empty for 现金); nothing is divided among them.
+// All or nothing.
 void pay(const QList<Student>& students, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-         Money received, const QString& remark, const QString& operatorName);
+         Money received, const QString& remark, const QString& operatorName, const QString& method = {});
 
 } // namespace BatchPayment

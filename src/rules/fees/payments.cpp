@@ -23,7 +23,7 @@ Record refund(const QString& number, const QString& name, Money feeTotal, Money 
     return {number, name, -feeTotal, Money(), -paidBack, remark};
 }
 
-void write(const Record& r, const QString& operatorName)
+void write(const Record& r, const QString& operatorName, const QDateTime& when)
 {
     kelvraDMForm->mainADOC.exec(
         QStringLiteral(
@@ -31,7 +31,7 @@ void write(const Record& r, const QString& operatorName)
             "values(:xybh,:xyxm,:jfrq,:yfje,:yhje,:ssje,:qfje,:czy,:bz)"),
         {{QStringLiteral("xybh"), r.number},
          {QStringLiteral("xyxm"), r.name},
-         {QStringLiteral("jfrq"), Clock::now()},
+         {QStringLiteral("jfrq"), when.isValid() ? when : Clock::now()},
          {QStringLiteral("yfje"), QVariant::fromValue(r.charged)},
          {QStringLiteral("yhje"), QVariant::fromValue(r.discount)},
          {QStringLiteral("ssje"), QVariant::fromValue(r.received)},

@@ -4,6 +4,7 @@
 // rows. Invariant: 欠费金额 = 应付金额 - 优惠金额 - 实收金额.
 #include "core/money.h"
 
+#include <QDateTime>
 #include <QString>
 
 namespace Payments {
@@ -27,9 +28,9 @@ Record repayment(const QString& number, const QString& name, Money repaid, const
 // Courses withdrawn: their fee total and the money paid back.
 Record refund(const QString& number, const QString& name, Money feeTotal, Money paidBack, const QString& remark);
 
-// Inserts the row, dated now, recorded for the operator. Joins the caller's
-// transaction when there is one.
-void write(const Record& record, const QString& operatorName);
+// Inserts the row, dated now (or at `when`), recorded for the operator. Joins
+// the caller's transaction when there is one.
+void write(const Record& record, const QString& operatorName, const QDateTime& when = {});
 
 // The per-student figures, sums over the student's rows (0 when none).
 struct Figures {

@@ -1,9 +1,9 @@
 #include "rules/students/pinyin.h"
 
+#include "data/engine.h"
 #include "data/database.h"
 #include "rules/admin/preferences.h"
 
-#include <sqlcipher/sqlite3.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
@@ -114,19 +114,14 @@ struct Index {
     QString text;
 };
 
-QString text(sqlite3_stmt* s, int col)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(s, col)) : QString();
-}
+QString text(Statement* s, int col) { return s->isNull(col) ? QString() : QString::fromUtf8(s->bytes(col)); }
 
 void read(Database& db, Index& ix)
 {
-    sqlite3_stmt* s = db.prepare(kIndexSql);
+    Statement* s = db.prepare(kIndexSql);
     StatementScope scope(s);
     QHash<QString, int> seen;
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    while (s->step()) {
         const QString number = text(s, 0);
         auto at = seen.constFind(number);
         if (at == seen.constEnd()) {
@@ -134,7 +129,7 @@ void read(Database& db, Index& ix)
             ix.numbers.append(number);
             ix.phones.append(digitsOf(text(s, 1)) + QLatin1Char(' ') + digitsOf(text(s, 2)));
         }
-        if (sqlite3_column_type(s, 3) == SQLITE_NULL)
+        if (s->isNull(3))
             continue;
         const QString initials = text(s, 3).left(255);
         Row r{};
@@ -155,8 +150,6 @@ void read(Database& db, Index& ix)
         r.joinedLength = quint8(ix.text.size() - r.joined);
         ix.rows.push_back(r);
     }
-    if (rc != SQLITE_DONE)
-        db.fail(kIndexSql);
 }
 
 const Index& index(Database& db)
@@ -290,13 +283,10 @@ void fillAll(Database& db)
     QList<QPair<QString, QString>> students;
     {
         const QString sql = QStringLiteral("select [学员编号],[学员姓名] from [学员基本信息]");
-        sqlite3_stmt* s = db.prepare(sql);
+        Statement* s = db.prepare(sql);
         StatementScope scope(s);
-        int rc;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        while (s->step())
             students.append({text(s, 0), text(s, 1)});
-        if (rc != SQLITE_DONE)
-            db.fail(sql);
     }
     db.transaction([&] {
         db.exec(QStringLiteral("delete from [学员拼音]"));

@@ -117,7 +117,8 @@ void insert(Database& db, const Student& student, const QString& operatorName)
 }
 
 QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-            Money received, const QString& remark, const QString& operatorName, qint64 prospectId)
+            Money received, const QString& remark, const QString& operatorName, qint64 prospectId,
+            const QString& method, Receipts::Receipt* receipt)
 {
     Database& db = kelvraDMForm->mainADOC;
     QString refusal;
@@ -135,8 +136,10 @@ QString add(const Student& student, const QList<Enrolment::Course>& courses, Mon
             return;
         }
         insert(db, student, operatorName);
-        Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses, feeTotal, discount, received, remark,
-                        operatorName);
+        const Receipts::Receipt made = Enrolment::sell(student.number.trimmed(), student.name.trimmed(), courses,
+                                                       feeTotal, discount, received, remark, operatorName, method);
+        if (receipt)
+            *receipt = made;
         if (prospectId != 0)
             db.exec(QStringLiteral("delete from [意向学员] where [编号]=:bh"), {{QStringLiteral("bh"), prospectId}});
     });

@@ -56,15 +56,17 @@ Proposal proposeNumber(int digits);
 // the one logged in), nothing else (inside the caller's transaction, or in
 // one of its own).
 void insert(Database& db, const Student& student, const QString& operatorName = {});
-// A new student with the courses taken and the first payment (written even
-// with no course), all in one transaction. A prospect registered as the
+// A new student with the courses taken and the first payment with its
+// receipt (written even with no course; paid by `method`, empty for 现金;
+// the receipt made goes to `receipt` when given), all in one transaction. A prospect registered as the
 // student (prospectId, 0 for none) is removed in the same transaction.
 // Empty when registered; duplicateNumber(), with nothing written, when a
 // student has that number already (registered meanwhile at another desk
 // too: the test is inside the write).
 inline QString duplicateNumber() { return QStringLiteral("重复的学员编号！"); }
-[[nodiscard]] QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal, Money discount,
-                          Money received, const QString& remark, const QString& operatorName, qint64 prospectId = 0);
+[[nodiscard]] QString add(const Student& student, const QList<Enrolment::Course>& courses, Money feeTotal,
+                          Money discount, Money received, const QString& remark, const QString& operatorName,
+                          qint64 prospectId = 0, const QString& method = {}, Receipts::Receipt* receipt = nullptr);
 // Rewrites the particulars of the student with that number; the number,
 // enrolments and payments stay as they are.
 void update(const Student& student);

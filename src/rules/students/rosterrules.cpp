@@ -15,7 +15,8 @@ const QStringList& studentTables()
 {
     static const QStringList tables = {QStringLiteral("事件提醒"),     QStringLiteral("学员交费记录"),
                                        QStringLiteral("学员课程"),     QStringLiteral("学员请假"),
-                                       QStringLiteral("学员上课登记"), QStringLiteral("学员学习情况")};
+                                       QStringLiteral("学员上课登记"), QStringLiteral("学员学习情况"),
+                                       QStringLiteral("收据"),         QStringLiteral("收据明细")};
     return tables;
 }
 

@@ -8,8 +8,8 @@ class Database;
 
 namespace RosterRules {
 
-// The six tables that carry a student's number besides 学员基本信息, in the
-// order a deletion clears them.
+// The tables that carry a student's number besides 学员基本信息 (the receipts
+// too), in the order a deletion clears them.
 const QStringList& studentTables();
 
 // Deletes the student's rows from the six tables, then the student: one

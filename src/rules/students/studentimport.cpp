@@ -1,9 +1,8 @@
 #include "rules/students/studentimport.h"
 
 #include "core/clock.h"
+#include "data/engine.h"
 #include "data/kelvradm.h"
-
-#include <sqlcipher/sqlite3.h>
 
 #include <QHash>
 #include <QRegularExpression>
@@ -68,14 +67,10 @@ QSet<QString> numbersOnFile()
     QSet<QString> out;
     Database& db = kelvraDMForm->mainADOC;
     const QString sql = QStringLiteral("select [学员编号] from [学员基本信息]");
-    sqlite3_stmt* s = db.prepare(sql);
+    Statement* s = db.prepare(sql);
     StatementScope scope(s);
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
-        out.insert(
-            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), sqlite3_column_bytes(s, 0)));
-    if (rc != SQLITE_DONE)
-        db.fail(sql);
+    while (s->step())
+        out.insert(QString::fromUtf8(s->bytes(0)));
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "data/kelvradm.h"
 #include "data/worklist.h"
 #include "rules/fees/payments.h"
+#include "rules/reminders/renewals.h"
 #include "core/clock.h"
 #include "core/values.h"
 #include "widgets/formkit.h"
@@ -284,9 +285,14 @@ QString TmjglForm::checkIn(bool graduatedTest)
             return graduated;
     }
     const Checkins::DoorResult r = Checkins::atFrontDoor(number, Label18->text(), tickedInListOrder(), Clock::today());
-    if (r.refusal.isEmpty())
-        courseList().first();
-    return r.refusal;
+    if (!r.refusal.isEmpty())
+        return r.refusal;
+    courseList().first();
+    QStringList left;
+    const int limit = Renewals::limits().sessions;
+    for (const auto& [course, sessions] : r.left)
+        left << course + QStringLiteral("：") + Renewals::leftText(true, sessions, limit);
+    return left.join(QLatin1Char('\n'));
 }
 
 void TmjglForm::Edit1KeyPress()

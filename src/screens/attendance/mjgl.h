@@ -68,7 +68,8 @@ private:
     bool showStudent(const QString& number);
     // Arrears, attendance count and history.
     void showActivity(const QString& number);
-    // The rest for the student shown: the refusal, empty when checked in.
+    // The rest for the student shown: the refusal, or when checked in the
+    // sessions left of each counted course (empty when none counts).
     QString checkIn(bool graduatedTest);
     void finish(const QString& refusal);
     void undoCount();

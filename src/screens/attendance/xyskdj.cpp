@@ -3,6 +3,7 @@
 #include "app/forms.h"
 #include "app/panel.h"
 #include "rules/attendance/checkins.h"
+#include "rules/reminders/renewals.h"
 #include "data/kelvradm.h"
 #include "core/clock.h"
 #include "core/values.h"
@@ -76,6 +77,8 @@ void TxyskdjForm::prepare(int openMode, const Dataset& e, const QString& student
 
 void TxyskdjForm::BitBtn1Click()
 {
+    // Read before the check-in, so nothing runs after it is saved.
+    const int limit = Renewals::limits().sessions;
     Checkins::DeskResult r;
     // The check-in and what it changes on screen: all of it, or none.
     try {
@@ -90,7 +93,8 @@ void TxyskdjForm::BitBtn1Click()
         Messages::warning(r.refusal);
         return;
     }
-    Messages::warning(QStringLiteral("上课登记保存成功！"));
+    const QString left = Renewals::leftText(r.counted, r.remaining, limit);
+    Messages::warning(QStringLiteral("上课登记保存成功！") + (left.isEmpty() ? QString() : QLatin1Char('\n') + left));
     accept();
 }
 

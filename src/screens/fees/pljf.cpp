@@ -54,6 +54,9 @@ TpljfForm::TpljfForm(QWidget* parent)
     sums->addWidget(Label6, 1, 0, 1, 2);
     sums->addWidget(Kit::caption(group, QStringLiteral("交费备注：")), 1, 2);
     sums->addWidget(Edit1, 1, 3, 1, 3);
+    ComboBox1 = Kit::comboBox(group, "ComboBox1", Receipts::methods());
+    sums->addWidget(Kit::caption(group, QStringLiteral("交费方式：")), 2, 2);
+    sums->addWidget(ComboBox1, 2, 3);
     auto* inGroup = new QVBoxLayout(group);
     inGroup->addWidget(DBGrid1, 1);
     inGroup->addLayout(sums);
@@ -81,6 +84,7 @@ void TpljfForm::prepare(int students)
     Enrolment::fillPickList();
     Label1->setText(QStringLiteral("共选择了%1位学员").arg(students));
     Edit1->clear();
+    ComboBox1->setCurrentIndex(0);
     m_figures.reset();
 }
 
@@ -118,7 +122,8 @@ void TpljfForm::BitBtn1Click()
         return;
     }
     BatchPayment::pay(BatchPayment::tickedStudents(), Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total,
-                      CurrencyEdit1->value(), CurrencyEdit2->value(), Edit1->text(), LoginForm->OperatorName);
+                      CurrencyEdit1->value(), CurrencyEdit2->value(), Edit1->text(), LoginForm->OperatorName,
+                      ComboBox1->currentText());
     // Booked: 保存 is off under the message and the dialog closes whatever
     // comes after, so it can't be booked twice.
     const Modal::Booked booked(this, BitBtn1);

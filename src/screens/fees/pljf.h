@@ -5,6 +5,7 @@
 #include "screens/courses/salefigures.h"
 #include "widgets/dbgrid.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@ public:
     MoneyEdit* CurrencyEdit2; // 实收金额
     QLabel* Label6;           // 欠款：X元
     QLineEdit* Edit1;         // 交费备注
+    QComboBox* ComboBox1;     // 交费方式
     QPushButton* BitBtn1;     // 保存
     QPushButton* BitBtn2;     // 退出
 

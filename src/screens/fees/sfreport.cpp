@@ -21,17 +21,29 @@ TsfreportForm::TsfreportForm(QObject* parent)
     QuickRep1->setFont(Report::pointFont(QStringLiteral("宋体"), 9));
     QuickRep1->setDataSource(&kelvraDMForm->ADODS_tmpjfkc);
 
-    ReportBand* title = QuickRep1->addBand(BandKind::Title, mm(70));
+    // Two lines under the title: who paid, and how, when and which receipt.
+    ReportBand* title = QuickRep1->addBand(BandKind::Title, mm(90));
     QRLabel1 = title->addLabel(QStringLiteral("QRLabel1"), QRectF(0, 0, kBandWidth, mm(30)),
                                QStringLiteral("某某培训学校收据"), Qt::AlignCenter);
     QFont heading = Report::pointFont(QStringLiteral("华文中宋"), 14);
     heading.setBold(true);
     QRLabel1->setFont(heading);
+    QRLabel18 = title->addLabel(QStringLiteral("QRLabel18"), QRectF(0, 0, mm(80), mm(20)));
+    QFont marked = Report::pointFont(QStringLiteral("宋体"), 12);
+    marked.setBold(true);
+    QRLabel18->setFont(marked);
     const double line = mm(40);
-    title->addLabel(QStringLiteral("QRLabel2"), QRectF(0, line, mm(64), mm(20)), QStringLiteral("学员姓名："));
-    QRLabel4 = title->addLabel(QStringLiteral("QRLabel4"), QRectF(mm(64), line, mm(200), mm(20)));
-    title->addLabel(QStringLiteral("QRLabel3"), QRectF(mm(300), line, mm(64), mm(20)), QStringLiteral("报名时间："));
-    QRLabel5 = title->addLabel(QStringLiteral("QRLabel5"), QRectF(mm(364), line, mm(196), mm(20)));
+    title->addLabel(QStringLiteral("QRLabel16"), QRectF(0, line, mm(64), mm(20)), QStringLiteral("学员编号："));
+    QRLabel17 = title->addLabel(QStringLiteral("QRLabel17"), QRectF(mm(64), line, mm(120), mm(20)));
+    title->addLabel(QStringLiteral("QRLabel2"), QRectF(mm(190), line, mm(64), mm(20)), QStringLiteral("学员姓名："));
+    QRLabel4 = title->addLabel(QStringLiteral("QRLabel4"), QRectF(mm(254), line, mm(130), mm(20)));
+    title->addLabel(QStringLiteral("QRLabel19"), QRectF(mm(390), line, mm(64), mm(20)), QStringLiteral("交费方式："));
+    QRLabel20 = title->addLabel(QStringLiteral("QRLabel20"), QRectF(mm(454), line, mm(106), mm(20)));
+    const double second = mm(65);
+    title->addLabel(QStringLiteral("QRLabel3"), QRectF(0, second, mm(64), mm(20)), QStringLiteral("报名时间："));
+    QRLabel5 = title->addLabel(QStringLiteral("QRLabel5"), QRectF(mm(64), second, mm(226), mm(20)));
+    QRLabel15 = title->addLabel(QStringLiteral("QRLabel15"), QRectF(mm(300), second, mm(260), mm(20)), QString(),
+                                Qt::AlignRight | Qt::AlignVCenter);
 
     ReportBand* header = QuickRep1->addBand(BandKind::ColumnHeader, mm(25));
     ReportBand* detail = QuickRep1->addBand(BandKind::Detail, mm(25));
@@ -56,13 +68,19 @@ TsfreportForm::TsfreportForm(QObject* parent)
     QRLabel14 = summary->addLabel(QStringLiteral("QRLabel14"), QRectF(mm(460), mm(28), mm(100), mm(20)));
 }
 
-void TsfreportForm::printReceipt(const QString& studentName, const QString& summaryLine, const QString& operatorName)
+void TsfreportForm::printReceipt(const Receipts::Receipt& r, bool reprint)
 {
+    if (reprint)
+        Receipts::showLines(r.lines);
     QRLabel1->setText(readSchoolInfo().name + QStringLiteral("收据"));
-    QRLabel4->setText(studentName);
-    QRLabel5->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    QRLabel12->setText(summaryLine);
-    QRLabel14->setText(operatorName);
+    QRLabel18->setText(reprint ? QStringLiteral("补打") : QString());
+    QRLabel15->setText(r.number.isEmpty() ? QString() : QStringLiteral("收据号：") + r.number);
+    QRLabel17->setText(r.studentNo);
+    QRLabel4->setText(r.studentName);
+    QRLabel20->setText(r.method);
+    QRLabel5->setText(r.paidAt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    QRLabel12->setText(r.summary);
+    QRLabel14->setText(r.operatorName);
     Dataset& lines = kelvraDMForm->ADODS_tmpjfkc;
     lines.close();
     lines.open();

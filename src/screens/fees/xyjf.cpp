@@ -3,6 +3,8 @@
 #include "app/forms.h"
 #include "app/permission.h"
 #include "data/kelvradm.h"
+#include "rules/fees/receipts.h"
+#include "screens/fees/sfreport.h"
 #include "screens/fees/xyjfhzreport.h"
 #include "screens/fees/xyjfs.h"
 #include "screens/fees/xypljf.h"
@@ -49,10 +51,12 @@ TxyjfForm::TxyjfForm(QWidget* parent)
     SpeedButton1 = toolButton(this, "SpeedButton1", QStringLiteral("学员交费"), QStyle::SP_DialogSaveButton);
     SpeedButton2 = toolButton(this, "SpeedButton2", QStringLiteral("学员退费"), QStyle::SP_DialogDiscardButton);
     SpeedButton3 = toolButton(this, "SpeedButton3", QStringLiteral("批量交费"), QStyle::SP_FileDialogListView);
+    SpeedButton7 = toolButton(this, "SpeedButton7", QStringLiteral("补打收据"), QStyle::SP_FileDialogContentsView);
     SpeedButton4 = toolButton(this, "SpeedButton4", QStringLiteral("打印"), QStyle::SP_FileDialogDetailedView);
     SpeedButton6 = toolButton(this, "SpeedButton6", QStringLiteral("导出"), QStyle::SP_DialogOpenButton);
     SpeedButton5 = toolButton(this, "SpeedButton5", QStringLiteral("退出"), QStyle::SP_DialogCloseButton);
-    for (QToolButton* b : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton6, SpeedButton5})
+    for (QToolButton* b :
+         {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton7, SpeedButton4, SpeedButton6, SpeedButton5})
         tools->addWidget(b);
     tools->addStretch();
 
@@ -99,6 +103,7 @@ TxyjfForm::TxyjfForm(QWidget* parent)
     Kit::onClick(SpeedButton1, this, &TxyjfForm::SpeedButton1Click);
     Kit::onClick(SpeedButton2, this, &TxyjfForm::SpeedButton2Click);
     Kit::onClick(SpeedButton3, this, &TxyjfForm::SpeedButton3Click);
+    Kit::onClick(SpeedButton7, this, &TxyjfForm::SpeedButton7Click);
     Kit::onClick(SpeedButton4, this, &TxyjfForm::SpeedButton4Click);
     Kit::onClick(SpeedButton6, this, &TxyjfForm::SpeedButton6Click);
     Kit::onClick(SpeedButton5, this, &TxyjfForm::SpeedButton5Click);
@@ -206,6 +211,22 @@ void TxyjfForm::SpeedButton3Click()
         return;
     xypljfForm->prepare();
     Modal::run(xypljfForm);
+}
+
+void TxyjfForm::SpeedButton7Click()
+{
+    const Dataset& rows = kelvraDMForm->ADOQ_xyjfjl;
+    if (!rows.isOpen() || rows.isEmpty())
+        return;
+    const std::optional<Receipts::Receipt> receipt = Receipts::forPayment(rows.asString(QStringLiteral("学员编号")),
+                                                                          rows.asDateTime(QStringLiteral("交费日期")),
+                                                                          Values::asMoney(
+                                                                              rows.value(QStringLiteral("实收金额"))));
+    if (!receipt) {
+        Messages::warning(QStringLiteral("该交费记录没有收据！"));
+        return;
+    }
+    sfreportForm->printReceipt(*receipt, true);
 }
 
 void TxyjfForm::SpeedButton4Click()

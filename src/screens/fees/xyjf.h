@@ -23,7 +23,7 @@ public:
     // The period the lists show.
     const Arrears::Period& shownPeriod() const { return m_period; }
 
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton6, *SpeedButton5;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton7, *SpeedButton4, *SpeedButton6, *SpeedButton5;
     QRadioButton *RadioButton1, *RadioButton2, *RadioButton3;
     QDateEdit *DateEdit1, *DateEdit2;
     QLineEdit* Edit1;
@@ -36,6 +36,9 @@ public slots:
     void SpeedButton1Click();
     void SpeedButton2Click();
     void SpeedButton3Click();
+    // 补打收据: the receipt of the current payment record again, from its
+    // stored lines, with its number and marked 补打.
+    void SpeedButton7Click();
     void SpeedButton4Click();
     void SpeedButton6Click();
     void SpeedButton5Click();

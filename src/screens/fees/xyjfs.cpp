@@ -6,8 +6,7 @@
 #include "app/permission.h"
 #include "core/values.h"
 #include "data/kelvradm.h"
-#include "rules/admin/audit.h"
-#include "rules/fees/payments.h"
+#include "rules/fees/receipts.h"
 #include "screens/fees/sfreport.h"
 #include "widgets/formkit.h"
 #include "widgets/messages.h"
@@ -117,12 +116,14 @@ TxyjfsForm::TxyjfsForm(QWidget* parent)
     }
 
     CheckBox1 = Kit::checkBox(this, "CheckBox1", QStringLiteral("是否打印交费单"));
+    ComboBox1 = Kit::comboBox(this, "ComboBox1", Receipts::methods());
     Kit::saveExitButtons(this, BitBtn1, BitBtn2);
 
     auto* root = new QVBoxLayout(this);
     root->addWidget(student);
     root->addWidget(PageControl1, 1);
-    root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox1}));
+    root->addLayout(
+        Kit::buttonRow({BitBtn1, BitBtn2}, {caption(this, QStringLiteral("交费方式：")), ComboBox1, CheckBox1}));
 
     // The picker lies over the dialog, below the number box.
     Panel2 = new StudentPicker(this, "Panel2", "DBGrid3", "BitBtn3", "BitBtn4", StudentPicker::Placement::BelowNumberBox);
@@ -193,6 +194,7 @@ void TxyjfsForm::prepare(int mode, const QString& number, const QString& name, c
     SpeedButton1->setVisible(mode == 1);
     Edit1->setEnabled(mode == 1);
     CheckBox1->setChecked(false);
+    ComboBox1->setCurrentIndex(0);
     Panel2->close();
     PageControl1->setCurrentIndex(0);
 }
@@ -242,20 +244,17 @@ void TxyjfsForm::BitBtn1Click()
         CurrencyEdit1->setFocus();
         return;
     }
-    if (sale)
-        Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount, received,
-                        Edit2->text(), operatorName);
-    else
-        kelvraDMForm->mainADOC.transaction([&] {
-            const Payments::Record repaid = Payments::repayment(number, name, CurrencyEdit3->value(), Edit3->text());
-            Payments::write(repaid, operatorName);
-            Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Repayment, number, Audit::money(repaid), operatorName);
-        });
+    const QString method = ComboBox1->currentText();
+    const Receipts::Receipt receipt = sale ? Enrolment::sell(number, name, Enrolment::ticked(kelvraDMForm->ADODS_xzkc),
+                                                             sold.total, discount, received, Edit2->text(),
+                                                             operatorName, method)
+                                           : Receipts::repay(number, name, CurrencyEdit3->value(), Edit3->text(),
+                                                             method, operatorName);
     // The money is booked: 保存 is off under the receipt and the dialog
     // closes whatever the receipt or the refresh run into.
     const Modal::Booked booked(this, BitBtn1);
     if (sale && CheckBox1->isChecked())
-        sfreportForm->printReceipt(name, sold.summaryLine(discount, received), operatorName);
+        sfreportForm->printReceipt(receipt);
     if (OpenMode == 3)
         studentPanel()->refreshCourses(number);
 }

@@ -8,6 +8,7 @@
 #include "widgets/dbgrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ public:
     QLabel* Label8;           // 欠款金额
     MoneyEdit* CurrencyEdit3; // 还款金额
     QLineEdit* Edit3;         // 交费备注
+    QComboBox* ComboBox1;     // 交费方式, both tabs
     QCheckBox* CheckBox1;     // 是否打印交费单
     QPushButton* BitBtn1;     // 保存
     QPushButton* BitBtn2;     // 退出

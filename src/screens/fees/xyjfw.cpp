@@ -4,8 +4,7 @@
 #include "app/login.h"
 #include "app/panel.h"
 #include "data/kelvradm.h"
-#include "rules/admin/audit.h"
-#include "rules/fees/payments.h"
+#include "rules/fees/receipts.h"
 #include "widgets/formkit.h"
 #include "widgets/modal.h"
 #include "widgets/moneyedit.h"
@@ -58,9 +57,12 @@ TxyjfWForm::TxyjfWForm(QWidget* parent)
     CurrencyEdit1->setStyleSheet(QStringLiteral("color: red; font-weight: bold; font-size: 16px;"));
     CurrencyEdit1->setMinimumWidth(110);
     Edit1 = Kit::lineEdit(history, "Edit1");
+    ComboBox1 = Kit::comboBox(history, "ComboBox1", Receipts::methods());
     auto* pay = new QHBoxLayout;
     pay->addWidget(Kit::caption(history, QStringLiteral("交费金额：")));
     pay->addWidget(CurrencyEdit1);
+    pay->addWidget(Kit::caption(history, QStringLiteral("交费方式：")));
+    pay->addWidget(ComboBox1);
     pay->addWidget(Kit::caption(history, QStringLiteral("交费备注：")));
     pay->addWidget(Edit1, 1);
     auto* h = new QVBoxLayout(history);
@@ -91,19 +93,15 @@ void TxyjfWForm::prepare(const QString& number, const QString& name)
     // The whole debt is proposed.
     CurrencyEdit1->setValue(f.debt);
     Edit1->clear();
+    ComboBox1->setCurrentIndex(0);
     kelvraDMForm->ADOQ_xyjf.reopen({{QStringLiteral("xybh"), number}});
 }
 
 void TxyjfWForm::BitBtn1Click()
 {
     const QString number = Label7->text();
-    kelvraDMForm->mainADOC.transaction([&] {
-        const Payments::Record repaid = Payments::repayment(number, Label8->text(), CurrencyEdit1->value(),
-                                                            Edit1->text());
-        Payments::write(repaid, LoginForm->OperatorName);
-        Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Repayment, number, Audit::money(repaid),
-                      LoginForm->OperatorName);
-    });
+    Receipts::repay(number, Label8->text(), CurrencyEdit1->value(), Edit1->text(), ComboBox1->currentText(),
+                    LoginForm->OperatorName);
     // Booked: the dialog closes even if the refresh fails, so it can't be booked twice.
     const Modal::Booked booked(this, BitBtn1);
     studentPanel()->refreshPayments(number);

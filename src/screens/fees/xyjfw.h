@@ -3,6 +3,7 @@
 // arrears, with the student's payments and figures shown.
 #include "widgets/dbgrid.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@ public:
     QLabel* Label11;          // 优惠后应收…元，实际收款…元，欠款…元
     MoneyEdit* CurrencyEdit1; // 交费金额
     QLineEdit* Edit1;         // 交费备注
+    QComboBox* ComboBox1;     // 交费方式
     QPushButton* BitBtn1;     // 保存
     QPushButton* BitBtn2;     // 退出
 

@@ -6,6 +6,7 @@
 #include "widgets/modal.h"
 #include "rules/reminders/reminderrules.h"
 #include "rules/admin/autobackup.h"
+#include "rules/reminders/renewals.h"
 
 #include <QHBoxLayout>
 #include <QStyle>
@@ -16,8 +17,10 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kBirthdayWidths[] = {60, 60, 130, 70, 70};
 constexpr int kReminderWidths[] = {60, 60, 0, 70, 100, 100};
+constexpr int kRenewalWidths[] = {60, 60, 130, 100, 60, 70, 110};
 Dataset& birthdays() { return kelvraDMForm->ADODS_srtx; }
 Dataset& due() { return kelvraDMForm->ADODS_tmpsjtx; }
+Dataset& renewals() { return kelvraDMForm->ADOQ_xftx; }
 } // namespace
 
 TmrtxForm::TmrtxForm(QWidget* parent)
@@ -49,6 +52,8 @@ TmrtxForm::TmrtxForm(QWidget* parent)
     DBGrid2 = Kit::grid(PageControl1, "DBGrid2", &due(), kReminderWidths, GridVariant::B);
     PageControl1->addTab(DBGrid1, u"学员生日提醒"_s);
     PageControl1->addTab(DBGrid2, u"事件提醒"_s);
+    DBGrid3 = Kit::grid(PageControl1, "DBGrid3", &renewals(), kRenewalWidths, GridVariant::B);
+    PageControl1->addTab(DBGrid3, u"续费提醒"_s);
     auto* p = new QHBoxLayout(panel);
     p->setContentsMargins(2, 2, 2, 2);
     p->addWidget(strip);
@@ -87,10 +92,11 @@ bool TmrtxForm::build(int days)
     const ReminderRules::Daily d = ReminderRules::fillDaily(kelvraDMForm->mainADOC, Clock::today(), days);
     birthdays().open();
     due().open();
+    const int renewing = Renewals::open(renewals(), Clock::today(), Renewals::limits());
     const auto overdue = AutoBackup::overdue(kelvraDMForm->mainADOC, Clock::today());
     BackupLabel->setText(overdue ? AutoBackup::overdueText(*overdue) : QString());
     BackupLabel->setVisible(overdue.has_value());
-    return d.birthdays > 0 || d.reminders > 0 || overdue;
+    return d.birthdays > 0 || d.reminders > 0 || renewing > 0 || overdue;
 }
 
 void TmrtxForm::showLists(bool showAtStart)
@@ -112,6 +118,7 @@ void TmrtxForm::runAtLogin()
     // Not shown: nothing to store.
     birthdays().close();
     due().close();
+    renewals().close();
 }
 
 void TmrtxForm::runOnDemand()
@@ -125,6 +132,7 @@ void TmrtxForm::FormClose()
 {
     birthdays().close();
     due().close();
+    renewals().close();
     ReminderRules::setShowAtStart(kelvraDMForm->mainADOC, CheckBox1->isChecked());
 }
 

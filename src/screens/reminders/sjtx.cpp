@@ -7,6 +7,7 @@
 #include "widgets/messages.h"
 #include "widgets/modal.h"
 #include "rules/reminders/reminderrules.h"
+#include "rules/reminders/renewals.h"
 #include "screens/reminders/sjtxreport.h"
 #include "screens/reminders/zjtx.h"
 #include "screens/students/gjcx.h"
@@ -23,12 +24,14 @@ namespace {
 constexpr int kStudentWidths[] = {70, 70, 70, 90, 90, 70, 60, 60, 70, 70, 120, 120, 150, 0};
 constexpr int kReminderWidths[] = {0, 150, 150, 350};
 constexpr int kResultWidths[] = {80, 80, 130, 80, 130, 200};
+constexpr int kRenewalWidths[] = {80, 80, 130, 120, 70, 80, 130};
 const QString kNumber = u"学员编号"_s;
 const QString kTimeMask = u"99:99:99;_"_s;
 
 Dataset& students() { return kelvraDMForm->ADODS_xyjbxx; }
 Dataset& reminders() { return kelvraDMForm->ADOQ_sjtx; }
 Dataset& results() { return kelvraDMForm->ADODS_tmpsjtx; }
+Dataset& renewals() { return kelvraDMForm->ADOQ_xftx; }
 
 QString two(int n) { return u"%1"_s.arg(n, 2, 10, QLatin1Char('0')); }
 
@@ -155,6 +158,29 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     l2->addWidget(DBGrid3, 1);
     PageControl1->addTab(t2, u"提醒查询"_s);
 
+    // 续费提醒
+    auto* t3 = new QWidget(PageControl1);
+    Edit3 = Kit::digitsEdit(t3, "Edit3", 3);
+    Edit4 = Kit::digitsEdit(t3, "Edit4", 3);
+    for (QLineEdit* e : {Edit3, Edit4})
+        e->setFixedWidth(40);
+    BitBtn10 = Kit::button(t3, "BitBtn10", u"查询"_s);
+    BitBtn11 = Kit::button(t3, "BitBtn11", u"退出"_s);
+    auto* limits = new QHBoxLayout;
+    limits->addWidget(Kit::caption(t3, u"剩余次数"_s));
+    limits->addWidget(Edit3);
+    limits->addWidget(Kit::caption(t3, u"次及以下，或结课前"_s));
+    limits->addWidget(Edit4);
+    limits->addWidget(Kit::caption(t3, u"天内的学员课程（已毕业的学员除外）"_s));
+    limits->addStretch();
+    limits->addWidget(BitBtn10);
+    limits->addWidget(BitBtn11);
+    DBGrid4 = Kit::grid(t3, "DBGrid4", &renewals(), kRenewalWidths, GridVariant::B);
+    auto* l3 = new QVBoxLayout(t3);
+    l3->addLayout(limits);
+    l3->addWidget(DBGrid4, 1);
+    PageControl1->addTab(t3, u"续费提醒"_s);
+
     auto* root = new QVBoxLayout(this);
     root->addWidget(PageControl1);
     resize(1000, 620);
@@ -172,6 +198,8 @@ TsjtxForm::TsjtxForm(QWidget* parent)
     Kit::onClick(BitBtn7, this, &TsjtxForm::BitBtn7Click);
     Kit::onClick(BitBtn8, this, &TsjtxForm::BitBtn8Click);
     Kit::onClick(BitBtn9, this, &QDialog::reject);
+    Kit::onClick(BitBtn10, this, &TsjtxForm::BitBtn10Click);
+    Kit::onClick(BitBtn11, this, &QDialog::reject);
     Kit::on(Edit1, &QLineEdit::returnPressed, this, &TsjtxForm::BitBtn1Click);
     Kit::on(DBGrid1, &DBGrid::cellClicked, this, &TsjtxForm::DBGrid1CellClick);
     Kit::on(DBGrid2, &DBGrid::dblClick, this, &TsjtxForm::DBGrid2DblClick);
@@ -212,6 +240,11 @@ void TsjtxForm::prepare()
     DateEdit2->setDate(today);
     MaskEdit1->setText(u"00:00:00"_s);
     MaskEdit2->setText(u"23:59:59"_s);
+    // The renewal tab lists by the settings until other limits are asked for.
+    const Renewals::Limits limits = Renewals::limits();
+    Edit3->setText(QString::number(limits.sessions));
+    Edit4->setText(QString::number(limits.days));
+    Renewals::open(renewals(), today, limits);
     PageControl1->setCurrentIndex(0);
     m_open = true;
 }
@@ -349,9 +382,16 @@ void TsjtxForm::BitBtn8Click()
     r->preview();
 }
 
+void TsjtxForm::BitBtn10Click()
+{
+    // An emptied box is 0.
+    Renewals::open(renewals(), Clock::today(), {Edit3->text().toInt(), Edit4->text().toInt()});
+}
+
 void TsjtxForm::FormClose()
 {
     m_open = false;
+    renewals().close();
     students().closeFiltered();
     results().closeFiltered();
     reminders().close();

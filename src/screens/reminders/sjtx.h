@@ -34,6 +34,10 @@ public:
     QComboBox *ComboBox4, *ComboBox5, *ComboBox6, *ComboBox7; // 月 日 至 月 日
     QPushButton *BitBtn7, *BitBtn8, *BitBtn9;                 // 查询, 打印, 退出
     DBGrid* DBGrid3;                                          // results
+    // 续费提醒
+    QLineEdit *Edit3, *Edit4;         // 剩余次数 N 次及以下, 结课前 N 天内
+    QPushButton *BitBtn10, *BitBtn11; // 查询, 退出
+    DBGrid* DBGrid4;                  // the enrolments to renew
 
     void prepare();
     // Reopens the reminder list on that student.
@@ -51,6 +55,7 @@ public slots:
     void Edit2Change();
     void BitBtn7Click();
     void BitBtn8Click();
+    void BitBtn10Click();
     void FormClose();
 
     void done(int r) override;

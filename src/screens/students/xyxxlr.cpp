@@ -151,6 +151,9 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     sums->addWidget(Label18, 1, 0, 1, 2);
     sums->addWidget(caption(p, QStringLiteral("交费备注：")), 1, 2);
     sums->addWidget(Edit7, 1, 3, 1, 3);
+    ComboBox5 = Kit::comboBox(p, "ComboBox5", Receipts::methods());
+    sums->addWidget(caption(p, QStringLiteral("交费方式：")), 2, 2);
+    sums->addWidget(ComboBox5, 2, 3);
     auto* pay = new QVBoxLayout(GroupBox3);
     pay->setContentsMargins(6, 4, 6, 4);
     pay->addWidget(DBGrid1, 1);
@@ -167,8 +170,8 @@ TxyxxlrForm::TxyxxlrForm(QWidget* parent)
     root->addLayout(Kit::buttonRow({BitBtn1, BitBtn2}, {CheckBox2}));
 
     // Enter moves on everywhere but in the memo, where it starts a new line.
-    EnterMovesFocus::install({Edit1, Edit2, DateEdit1, CheckBox1, DateEdit2, Edit3, Edit4, ComboBox1, ComboBox2,
-                              ComboBox3, ComboBox4, Edit5, Edit6, CurrencyEdit1, CurrencyEdit2, Edit7, CheckBox2});
+    EnterMovesFocus::install({Edit1, Edit2, DateEdit1, CheckBox1, DateEdit2, Edit3, Edit4, ComboBox1, ComboBox2, ComboBox3,
+                              ComboBox4, Edit5, Edit6, CurrencyEdit1, CurrencyEdit2, Edit7, ComboBox5, CheckBox2});
     Kit::takesChinese({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7});
 
     connect(DBGrid1, &DBGrid::cellClicked, this,
@@ -276,7 +279,7 @@ void TxyxxlrForm::prepareAdd(int openMode)
     for (QLineEdit* e : {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7})
         e->clear();
     Memo1->clear();
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5})
         c->setCurrentIndex(0);
     DateEdit1->setDate(Clock::today());
     DateEdit2->setDate(kNoBirthday);
@@ -439,10 +442,12 @@ void TxyxxlrForm::BitBtn1Click()
             roster.open();
     };
     QString refusal;
+    Receipts::Receipt receipt;
     try {
         if (AddMode)
             refusal = Registration::add(student, Enrolment::ticked(kelvraDMForm->ADODS_xzkc), sold.total, discount,
-                                        received, Edit7->text(), operatorName, OpenMode == 2 ? m_prospect : 0);
+                                        received, Edit7->text(), operatorName, OpenMode == 2 ? m_prospect : 0,
+                                        ComboBox5->currentText(), &receipt);
         else
             Registration::update(student);
     } catch (...) {
@@ -470,7 +475,7 @@ void TxyxxlrForm::BitBtn1Click()
     const Modal::Booked booked(this, BitBtn1);
     reopenRoster();
     if (AddMode && CheckBox2->isChecked())
-        sfreportForm->printReceipt(student.name.trimmed(), sold.summaryLine(discount, received), operatorName);
+        sfreportForm->printReceipt(receipt);
     if (OpenMode == 2) {
         Dataset& prospects = kelvraDMForm->ADODS_yxxy;
         if (prospects.isOpen()) {

@@ -66,6 +66,7 @@ public:
     MoneyEdit* CurrencyEdit2; // 实收金额
     QLabel* Label18;          // 欠款：X元
     QLineEdit* Edit7;         // 交费备注
+    QComboBox* ComboBox5;     // 交费方式 (add only)
     QCheckBox* CheckBox2;     // 是否打印交费单 (add only)
     QPushButton* BitBtn1;     // 保存
     QPushButton* BitBtn2;     // 退出

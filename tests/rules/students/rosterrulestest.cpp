@@ -42,6 +42,8 @@ protected:
                 db.exec(u"insert into [学员课程] ([学员编号],[课程编号]) values (:no,'K1')"_s, p);
                 db.exec(u"insert into [学员请假] ([学员编号],[开始日期]) values (:no,:at)"_s, p);
                 db.exec(u"insert into [学员上课登记] ([学员编号],[登记时间]) values (:no,:at)"_s, p);
+                db.exec(u"insert into [收据] ([学员编号],[交费日期]) values (:no,:at)"_s, p);
+                db.exec(u"insert into [收据明细] ([学员编号],[课程名称]) values (:no,'钢琴')"_s, p);
             }
         }
         // A work table keeps its rows: screens rebuild those.

@@ -320,6 +320,8 @@ TEST_F(BackupRestore, AnOlderBackupGainsTheAuditTrailAndItsFirstRowIsTheRestore)
 {
     Audit::record(sys.db(), Audit::Kind::Edit, u"000001"_s, u"备份前"_s);
     backUp();
+    // The backup's own check first: it would take an altered copy for a damaged one.
+    kelvraDMForm->fileCheck.wait();
     const QString file = QDir(backups()).filePath(u"kelv.qxb"_s);
     {
         Database older;

@@ -171,7 +171,9 @@ TEST_F(FrontDoor, CardChecksInToEveryTickedCourseAtOnce)
               {{u"t"_s, QDateTime(QDate(2026, 1, 5), QTime(9, 0))}});
     atTheDoor([&] {
         card(u"0001"_s);
-        EXPECT_EQ(sys.messages.count(), 0); // success says nothing
+        EXPECT_EQ(sys.messages.count(), 0); // success says nothing in a box
+        // The window tells the sessions left of each course that counts them.
+        EXPECT_EQ(f()->Label27->text(), u"钢琴：剩余次数：5次"_s);
         EXPECT_EQ(f()->Label17->text(), u"0001"_s);
         EXPECT_EQ(f()->Label18->text(), u"张三"_s);
         EXPECT_EQ(f()->Label19->text(), u"女"_s);
@@ -270,7 +272,7 @@ TEST_F(FrontDoor, LeaveTodayAndANegativeCounterAtTheDoor)
         EXPECT_EQ(f()->Label27->text(), u"该学员今天请假，不能登记！\n请假时间从2026-03-09至2026-03-10！"_s);
         card(u"0001"_s); // replaces the selected number
         EXPECT_EQ(sys.messages.count(), 0);
-        EXPECT_TRUE(f()->Label27->text().isEmpty());
+        EXPECT_EQ(f()->Label27->text(), u"钢琴：剩余次数：-2次，请提醒学员续费"_s);
         EXPECT_EQ(f()->Label17->text(), u"0001"_s);
     });
     EXPECT_EQ(checkins(u"0002"_s), 0);
@@ -480,7 +482,7 @@ TEST_F(FrontDoorReader, CardsReadWithoutAPauseAreEachHandled)
         // Unknown, good, graduated, good: every card is read.
         read(u"0009\r0001\r0003\r0002\r"_s, true);
         EXPECT_EQ(f()->Label17->text(), u"0002"_s);
-        EXPECT_TRUE(f()->Label27->text().isEmpty());
+        EXPECT_EQ(f()->Label27->text(), u"钢琴：剩余次数：4次"_s);
         EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
     });
     EXPECT_EQ(checkins(u"0001"_s), 1);
@@ -514,7 +516,7 @@ TEST_F(FrontDoorReader, ARefusedCardShowsInTheWindowAndTheNextCardIsRead)
             EXPECT_EQ(QApplication::focusWidget(), f()->Edit1);
             read(u"0001\r"_s, false);
             EXPECT_EQ(f()->Label17->text(), u"0001"_s);
-            EXPECT_TRUE(f()->Label27->text().isEmpty());
+            EXPECT_TRUE(f()->Label27->text().startsWith(u"钢琴：剩余次数："_s)); // no refusal left
             EXPECT_EQ(checkins(u"0001"_s), 1);
         }
     });
@@ -540,7 +542,7 @@ TEST_F(FrontDoorReader, ACardReadTwiceIsOneCheckInAndThePanelShowsIt)
         // A minute on it is the next lesson.
         Clock::setFixed(QDateTime(kToday, QTime(8, 31, 0)));
         read(u"0001\r"_s, false);
-        EXPECT_TRUE(f()->Label27->text().isEmpty());
+        EXPECT_EQ(f()->Label27->text(), u"钢琴：剩余次数：3次，请提醒学员续费"_s);
         EXPECT_EQ(f()->Label24->text(), u"2次"_s);
     });
     EXPECT_EQ(checkins(u"0001"_s), 2);

@@ -1,6 +1,7 @@
 #include "screens/attendance/xyskdj.h"
 #include "app/forms.h"
 #include "app/main.h"
+#include "rules/admin/preferences.h"
 #include "support/readers.h"
 #include "support/school.h"
 #include "data/kelvradm.h"
@@ -113,7 +114,7 @@ TEST_F(DeskCheckin, CountedCourseFromOneToZeroThenRefused)
     });
     kelvraDMForm->ADOQ_xykcW.first(); // K01
     mainForm->BitBtn6->click();
-    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！\n剩余次数：0次，请提醒学员续费"_s);
     EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
     EXPECT_EQ(school::remaining(db(), k), 0);
     Dataset& q = kelvraDMForm->ADOQ_change;
@@ -232,7 +233,7 @@ TEST_F(DeskCheckin, FromTheCourseStatisticsOnlyItsRowChanges)
     xyskdjForm->prepare(2, list, list.asString(u"学员编号"_s), list.asString(u"学员姓名"_s));
     EXPECT_EQ(xyskdjForm->windowTitle(), u"李四(0002)学员上课登记"_s);
     Modal::run(xyskdjForm);
-    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！\n剩余次数：3次，请提醒学员续费"_s);
     EXPECT_EQ(list.asInt(u"有效次数"_s), 3);
     EXPECT_EQ(school::remaining(db(), k), 3);
     // The panel still shows 张三 as it was.
@@ -276,8 +277,37 @@ TEST_F(DeskCheckin, AFailureAtAnyStatementLeavesNothing)
         return d->result();
     });
     mainForm->BitBtn6->click();
-    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+    EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！\n剩余次数：4次"_s);
     EXPECT_EQ(checkins(), 1);
     EXPECT_EQ(school::remaining(db(), k), 4);
     EXPECT_EQ(mainForm->Label19->text(), u"1次"_s);
+}
+
+TEST_F(DeskCheckin, TheSavedMessageTellsTheSessionsLeftAndWarnsAtTheLimit)
+{
+    const Course piano{u"K01"_s, u"钢琴"_s, 10};
+    const Course art{u"K02"_s, u"美术"_s, 0};
+    school::addCourse(db(), piano);
+    school::addCourse(db(), art);
+    Preferences::save(db(), {{Preferences::kRenewalSessions, 5}});
+    struct Case {
+        Course course;
+        qint64 remaining;
+        const char16_t* message;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {piano, 7, u"上课登记保存成功！\n剩余次数：6次"},
+        {piano, 6, u"上课登记保存成功！\n剩余次数：5次，请提醒学员续费"},
+        {piano, 1, u"上课登记保存成功！\n剩余次数：0次，请提醒学员续费"},
+        {art, 0, u"上课登记保存成功！"}, // does not count sessions
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.remaining);
+        db().exec(u"delete from [学员课程]"_s);
+        const qint64 k = school::enrol(db(), u"0001"_s, u"张三"_s, c.course, c.remaining);
+        lookUp(u"0001"_s);
+        EXPECT_EQ(checkIn(k).messages, QStringList{QString::fromUtf16(c.message)});
+    }
 }

@@ -11,6 +11,19 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+Receipts::Receipt paid()
+{
+    Receipts::Receipt r;
+    r.number = u"2026-000012"_s;
+    r.studentNo = u"000007"_s;
+    r.studentName = u"李四"_s;
+    r.paidAt = Clock::now();
+    r.method = u"微信"_s;
+    r.summary = u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s;
+    r.operatorName = u"超级用户"_s;
+    return r;
+}
+
 class Receipt : public ::testing::Test {
 protected:
     harness::SystemFixture sys;
@@ -25,9 +38,7 @@ protected:
         sys.db().exec(u"insert into [临时交费课程] ([课程名称],[开课时间],[结束时间],[次数],[课时],[金额]) "
                       "values ('钢琴','2026-01-01 00:00:00','2026-06-30 00:00:00',8,16,80000),"
                       "('书法',null,null,0,10,70000)"_s);
-        sfreportForm->printReceipt(u"李四"_s,
-                                   u"共选课程2门  费用合计1500元  优惠金额：100.00  实收金额：1000.00  欠款：400元"_s,
-                                   u"超级用户"_s);
+        sfreportForm->printReceipt(paid());
         ASSERT_EQ(catcher->calls, 1);
         document = catcher->document;
     }
@@ -66,6 +77,16 @@ TEST_F(Receipt, LaysOutTheSlip)
     EXPECT_LT(names[0]->rect.top(), names[1]->rect.top());
     EXPECT_EQ(page.find(u"QRLabel4"_s)->text, u"李四"_s);
     EXPECT_EQ(page.find(u"QRLabel5"_s)->text, u"2026-03-10 09:30:05"_s);
+    EXPECT_EQ(page.find(u"QRLabel17"_s)->text, u"000007"_s);
+    EXPECT_EQ(page.find(u"QRLabel20"_s)->text, u"微信"_s);
+    EXPECT_EQ(page.find(u"QRLabel15"_s)->text, u"收据号：2026-000012"_s);
+    EXPECT_EQ(page.find(u"QRLabel18"_s)->text, QString()); // the first print
+    // The number, student and method sit under the title, above the column titles.
+    for (const char* name : {"QRLabel15", "QRLabel17", "QRLabel20"}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(page.find(QString::fromLatin1(name))->rect.top(), title->rect.bottom() - 0.01);
+        EXPECT_LT(page.find(QString::fromLatin1(name))->rect.bottom(), page.find(u"QRLabel6"_s)->rect.top() + 0.01);
+    }
     EXPECT_EQ(page.find(u"QRLabel13"_s)->text, u"经办人："_s);
     EXPECT_EQ(page.find(u"QRLabel14"_s)->text, u"超级用户"_s);
     // The summary sits in its box under the lines.
@@ -88,4 +109,20 @@ TEST_F(Receipt, SavedAsPdfReadsBackAsShown)
         shown.remove(QRegularExpression(u"\\s"_s));
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
     }
+}
+
+TEST_F(Receipt, AReprintShowsTheStoredLinesAndSaysSo)
+{
+    Receipts::Receipt r = paid();
+    r.lines = {{u"美术"_s, QVariant(), QVariant(), 12, 24, Money::fromYuan(960)}};
+    r.number.clear(); // written with numbering off
+    sfreportForm->printReceipt(r, true);
+    ASSERT_EQ(catcher->calls, 2);
+    const ReportPage& page = catcher->document.pages[0];
+    EXPECT_EQ(page.find(u"QRLabel18"_s)->text, u"补打"_s);
+    EXPECT_EQ(page.find(u"QRLabel15"_s)->text, QString());
+    const auto names = page.named(u"QRDBText1"_s);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0]->text, u"美术"_s);
+    EXPECT_EQ(page.named(u"QRDBText6"_s)[0]->text, u"960.00"_s);
 }

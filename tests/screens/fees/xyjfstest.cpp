@@ -244,6 +244,54 @@ TEST_F(Payment, TheReceiptIsPrintedAfterTheSale)
 // The receipt's real preview over the real dialog, driven through the
 // windows: the preview takes the keys and the clicks at once, the dialog
 // beneath takes none, and the sale is booked once whatever is pressed.
+TEST_F(Payment, EachReceiptCarriesTheNextNumberTheStudentAndTheMethodChosen)
+{
+    struct Case {
+        bool sale;
+        const char16_t* method;
+        const char16_t* number;
+    };
+    // clang-format off
+    const QList<Case> cases = {
+        {true, u"微信", u"2026-000001"},
+        {false, u"支付宝", u"2026-000002"},
+        {true, u"其它", u"2026-000003"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const QString method = QString::fromUtf16(c.method);
+        SCOPED_TRACE(method.toStdString());
+        harness::CapturedPreview preview;
+        f->prepareFromPanel(u"000002"_s, u"李四"_s, u"2026-02-01"_s);
+        EXPECT_EQ(f->ComboBox1->currentText(), u"现金"_s); // each opening starts from cash
+        f->ComboBox1->setCurrentText(method);
+        if (c.sale) {
+            tick(u"K01"_s);
+        } else {
+            f->PageControl1->setCurrentWidget(f->TabSheet2);
+            typeMoney(f->CurrencyEdit3, u"300"_s);
+        }
+        f->CheckBox1->setChecked(true);
+        f->BitBtn1->click();
+        Dataset& q = kelvraDMForm->ADOQ_change;
+        q.openSql(u"select * from [收据] order by [编号] desc"_s);
+        EXPECT_EQ(q.asString(u"收据号"_s), QString::fromUtf16(c.number));
+        EXPECT_EQ(q.asString(u"学员编号"_s), u"000002"_s);
+        EXPECT_EQ(q.asString(u"交费方式"_s), method);
+        EXPECT_EQ(q.asDateTime(u"交费日期"_s), kNow);
+        q.close();
+        // A repayment prints nothing; its receipt is kept for a reprint.
+        ASSERT_EQ(preview.calls, c.sale ? 1 : 0);
+        if (!c.sale)
+            continue;
+        const ReportPage& page = preview.document.pages.at(0);
+        EXPECT_EQ(page.find(u"QRLabel15"_s)->text, u"收据号："_s + QString::fromUtf16(c.number));
+        EXPECT_EQ(page.find(u"QRLabel17"_s)->text, u"000002"_s);
+        EXPECT_EQ(page.find(u"QRLabel20"_s)->text, method);
+        EXPECT_EQ(page.find(u"QRLabel18"_s)->text, QString());
+    }
+}
+
 TEST_F(Payment, TheReceiptPreviewOverTheDialogTakesTheInputAndTheSaleIsBookedOnce)
 {
     lookUp(u"000002"_s);
@@ -523,6 +571,31 @@ TEST_F(Payment, RepaymentFromThePanelProposesTheWholeDebt)
     EXPECT_EQ(mainForm->Label20->text(), u"100.00元"_s);
     EXPECT_EQ(mainForm->Label23->text(), u"优惠后应收1400.00元，实际收款1300.00元，欠款100.00元"_s);
     EXPECT_FALSE(kelvraDMForm->ADOQ_xyjf.isOpen());
+}
+
+// All or nothing: ReceiptNumbers.AFailureAtAnyStatementTakesNoNumberAndLeavesEveryTable.
+TEST_F(Payment, TheRepaymentDialogKeepsAReceiptWithTheMethodChosen)
+{
+    lookUp(u"000001"_s);
+    harness::ModalScript modal;
+    modal.then([&](QDialog* d) {
+        TxyjfWForm* w = xyjfWForm;
+        EXPECT_EQ(w->ComboBox1->currentText(), u"现金"_s);
+        w->ComboBox1->setCurrentText(u"支付宝"_s);
+        typeMoney(w->CurrencyEdit1, u"150"_s);
+        w->BitBtn1->click();
+        return d->result();
+    });
+    mainForm->BitBtn7->click();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_EQ(lastPayment(u"000001"_s), (QList<Money>{Money(), Money(), yuan(150), yuan(-150)}));
+    Dataset& q = kelvraDMForm->ADOQ_change;
+    q.openSql(u"select * from [收据]"_s);
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.asString(u"收据号"_s), u"2026-000001"_s);
+    EXPECT_EQ(q.asString(u"交费方式"_s), u"支付宝"_s);
+    EXPECT_EQ(q.asString(u"收据摘要"_s), u"还款金额：150.00"_s);
+    q.close();
 }
 
 TEST_F(Payment, EveryStatementOfASaveCanFailAndTheDialogStaysForTheRetry)

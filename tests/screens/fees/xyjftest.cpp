@@ -1,6 +1,8 @@
 #include "app/forms.h"
 #include "app/main.h"
 #include "data/kelvradm.h"
+#include "data/schema.h"
+#include "rules/courses/enrolment.h"
 #include "rules/fees/payments.h"
 #include "screens/fees/xyjf.h"
 #include "screens/fees/xyjfhzreport.h"
@@ -10,6 +12,7 @@
 #include "widgets/choosers.h"
 #include "core/clock.h"
 #include "core/report.h"
+#include "support/harness.h"
 #include "support/readers.h"
 #include "support/system.h"
 
@@ -372,4 +375,57 @@ TEST_F(PaymentRecordsScreen, AUsualRecordShowsEveryValueWhole)
         ASSERT_EQ(f->DBGrid2->model()->rowCount(), 1);
         EXPECT_EQ(harness::cutCells(f->DBGrid2, 0), QStringList());
     });
+}
+
+TEST_F(PaymentRecordsScreen, AReprintShowsTheStoredReceiptWithItsNumberAndSaysSo)
+{
+    usualDay(); // records without receipts
+    Clock::setFixed(QDateTime(today, QTime(14, 0)));
+    const Receipts::Receipt first = Enrolment::sell(
+        u"0002"_s, u"李四"_s, {{u"K01"_s, u"钢琴"_s, QDate(2026, 9, 1), QDate(2027, 1, 31), yuan(800), 8, 16, {}}},
+        yuan(800), {}, yuan(800), {}, u"超级用户"_s, u"微信"_s);
+    Clock::setFixed(QDateTime(today, QTime(15, 0)));
+    Receipts::repay(u"0001"_s, u"张三"_s, yuan(50), {}, u"现金"_s, u"超级用户"_s);
+    // The course is renamed and the scratch lines replaced since: the reprint
+    // shows what was sold.
+    sys.db().exec(u"delete from [临时交费课程]"_s);
+    Clock::setFixed(QDateTime(today.addDays(3), QTime(16, 0)));
+    const auto before = harness::tableDigests(sys.db());
+    CapturedPreview captured;
+    withScreen([&](TxyjfForm* f) {
+        EXPECT_EQ(f->SpeedButton7->text(), u"补打收据"_s);
+        f->RadioButton3->click();
+        f->DateEdit1->setDate(today);
+        f->DateEdit2->setDate(today);
+        f->BitBtn1->click();
+        ASSERT_EQ(column(f->DBGrid1, 2).value(1), u"2026-12-21 14:00:00"_s);
+        kelvraDMForm->ADOQ_xyjfjl.setCurrentRow(1);
+        f->SpeedButton7->click();
+        ASSERT_EQ(captured.calls, 1);
+        const ReportPage& page = captured.document.pages.at(0);
+        EXPECT_EQ(page.find(u"QRLabel18"_s)->text, u"补打"_s);
+        EXPECT_EQ(page.find(u"QRLabel15"_s)->text, u"收据号："_s + first.number);
+        EXPECT_EQ(first.number, u"2026-000001"_s);
+        EXPECT_EQ(page.find(u"QRLabel17"_s)->text, u"0002"_s);
+        EXPECT_EQ(page.find(u"QRLabel20"_s)->text, u"微信"_s);
+        EXPECT_EQ(page.find(u"QRLabel5"_s)->text, u"2026-12-21 14:00:00"_s); // when it was paid
+        EXPECT_EQ(harness::printed(captured.document, u"QRDBText1"_s), (QStringList{u"钢琴"_s}));
+        EXPECT_EQ(page.find(u"QRLabel12"_s)->text,
+                  u"共选课程1门  费用合计800元  优惠金额：0.00  实收金额：800.00  欠款：0元"_s);
+
+        // A record written before receipts were kept has none to reprint.
+        sys.messages.clear();
+        kelvraDMForm->ADOQ_xyjfjl.setCurrentRow(column(f->DBGrid1, 2).indexOf(u"2026-12-21 09:00:00"_s));
+        f->SpeedButton7->click();
+        EXPECT_EQ(sys.messages.lastText(), u"该交费记录没有收据！"_s);
+        EXPECT_EQ(captured.calls, 1);
+    });
+    // Reprinting takes no number and keeps no new receipt.
+    // The screen's work tables are rebuilt as it opens.
+    const auto kept = [](std::map<std::string, std::string> digests) {
+        std::erase_if(digests, [](const auto& d) { return Schema::isWorkTable(QString::fromStdString(d.first)); });
+        return digests;
+    };
+    EXPECT_EQ(kept(harness::tableDigests(sys.db())), kept(before));
+    EXPECT_EQ(Receipts::upcomingNumber(sys.db(), 2026), u"2026-000003"_s);
 }

@@ -248,6 +248,8 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
                    EXPECT_EQ(d->CurrencyEdit2->value(), Money::fromYuan(1400));
                    EXPECT_EQ(d->Label6->text(), u"欠款：0元"_s);
                    d->Edit1->setText(u" 秋季班 "_s);
+                   EXPECT_EQ(d->ComboBox1->currentText(), u"现金"_s);
+                   d->ComboBox1->setCurrentText(u"微信"_s);
                    d->BitBtn1->click();
                    EXPECT_EQ(sys.messages.lastText(), u"学员批量交费成功！"_s);
                    EXPECT_EQ(sys.messages.last().icon, MsgIcon::Warning);
@@ -258,6 +260,10 @@ TEST_F(BatchPaymentSave, ThreeStudentsTwoCoursesOneDiscount)
     EXPECT_EQ(records(),
               (QStringList{u"0001 1500.00 100.00 1400.00 0.00 秋季班"_s, u"0002 1500.00 100.00 1400.00 0.00 秋季班"_s,
                            u"0003 1500.00 100.00 1400.00 0.00 秋季班"_s}));
+    // A receipt each, numbered one after another, paid by WeChat, both courses on it.
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(distinct [收据号]) from [收据] where [交费方式]='微信'"_s)),
+              3);
+    EXPECT_EQ(Values::asInt(sys.db().scalar(u"select count(*) from [收据明细]"_s)), 6);
     // Six enrolments with the full fees and sessions, besides the two held before.
     Dataset& q = kelvraDMForm->ADOQ_change;
     q.openSql(u"select [学员编号],[课程编号],[学费],[有效次数],[课时],[备注] from [学员课程] where [报名时间] is not null "

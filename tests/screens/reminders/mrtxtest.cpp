@@ -5,6 +5,7 @@
 #include "screens/reminders/mrtx.h"
 #include "rules/admin/preferences.h"
 #include "support/readers.h"
+#include "support/school.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -143,4 +144,37 @@ TEST_F(DailyReminder, ABackupTooLongAgoIsSaidUnderTheLists)
     });
     mainForm->ToolButton4->trigger();
     EXPECT_EQ(modal.shown(), 2);
+}
+
+TEST_F(DailyReminder, TheRenewalsAloneShowItAfterLoginOnTheirOwnTab)
+{
+    settings(true, 0);
+    student(u"0001"_s, QDate(2000, 1, 1));
+    student(u"0002"_s, QDate(2000, 1, 1));
+    school::addCourse(sys.db(), {u"K01"_s, u"钢琴"_s, 10});
+    school::addCourse(sys.db(), {u"K02"_s, u"书法"_s, 0, QDate(2025, 1, 1), kToday.addDays(7)});
+    school::enrol(sys.db(), u"0001"_s, u"某"_s, {u"K01"_s, u"钢琴"_s, 10}, 3);
+    school::enrol(sys.db(), u"0002"_s, u"某"_s, {u"K01"_s, u"钢琴"_s, 10}, 4);
+    school::enrol(sys.db(), u"0002"_s, u"某"_s, {u"K02"_s, u"书法"_s, 0, QDate(2025, 1, 1), kToday.addDays(7)}, 0);
+    modal.then([&](QDialog* d) {
+        EXPECT_EQ(mrtxForm->PageControl1->tabText(2), u"续费提醒"_s);
+        EXPECT_EQ(mrtxForm->DBGrid1->model()->rowCount(), 0);
+        EXPECT_EQ(mrtxForm->DBGrid2->model()->rowCount(), 0);
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 0), (QStringList{u"0001"_s, u"0002"_s}));
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 2).value(0), u"139；010"_s);
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 3), (QStringList{u"钢琴"_s, u"书法"_s}));
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 4), (QStringList{u"3"_s, QString()}));
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 5).value(1), u"2025-06-17"_s);
+        EXPECT_EQ(column(mrtxForm->DBGrid3, 6), (QStringList{u"次数将尽"_s, u"即将结课"_s}));
+        mrtxForm->BitBtn1->click();
+        return d->result();
+    });
+    sys.login();
+    EXPECT_EQ(modal.shown(), 1);
+    EXPECT_FALSE(kelvraDMForm->ADOQ_xftx.isOpen());
+
+    // With limits that list nothing, nothing shows after login.
+    Preferences::save(sys.db(), {{Preferences::kRenewalSessions, 2}, {Preferences::kRenewalDays, 6}});
+    mrtxForm->runAtLogin();
+    EXPECT_EQ(modal.shown(), 1);
 }

@@ -7,7 +7,9 @@
 #include "screens/reminders/sjtxreport.h"
 #include "screens/reminders/zjtx.h"
 #include "screens/students/gjcx.h"
+#include "rules/admin/preferences.h"
 #include "support/readers.h"
+#include "support/school.h"
 #include "support/system.h"
 
 #include <QTest>
@@ -470,4 +472,44 @@ TEST_F(ReminderScreen, PanelButtonsRunTheirGates)
     }
     mainForm->N11->trigger();
     EXPECT_EQ(sys.messages.lastText(), u"对不起，您无权进行学员事件提醒操作！"_s);
+}
+
+TEST_F(ReminderScreen, TheRenewalTabListsBySettingsAndByTheLimitsTyped)
+{
+    Database& db = sys.db();
+    school::addCourse(db, {u"K01"_s, u"钢琴"_s, 10});
+    school::addCourse(db, {u"K02"_s, u"书法"_s, 0, QDate(2025, 1, 1), kToday.addDays(10)});
+    school::enrol(db, u"0001"_s, u"张三"_s, {u"K01"_s, u"钢琴"_s, 10}, 5);
+    school::enrol(db, u"0002"_s, u"李四"_s, {u"K01"_s, u"钢琴"_s, 10}, 2);
+    school::enrol(db, u"0003"_s, u"王五"_s, {u"K01"_s, u"钢琴"_s, 10}, 0); // graduated
+    school::enrol(db, u"0004"_s, u"赵六"_s, {u"K02"_s, u"书法"_s, 0, QDate(2025, 1, 1), kToday.addDays(10)}, 0);
+    Preferences::save(db, {{Preferences::kRenewalSessions, 2}});
+    withScreen([&] {
+        EXPECT_EQ(f->PageControl1->tabText(2), u"续费提醒"_s);
+        EXPECT_EQ(f->Edit3->text(), u"2"_s);
+        EXPECT_EQ(f->Edit4->text(), u"7"_s);
+        EXPECT_EQ(column(f->DBGrid4, 0), (QStringList{u"0002"_s}));
+        struct Case {
+            const char* sessions;
+            const char* days;
+            QStringList listed;
+        };
+        // clang-format off
+        const QList<Case> cases = {
+            {"5", "9", {u"0001"_s, u"0002"_s}},
+            {"5", "10", {u"0001"_s, u"0002"_s, u"0004"_s}},
+            {"", "", {}}, // emptied boxes are 0
+            {"1", "10", {u"0004"_s}},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.sessions) + "/" + c.days);
+            f->Edit3->setText(QString::fromLatin1(c.sessions));
+            f->Edit4->setText(QString::fromLatin1(c.days));
+            f->BitBtn10->click();
+            EXPECT_EQ(column(f->DBGrid4, 0), c.listed);
+        }
+        EXPECT_EQ(column(f->DBGrid4, 2), (QStringList{u"139；010"_s}));
+    });
+    EXPECT_FALSE(kelvraDMForm->ADOQ_xftx.isOpen());
 }

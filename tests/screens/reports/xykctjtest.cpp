@@ -209,7 +209,7 @@ TEST_F(CourseStatistics, ACheckInFromTheListTakesASessionOffItsRowOnly)
                 sys.db().scalar(u"select [有效次数] from [学员课程] where [学员编号]=:x and [课程编号]=:k"_s,
                                 {{u"x"_s, student}, {u"k"_s, course}}));
         };
-        auto checkIn = [&](int row) {
+        auto checkIn = [&](int row, const QString& message) {
             f->DBGrid1->selectRow(row);
             EXPECT_EQ(list.currentRow(), row);
             script.then([&](QDialog* d) {
@@ -219,14 +219,14 @@ TEST_F(CourseStatistics, ACheckInFromTheListTakesASessionOffItsRowOnly)
                 return int(QDialog::Accepted);
             });
             f->SpeedButton4->click();
-            EXPECT_EQ(sys.messages.lastText(), u"上课登记保存成功！"_s);
+            EXPECT_EQ(sys.messages.lastText(), message);
         };
 
-        checkIn(2); // 000001, 钢琴 K01: counted
+        checkIn(2, u"上课登记保存成功！\n剩余次数：6次"_s); // 000001, 钢琴 K01: counted
         EXPECT_EQ(sessions(u"000001"_s, u"K01"_s), 6);
         EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
 
-        checkIn(1); // 000101, 钢琴 K03: not counted
+        checkIn(1, u"上课登记保存成功！"_s); // 000101, 钢琴 K03: not counted
         EXPECT_EQ(sessions(u"000101"_s, u"K03"_s), 0);
         EXPECT_EQ(column(f->DBGrid1, 10), QStringList({u"0"_s, u"0"_s, u"6"_s}));
         EXPECT_EQ(column(f->DBGrid1, 1), QStringList({u"000002"_s, u"000101"_s, u"000001"_s}));

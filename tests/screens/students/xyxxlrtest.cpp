@@ -612,6 +612,8 @@ TEST_F(Entry, EveryStatementOfARegistrationCanFailAndTheDialogStaysForTheRetry)
     tick(u"K02"_s);
     typeMoney(f->CurrencyEdit1, u"200"_s);
     typeMoney(f->CurrencyEdit2, u"900"_s);
+    EXPECT_EQ(f->ComboBox5->currentText(), u"现金"_s);
+    f->ComboBox5->setCurrentText(u"银行卡"_s);
     const int statements = harness::failEachStatement(
         sys.db(),
         [&] {
@@ -630,6 +632,11 @@ TEST_F(Entry, EveryStatementOfARegistrationCanFailAndTheDialogStaysForTheRetry)
     EXPECT_EQ(count(u"学员课程"_s), 2);
     EXPECT_EQ(count(u"学员交费记录"_s), 1);
     EXPECT_EQ(Values::asMoney(sys.db().scalar(u"select [欠费金额] from [学员交费记录]"_s)), yuan(100));
+    // The one receipt, numbered first of the year, with both courses.
+    EXPECT_EQ(count(u"收据"_s), 1);
+    EXPECT_EQ(sys.db().scalar(u"select [交费方式]||' '||[收据号] from [收据]"_s).toString(),
+              u"银行卡 "_s + QString::number(Clock::today().year()) + u"-000001"_s);
+    EXPECT_EQ(count(u"收据明细"_s), 2);
 }
 
 TEST_F(Entry, ADiscountBeyondTheTotalOrATotalBeyondTheBoxesIsRefused)
