@@ -37,7 +37,7 @@ start)
   as_server "$bin/initdb" -D "$dir/data" -U kelv --auth=trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
   as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c wal_level=minimal -c max_wal_senders=0 -c max_wal_size=64MB" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
   "$bin/createdb" -h "$dir" -U kelv kelv
   echo "test server at $dir"
