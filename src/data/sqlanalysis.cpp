@@ -921,6 +921,11 @@ private:
                     text = key.isEmpty() ? QStringLiteral("kelv_rowid") : quoted(key);
                 } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("ifnull")) {
                     text = QStringLiteral("coalesce");
+                } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("group_concat")
+                           && listItems(k + 1).size() == 1) {
+                    // The file joins with commas.
+                    text = QStringLiteral("string_agg");
+                    m_suffix[matching(k + 1) - 1] += QStringLiteral("::text, ','");
                 } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("substr")) {
                     // substr(x, -n): the last n characters.
                     const auto items = listItems(k + 1);
