@@ -165,6 +165,13 @@ public:
         return QByteArray(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
     }
 
+    QVariant cell(int i, FieldKind kind) const override
+    {
+        if (kind == FieldKind::DateTime && !PQgetisnull(m_result, m_row, i))
+            return QVariant(bytes(i));
+        return value(i, kind);
+    }
+
     QVariant value(int i, FieldKind kind) const override
     {
         if (PQgetisnull(m_result, m_row, i))
