@@ -7,6 +7,7 @@ pkgs=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libgl-dev
   qt6-translations-l10n
   libsqlcipher-dev libsodium-dev libxlsxwriter-dev libicu-dev libminizip-dev
+  libpq-dev postgresql
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth poppler-utils clang-format git
 )

@@ -130,10 +130,11 @@ void Database::reconnectIfLost()
     if (!m_engine || m_txDepth > 0 || !m_engine->lost() || !m_reconnect)
         return;
     // The statements and the work tables went with the connection; a new
-    // one makes the work tables again, empty.
+    // one makes the work tables again, empty. While the server cannot be
+    // reached the lost one stays, and the next action tries again.
+    std::unique_ptr<Engine> fresh = m_reconnect();
     finalizeAll();
-    m_engine.reset();
-    m_engine = m_reconnect();
+    m_engine = std::move(fresh);
 }
 
 void Database::dropConnection()

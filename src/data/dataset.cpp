@@ -1,8 +1,7 @@
 #include "dataset.h"
 
-#include "data/schema.h"
-
 #include "data/engine.h"
+#include "data/schema.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -11,15 +10,9 @@
 namespace {
 const QString kRowidParam = QStringLiteral("kelv_rowid");
 
-// A field's value as read from the row. A date is kept as the text the file
-// holds and made a QDateTime the first time it is asked for: a list of
-// thousands of rows shows a screenful of them.
-QVariant readCell(Statement* stmt, int i, FieldKind kind)
-{
-    if (kind == FieldKind::DateTime)
-        return stmt->isNull(i) ? QVariant() : QVariant(stmt->bytes(i));
-    return stmt->value(i, kind);
-}
+// A field's value as read from the row (a date as the text the database
+// holds, made a QDateTime when it is first asked for).
+inline QVariant readCell(Statement* stmt, int i, FieldKind kind) { return stmt->cell(i, kind); }
 } // namespace
 
 Dataset::Dataset(Database& db, const QString& name, const QString& sql, QObject* parent)

@@ -61,6 +61,9 @@ public:
     virtual QVariant value(int i, FieldKind kind) const = 0;
     // The text of column i as UTF-8 (a date kept as read).
     virtual QByteArray bytes(int i) const = 0;
+    // As a dataset holds it: value(), except a date, kept as the text read
+    // until it is asked for (a list of thousands shows a screenful).
+    virtual QVariant cell(int i, FieldKind kind) const = 0;
 };
 
 // Which tables a statement reads and writes, as the engine saw it while

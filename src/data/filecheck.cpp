@@ -63,7 +63,8 @@ bool FileCheck::running() const { return m_timer || (m_thread.joinable() && !m_d
 void FileCheck::start(Database& live, const QString& key, DamageReport onDamage)
 {
     stop();
-    if (!live.isOpen())
+    // A server looks after its own pages: there is no file to check.
+    if (!live.isOpen() || !live.handle())
         return;
     m_key = key;
     m_live = live.handle();

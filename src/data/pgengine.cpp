@@ -68,6 +68,7 @@ public:
           m_name(std::move(name)),
           m_params(analysed.positional),
           m_returnsKey(analysed.returnsKey),
+          m_identity(analysed.identity),
           m_values(m_params.size()),
           m_null(m_params.size(), true)
     {
@@ -114,6 +115,8 @@ public:
             m_row = -1;
             if (m_returnsKey && m_rows > 0)
                 m_engine.setLastInsertId(QByteArray(PQgetvalue(res, m_rows - 1, 0)).toLongLong());
+            if (m_identity.size() == 2)
+                m_engine.continueIdentity(m_identity[0], m_identity[1]);
         }
         return ++m_row < m_rows;
     }
@@ -160,6 +163,13 @@ public:
     QByteArray bytes(int i) const override
     {
         return QByteArray(PQgetvalue(m_result, m_row, i), PQgetlength(m_result, m_row, i));
+    }
+
+    QVariant cell(int i, FieldKind kind) const override
+    {
+        if (kind == FieldKind::DateTime && !PQgetisnull(m_result, m_row, i))
+            return QVariant(bytes(i));
+        return value(i, kind);
     }
 
     QVariant value(int i, FieldKind kind) const override
@@ -225,6 +235,7 @@ private:
     QByteArray m_name;
     QStringList m_params;
     bool m_returnsKey;
+    QStringList m_identity;
     std::vector<QByteArray> m_values;
     std::vector<bool> m_null;
     QList<Column> m_columns;
@@ -437,6 +448,17 @@ QStringList PgEngine::tableNames()
 QStringList PgEngine::indexNames()
 {
     return column(QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()"));
+}
+
+void PgEngine::continueIdentity(const QString& table, const QString& column)
+{
+    const auto quote = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    PQclear(run(QStringLiteral("select setval(pg_get_serial_sequence($1, $2), coalesce((select max(%2) from %1), 0) + 1, "
+                               "false)")
+                    .arg(quote(table), quote(column)),
+                {quote(table), column}));
 }
 
 void PgEngine::makeWorkTablesPrivate(const QStringList& tables)

@@ -26,6 +26,8 @@ public:
     // others than the account.
     static void checkPasswordFile(const QString& conninfo);
 
+    // The identity of table.column goes on after its largest value.
+    void continueIdentity(const QString& table, const QString& column);
     // Makes the work tables this connection's own (empty).
     void makeWorkTablesPrivate(const QStringList& tables);
 

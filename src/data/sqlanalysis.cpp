@@ -888,6 +888,10 @@ private:
 
     QString serverText(Result& r)
     {
+        // The file's tuning has no counterpart: it reads nothing there.
+        if (isKw(0, "pragma"))
+            return QStringLiteral("select null where false");
+        const QString insertKey = insertKeyOf(r);
         QHash<QString, int> numbers;
         QString out;
         out.reserve(m_sql.size() + 32);
@@ -917,6 +921,11 @@ private:
                     text = key.isEmpty() ? QStringLiteral("kelv_rowid") : quoted(key);
                 } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("ifnull")) {
                     text = QStringLiteral("coalesce");
+                } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("group_concat")
+                           && listItems(k + 1).size() == 1) {
+                    // The file joins with commas.
+                    text = QStringLiteral("string_agg");
+                    m_suffix[matching(k + 1) - 1] += QStringLiteral("::text, ','");
                 } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("substr")) {
                     // substr(x, -n): the last n characters.
                     const auto items = listItems(k + 1);
@@ -944,19 +953,48 @@ private:
                 out += QStringLiteral(" as kelv_q%1").arg(k);
         }
         out += QStringView(m_sql).mid(at);
-        if (isKw(0, "insert")) {
-            int into = 1;
-            while (into < size() && !isKw(into, "into"))
-                ++into;
-            const QString key = isType(into + 1, Tok::Ident) ? keyOf(m_t[into + 1].text) : QString();
-            if (!key.isEmpty()) {
-                while (out.endsWith(QLatin1Char(';')) || out.endsWith(QLatin1Char(' ')))
-                    out.chop(1);
-                out += QStringLiteral(" returning ") + quoted(key);
-                r.returnsKey = true;
-            }
+        if (!insertKey.isEmpty()) {
+            while (out.endsWith(QLatin1Char(';')) || out.endsWith(QLatin1Char(' ')))
+                out.chop(1);
+            out += QStringLiteral(" returning ") + quoted(insertKey);
+            r.returnsKey = true;
         }
         return out;
+    }
+
+    // An insert into a table with a key: the key it made is returned. One
+    // that gives the key itself (a copy keeping every row's key) overrides
+    // the identity, and the identity then goes on after the largest key.
+    QString insertKeyOf(Result& r)
+    {
+        if (!isKw(0, "insert"))
+            return {};
+        int into = 1;
+        while (into < size() && !isKw(into, "into"))
+            ++into;
+        if (!isType(into + 1, Tok::Ident))
+            return {};
+        const QString name = m_t[into + 1].text;
+        const QString key = keyOf(name);
+        if (key.isEmpty())
+            return {};
+        int rows = into + 2;
+        bool givesKey = false;
+        if (isOp(rows, "(") && !isKw(rows + 1, "select")) {
+            const int close = matching(rows);
+            for (int c = rows + 1; c < close; ++c)
+                givesKey = givesKey || (isType(c, Tok::Ident) && lower(m_t[c].text) == lower(key));
+            rows = close + 1;
+        } else {
+            // Every column in order: the key when it is the table's first.
+            const auto& cols = table(name).ordered;
+            givesKey = !cols.isEmpty() && cols.first().key;
+        }
+        if (givesKey && (isKw(rows, "values") || isKw(rows, "select"))) {
+            m_prefix[rows] += QStringLiteral("overriding system value ");
+            r.identity = {name, key};
+        }
+        return key;
     }
 
     const QString m_sql;

@@ -39,6 +39,9 @@ struct Result {
     // whether the text ends in "returning" the key of the inserted rows.
     QStringList positional;
     bool returnsKey = false;
+    // An insert giving the key itself: (table, key column), whose identity
+    // must go on after the largest key once the rows are in.
+    QStringList identity;
     // A select of every row of one table: no where, group, limit, join,
     // union or distinct.
     bool wholeTable = false;

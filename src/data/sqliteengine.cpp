@@ -133,6 +133,13 @@ public:
         return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)), sqlite3_column_bytes(m_stmt, i));
     }
 
+    QVariant cell(int i, FieldKind kind) const override
+    {
+        if (kind == FieldKind::DateTime && sqlite3_column_type(m_stmt, i) == SQLITE_TEXT)
+            return QVariant(bytes(i));
+        return value(i, kind);
+    }
+
     QVariant value(int i, FieldKind kind) const override
     {
         const int type = sqlite3_column_type(m_stmt, i);

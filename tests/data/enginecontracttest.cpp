@@ -145,6 +145,9 @@ TEST_P(Engines, StatementsWrittenForTheFileSelectTheSameRows)
     EXPECT_EQ(db().scalar(u"select max([开课时间]) from [课程设置]"_s).toDateTime(), at("2026-04-01 00:00:00"));
     EXPECT_EQ(Values::asInt(db().scalar(u"select count(*) from [课程设置] where [选中课程]"_s)), 2);
     EXPECT_EQ(db().scalar(u"select [课程编号] from [课程设置] order by [课程编号] desc limit 1"_s).toString(), u"A03"_s);
+    EXPECT_EQ(db().scalar(u"select group_concat([课程编号]) from (select [课程编号] from [课程设置] order by rowid)"_s)
+                  .toString(),
+              u"101,102,A03"_s);
 }
 
 TEST_P(Engines, NestedTransactionsUndoOnlyTheirOwnPart)

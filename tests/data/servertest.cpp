@@ -226,3 +226,22 @@ TEST_F(Server, ADatabaseHoldingAnotherProgramsTablesIsRefused)
     PQclear(PQexec(c, "drop schema foreign_app cascade"));
     PQfinish(c);
 }
+
+TEST_F(Server, RowsCopiedWithTheirKeysKeepThemAndNewRowsGoOnAfter)
+{
+    const QString copy = u"insert into [学员课程] ([编号],[学员编号],[学费]) values (:id, :xh, :xf)"_s;
+    for (const qint64 id : {7, 3, 42})
+        db().exec(copy, {{u"id"_s, id}, {u"xh"_s, u"s%1"_s.arg(id)}, {u"xf"_s, 100}});
+    EXPECT_EQ(count(db(), u"select [编号] from [学员课程] where [学员编号]='s42'"_s), 42);
+    // Another desk's new row takes the next key, and says which.
+    other.exec(u"insert into [学员课程] ([学员编号]) values ('new')"_s);
+    EXPECT_EQ(other.lastInsertId(), 43);
+    EXPECT_EQ(count(db(), u"select [编号] from [学员课程] where [学员编号]='new'"_s), 43);
+    // A table without a key of its own says the hidden one's.
+    db().exec(u"insert into [学员交费记录] ([学员编号]) values ('a')"_s);
+    const qint64 first = db().lastInsertId();
+    db().exec(u"insert into [学员交费记录] ([学员编号]) values ('b')"_s);
+    EXPECT_EQ(db().lastInsertId(), first + 1);
+    EXPECT_EQ(db().scalar(u"select [学员编号] from [学员交费记录] where rowid=:r"_s, {{u"r"_s, first + 1}}).toString(),
+              u"b"_s);
+}

@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include "data/database.h"
+#include "data/engine.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -67,6 +68,27 @@ std::map<std::string, std::string> tableDigests(Database& db)
 {
     std::map<std::string, std::string> out;
     sqlite3* h = db.handle();
+    if (db.isServer()) {
+        // The same digest through the statements the program runs.
+        QStringList tables = db.tableNames();
+        tables.sort();
+        for (const QString& t : std::as_const(tables)) {
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            Statement* s = db.prepare(u"select * from [%1] order by rowid"_s.arg(t));
+            StatementScope scope(s);
+            db.bind(s, {});
+            while (s->step()) {
+                for (int i = 0; i < s->columnCount(); ++i) {
+                    if (!s->isNull(i))
+                        hash.addData(QByteArray::number(int(s->valueKind(i))) + ':' + s->bytes(i));
+                    hash.addData("|");
+                }
+                hash.addData("\n");
+            }
+            out[t.toStdString()] = hash.result().toHex().toStdString();
+        }
+        return out;
+    }
     if (!h) {
         ADD_FAILURE() << "tableDigests: the database is not open";
         return out;

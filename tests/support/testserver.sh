@@ -29,15 +29,31 @@ stop() {
   rm -rf "$dir"
 }
 
+# As root: the server's account must reach DIR; folders on the way that keep
+# it out get the search bit for others (not the read bit).
+reachable() {
+  [ "$(id -u)" -ne 0 ] && return 0
+  local d
+  d=$(dirname "$dir")
+  while [ "$d" != "/" ]; do
+    if ! runuser -u postgres -- test -x "$d"; then
+      echo "letting the test server through $d (o+x)" >&2
+      chmod o+x "$d"
+    fi
+    d=$(dirname "$d")
+  done
+}
+
 case "$action" in
 start)
   stop
   mkdir -p "$dir"
-  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
+  reachable
+  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
   as_server "$bin/initdb" -D "$dir/data" -U kelv --auth=trust -E UTF8 --locale=C --no-sync >"$dir/initdb.log" 2>&1 ||
     { cat "$dir/initdb.log" >&2; exit 1; }
   as_server "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+    -o "-c listen_addresses='' -c unix_socket_directories='$dir' -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200 -c wal_level=minimal -c max_wal_senders=0 -c max_wal_size=64MB" \
     start >/dev/null || { cat "$dir/server.log" >&2; exit 1; }
   "$bin/createdb" -h "$dir" -U kelv kelv
   echo "test server at $dir"

@@ -10,7 +10,8 @@ namespace Operators {
 QStringList names()
 {
     Dataset& ds = kelvraDMForm->ADODS_list;
-    ds.openSql(QStringLiteral("select [操作人员] from [操作人员]"));
+    // As they were added, on either engine.
+    ds.openSql(QStringLiteral("select [操作人员] from [操作人员] order by rowid"));
     QStringList out;
     for (ds.first(); !ds.eof(); ds.next())
         out << ds.asString(QStringLiteral("操作人员"));
