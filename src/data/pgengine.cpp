@@ -329,7 +329,9 @@ void PgEngine::fail(PGresult* res, const QString& statement)
     PQclear(res);
     int code = SQLITE_ERROR;
     QString words;
-    if (PQstatus(m_conn) != CONNECTION_OK || state.startsWith(QLatin1String("08"))
+    // The server names every error it sends; one without a name is libpq's
+    // own, which it gives when the connection is gone.
+    if (PQstatus(m_conn) != CONNECTION_OK || state.isEmpty() || state.startsWith(QLatin1String("08"))
         || state.startsWith(QLatin1String("57P"))) {
         m_lost = true;
         code = EngineCode::kLostConnection;
