@@ -362,13 +362,7 @@ void registerAll(RatioReporter& report)
 
 bool startProgram()
 {
-    const QString dir = BenchSchool::workDir();
-    InstallSettings s;
-    s.exeDir = dir;
-    s.dataDir = QDir(dir).filePath(QStringLiteral("program"));
-    s.key = BenchSchool::key();
-    s.initialPassword = BenchSchool::password();
-    s.iniPath = QDir(dir).filePath(QStringLiteral("kelv.INI"));
+    const InstallSettings s = BenchSchool::programSettings(BenchSchool::workDir());
     BenchSchool::copyTo(s.databasePath());
     Messages::setHandler([](const Message& msg) {
         std::fprintf(stderr, "message: %s\n", qPrintable(msg.text));

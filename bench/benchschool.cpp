@@ -152,4 +152,15 @@ double memoryMb(const char* key)
     return 0;
 }
 
+InstallSettings programSettings(const QString& dir)
+{
+    InstallSettings s;
+    s.exeDir = dir;
+    s.dataDir = QDir(dir).filePath(QStringLiteral("program"));
+    s.key = key();
+    s.initialPassword = password();
+    s.iniPath = QDir(dir).filePath(QStringLiteral("kelv.INI"));
+    return s;
+}
+
 } // namespace BenchSchool

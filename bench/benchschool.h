@@ -5,6 +5,8 @@
 // A benchmark that writes, or runs two connections side by side, works on
 // copies of it (copyTo), so no run changes the kept file and no two
 // connections share a file and its page cache.
+#include "rules/admin/settings.h"
+
 #include <QString>
 
 #include <vector>
@@ -27,6 +29,10 @@ QString password();
 void copyTo(const QString& path);
 // A folder for the copies.
 QString workDir();
+// The program's installation settings when it is started in dir: its data
+// folder dir/program (where a copy of the kept file goes), the kept file's
+// key and password.
+InstallSettings programSettings(const QString& dir);
 // Student numbers in a scattered order, the same on every run.
 const std::vector<QString>& lookups();
 

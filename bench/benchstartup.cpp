@@ -43,17 +43,6 @@ namespace {
 constexpr const char* kChildVar = "KELV_STARTUP_CHILD";
 constexpr const char* kDirVar = "KELV_STARTUP_DIR";
 
-InstallSettings settingsIn(const QString& dir)
-{
-    InstallSettings s;
-    s.exeDir = dir;
-    s.dataDir = QDir(dir).filePath(QStringLiteral("program"));
-    s.key = BenchSchool::key();
-    s.initialPassword = BenchSchool::password();
-    s.iniPath = QDir(dir).filePath(QStringLiteral("kelv.INI"));
-    return s;
-}
-
 // ---- the child ----
 
 QElapsedTimer sinceMain;
@@ -137,7 +126,7 @@ struct BareStart {
 int runFloorChild(int argc, char** argv, const QByteArray& mode)
 {
     TimedApp<QApplication> app(argc, argv);
-    const InstallSettings s = settingsIn(qEnvironmentVariable(kDirVar));
+    const InstallSettings s = BenchSchool::programSettings(qEnvironmentVariable(kDirVar));
     std::unique_ptr<BareStart> bare;
     if (mode != "window") {
         bare = std::make_unique<BareStart>(s.databasePath());
@@ -176,7 +165,7 @@ int runProgramChild(int argc, char** argv, bool login)
             say("reminder");
         return 0;
     });
-    if (!Startup::start(settingsIn(qEnvironmentVariable(kDirVar))))
+    if (!Startup::start(BenchSchool::programSettings(qEnvironmentVariable(kDirVar))))
         return 2;
     app.whenPainted(LoginForm, [&app, login] {
         say("login");
@@ -283,7 +272,7 @@ void registerAll(RatioReporter& report)
     // clang-format on
 
     // The floors' own parts, in this process.
-    const QString file = settingsIn(workDir).databasePath();
+    const QString file = BenchSchool::programSettings(workDir).databasePath();
     benchmark::RegisterBenchmark("bare/key+open", [file](benchmark::State& s) {
         for (auto _ : s)
             BareStart b(file);
@@ -313,7 +302,7 @@ int main(int argc, char** argv)
         return 1;
     BenchSchool::path(); // build or check before any timing
     workDir = QDir(BenchSchool::workDir()).filePath(QStringLiteral("startup"));
-    BenchSchool::copyTo(settingsIn(workDir).databasePath());
+    BenchSchool::copyTo(BenchSchool::programSettings(workDir).databasePath());
     RatioReporter report;
     registerAll(report);
     benchmark::RunSpecifiedBenchmarks(&report);
