@@ -41,11 +41,18 @@ bool run(Database& db, const QString& key)
     db.transaction([&] {
         for (const QString& table : missing)
             Schema::createSideTable(db, table);
-        for (const auto& f : fillers())
-            if (missing.contains(f.first))
-                f.second(db);
+        fill(db, missing);
     });
     return true;
+}
+
+void fill(Database& db, const QStringList& tables)
+{
+    db.transaction([&] {
+        for (const auto& f : fillers())
+            if (tables.contains(f.first))
+                f.second(db);
+    });
 }
 
 } // namespace SchemaUpgrade
