@@ -1,6 +1,8 @@
 #include "support/harness.h"
 
 #include "data/database.h"
+#include "data/schema.h"
+#include "migrate/migrate.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -66,6 +68,16 @@ QByteArray fileDigest(const QString& path)
 std::map<std::string, std::string> tableDigests(Database& db)
 {
     std::map<std::string, std::string> out;
+    // A server's tables by the migration's figures: rows, their digest in key
+    // order and the identity counter.
+    if (db.isServer()) {
+        for (const Schema::Table& t : Schema::tables() + Schema::sideTables()) {
+            const Migrate::TableFigures f = Migrate::figures(db, t);
+            out[t.name] = QByteArray::number(f.rows).toStdString() + ' ' + f.digest.toHex().toStdString() + ' '
+                          + std::to_string(f.counter);
+        }
+        return out;
+    }
     sqlite3* h = db.handle();
     if (!h) {
         ADD_FAILURE() << "tableDigests: the database is not open";
