@@ -21,8 +21,8 @@ QString partName(const QString& folder)
     QTemporaryFile f(QDir(folder).filePath(QStringLiteral("kelv.qxb.XXXXXX.part")));
     f.setAutoRemove(false);
     if (!f.open())
-        throw Maintenance::Refused(QStringLiteral("无法在文件夹 %1 中写入文件：%2")
-                                       .arg(QDir::toNativeSeparators(folder), f.errorString()));
+        throw Maintenance::Refused(
+            QStringLiteral("无法在文件夹 %1 中写入文件：%2").arg(QDir::toNativeSeparators(folder), f.errorString()));
     const QString name = f.fileName();
     f.close();
     // The engine makes the file itself.
@@ -73,10 +73,9 @@ void backup(Database& live, const QString& target, const QString& key)
 
 int otherDesks(Database& db)
 {
-    return int(Values::asInt(db.scalar(
-        QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
-                       "and pid <> pg_backend_pid() and backend_type = 'client backend' "
-                       "and application_name = current_setting('application_name')"))));
+    return int(Values::asInt(db.scalar(QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                                                      "and pid <> pg_backend_pid() and backend_type = 'client backend' "
+                                                      "and application_name = current_setting('application_name')"))));
 }
 
 void restore(TkelvraDMForm& dm, const QString& checked, const QString& key)
@@ -86,10 +85,9 @@ void restore(TkelvraDMForm& dm, const QString& checked, const QString& key)
         throw Maintenance::Refused(QStringLiteral("数据库连接没有打开，不能恢复数据。"));
     const int others = otherDesks(db);
     if (others > 0)
-        throw Maintenance::Refused(
-            QStringLiteral("还有 %1 台其它电脑连接着这个数据库，恢复数据会覆盖它们正在使用的数据。"
-                           "请先退出其它电脑上的本系统，再恢复数据。")
-                .arg(others));
+        throw Maintenance::Refused(QStringLiteral("还有 %1 台其它电脑连接着这个数据库，恢复数据会覆盖它们正在使用的数据。"
+                                                  "请先退出其它电脑上的本系统，再恢复数据。")
+                                       .arg(others));
     Database file;
     file.open(checked, key);
     dm.closeDatasets();

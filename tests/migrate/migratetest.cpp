@@ -657,7 +657,8 @@ TEST(ServerAdmin, CompactionOnAServerVacuumsAndAnalysesEveryTable)
     const QString untouched = u"select count(*) from pg_stat_user_tables where schemaname = current_schema() "
                               "and (last_vacuum is null or last_analyze is null)"_s;
     EXPECT_EQ(school::count(desk.db(), untouched), 0);
-    EXPECT_GT(school::count(desk.db(), u"select count(*) from pg_stat_user_tables where schemaname = current_schema()"_s), 0);
+    EXPECT_GT(school::count(desk.db(), u"select count(*) from pg_stat_user_tables where schemaname = current_schema()"_s),
+              0);
 }
 
 // 数据清理 is one transaction on either engine: it empties the six tables of
@@ -682,7 +683,8 @@ TEST(ServerAdmin, CleanupIsAllOrNothingOnEitherEngine)
             SCOPED_TRACE(table);
             const bool activity = Cleanup::activityTables().contains(QString::fromStdString(table));
             if (activity)
-                EXPECT_EQ(school::count(dm.mainADOC, u"select count(*) from [%1]"_s.arg(QString::fromStdString(table))), 0);
+                EXPECT_EQ(school::count(dm.mainADOC, u"select count(*) from [%1]"_s.arg(QString::fromStdString(table))),
+                          0);
             else
                 EXPECT_EQ(after.at(table), digest);
         }
