@@ -1,0 +1,217 @@
+// A school's day at the desk through the screens, on each engine: a new
+// student registers with two courses and pays, takes the receipt, checks in
+// at the desk and at the front door, withdraws a course, asks for a leave;
+// the office backs the school up. Both engines end the day alike.
+#include "screens/admin/databackup.h"
+#include "screens/attendance/mjgl.h"
+#include "screens/attendance/xyskdj.h"
+#include "screens/fees/xytf.h"
+#include "screens/reminders/xyqjs.h"
+#include "screens/students/xyxxlr.h"
+#include "app/forms.h"
+#include "app/main.h"
+#include "core/clock.h"
+#include "data/kelvradm.h"
+#include "migrate/migrate.h"
+#include "rules/fees/payments.h"
+#include "support/emptyserver.h"
+#include "support/readers.h"
+#include "support/school.h"
+#include "support/system.h"
+#include "support/tempdb.h"
+#include "widgets/moneyedit.h"
+
+#include <QDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+using harness::ModalScript;
+using harness::SystemFixture;
+
+namespace {
+
+const QDate kToday(2026, 3, 10);
+Money yuan(qint64 y) { return Money::fromYuan(y); }
+
+class SchoolDay : public ::testing::TestWithParam<harness::EngineKind> {
+protected:
+    std::optional<harness::EmptyServerDatabase> server;
+    std::optional<SystemFixture> sys;
+
+    void SetUp() override
+    {
+        KELV_NEED_ENGINE(GetParam());
+        if (GetParam() == harness::EngineKind::Server)
+            server.emplace();
+        sys.emplace();
+        if (server)
+            sys->settings.server = server->conninfo;
+        ASSERT_TRUE(sys->start());
+        sys->login();
+        Clock::setFixed(QDateTime(kToday, QTime(9, 0)));
+        Database& db = sys->db();
+        db.exec(u"update [其它设置] set [自动编号]=1, [编号位数]=4"_s);
+        school::addCourse(db, {.number = u"K01"_s, .name = u"钢琴"_s, .sessions = 8, .fee = yuan(800), .ticked = true});
+        school::addCourse(db, {.number = u"K02"_s, .name = u"书法"_s, .fee = yuan(400)});
+    }
+    void TearDown() override
+    {
+        Clock::setFixed({});
+        sys.reset();
+    }
+    Database& db() { return sys->db(); }
+    qint64 count(const QString& sql) { return school::count(db(), sql); }
+    // Makes the enrolment of `course` the panel's current row.
+    static void selectCourse(const QString& course)
+    {
+        Dataset& courses = kelvraDMForm->ADOQ_xykcW;
+        for (courses.first(); !courses.eof() && courses.asString(u"课程编号"_s) != course;)
+            courses.next();
+        ASSERT_FALSE(courses.eof()) << course.toStdString();
+    }
+};
+
+} // namespace
+
+TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
+{
+    // Registration with both courses, a discount and part paid; the receipt.
+    harness::CapturedPreview receipt;
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(xyxxlrForm->Edit1->text(), u"0001"_s);
+            SystemFixture::type(xyxxlrForm->Edit2, u"王小明"_s);
+            SystemFixture::tick(xyxxlrForm->DBGrid1, u"K01"_s);
+            SystemFixture::tick(xyxxlrForm->DBGrid1, u"K02"_s);
+            SystemFixture::typeMoney(xyxxlrForm->CurrencyEdit1, u"200"_s);
+            SystemFixture::typeMoney(xyxxlrForm->CurrencyEdit2, u"900"_s);
+            xyxxlrForm->CheckBox2->setChecked(true);
+            xyxxlrForm->BitBtn1->click();
+            return d->result();
+        });
+        mainForm->BitBtn2->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+    EXPECT_EQ(sys->messages.count(), 0);
+    ASSERT_EQ(receipt.calls, 1);
+    EXPECT_EQ(receipt.document.pages.at(0).find(u"QRLabel4"_s)->text, u"王小明"_s);
+    EXPECT_EQ(mainForm->Label13->text(), u"0001"_s);
+    EXPECT_EQ(mainForm->Label20->text(), u"100.00元"_s);
+
+    // A lesson checked in at the desk.
+    Clock::setFixed(QDateTime(kToday, QTime(14, 0)));
+    selectCourse(u"K01"_s);
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            xyskdjForm->BitBtn1->click();
+            return d->result();
+        });
+        mainForm->BitBtn6->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+    EXPECT_EQ(sys->messages.lastText(), u"上课登记保存成功！"_s);
+
+    // The next lesson at the front door, by card.
+    Clock::setFixed(QDateTime(kToday, QTime(16, 0)));
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            d->show();
+            QTest::keyClicks(mjglForm->Edit1, u"0001"_s);
+            QTest::keyClick(mjglForm->Edit1, Qt::Key_Return);
+            EXPECT_EQ(mjglForm->Label17->text(), u"0001"_s);
+            d->reject();
+            return d->result();
+        });
+        mainForm->ToolButton3->trigger();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+
+    // 书法 withdrawn, 300 of its 400 paid back.
+    Clock::setFixed(QDateTime(kToday, QTime(17, 0)));
+    SystemFixture::lookUp(u"0001"_s);
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            d->show();
+            TxytfForm* f = xytfForm;
+            int row = -1;
+            for (int r = 0; r < f->DBGrid1->model()->rowCount(); ++r)
+                if (harness::cell(f->DBGrid1, r, 2) == u"书法"_s)
+                    row = r;
+            EXPECT_GE(row, 0);
+            const QRect rect = f->DBGrid1->visualRect(f->DBGrid1->model()->index(row, 0));
+            QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, rect.center());
+            f->CurrencyEdit1->clear();
+            QTest::keyClicks(f->CurrencyEdit1, u"300"_s);
+            f->BitBtn1->click();
+            if (d->isVisible())
+                d->reject();
+            return d->result();
+        });
+        mainForm->BitBtn8->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+
+    // A leave for the next two days.
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            xyqjsForm->DateEdit1->setDate(kToday.addDays(1));
+            xyqjsForm->DateEdit2->setDate(kToday.addDays(2));
+            xyqjsForm->BitBtn1->click();
+            return d->result();
+        });
+        mainForm->BitBtn12->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+
+    // The day as the school's tables hold it: the same on each engine.
+    struct Fact {
+        const char* what;
+        QString sql;
+        qint64 expected;
+    };
+    // clang-format off
+    const Fact facts[] = {
+        {"students",           u"select count(*) from [学员基本信息] where [学员编号]='0001' and [学员姓名]='王小明'"_s, 1},
+        {"courses kept",       u"select count(*) from [学员课程] where [学员编号]='0001'"_s,                          1},
+        {"piano sessions left",u"select [有效次数] from [学员课程] where [课程编号]='K01'"_s,                          6},
+        {"lessons",            u"select count(*) from [学员上课登记] where [学员编号]='0001' and [课程编号]='K01'"_s,   2},
+        {"payment records",    u"select count(*) from [学员交费记录] where [学员编号]='0001'"_s,                       2},
+        {"records off balance",u"select count(*) from [学员交费记录] where [欠费金额]<>[应付金额]-[优惠金额]-[实收金额]"_s, 0},
+        {"leaves",             u"select count(*) from [学员请假] where [学员编号]='0001'"_s,                           1},
+    };
+    // clang-format on
+    for (const Fact& f : facts) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(count(f.sql), f.expected);
+    }
+    const Payments::Figures panel = Payments::figures(u"0001"_s);
+    EXPECT_EQ(panel.received, yuan(900 - 300));
+
+    // The office's backup: the encrypted file, holding the day.
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            backupForm->BitBtn1->click();
+            return d->result();
+        });
+        mainForm->N20->trigger();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+    EXPECT_EQ(sys->messages.lastText(), u"恭喜，您已经备份数据成功！"_s);
+    Database backup;
+    backup.open(QDir(defaultBackupFolder()).filePath(u"kelv.qxb"_s), installSettings().key);
+    for (const Schema::Table& t : Migrate::carriedTables()) {
+        SCOPED_TRACE(t.name);
+        EXPECT_EQ(Migrate::figures(backup, t), Migrate::figures(db(), t));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SchoolDay, testing::ValuesIn(harness::engines()),
+                         [](const auto& info) { return harness::engineName(info.param); });
