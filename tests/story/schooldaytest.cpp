@@ -5,7 +5,9 @@
 #include "screens/admin/databackup.h"
 #include "screens/attendance/mjgl.h"
 #include "screens/attendance/xyskdj.h"
+#include "screens/fees/xyjf.h"
 #include "screens/fees/xytf.h"
+#include "screens/reports/xyqktj.h"
 #include "screens/reminders/xyqjs.h"
 #include "screens/students/xyxxlr.h"
 #include "app/forms.h"
@@ -131,7 +133,7 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
         EXPECT_EQ(modal.shown(), 1);
     }
 
-    // 书法 withdrawn, 300 of its 400 paid back.
+    // 书法 withdrawn and its 400 paid back.
     Clock::setFixed(QDateTime(kToday, QTime(17, 0)));
     SystemFixture::lookUp(u"0001"_s);
     {
@@ -147,7 +149,7 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
             const QRect rect = f->DBGrid1->visualRect(f->DBGrid1->model()->index(row, 0));
             QTest::mouseClick(f->DBGrid1->viewport(), Qt::LeftButton, {}, rect.center());
             f->CurrencyEdit1->clear();
-            QTest::keyClicks(f->CurrencyEdit1, u"300"_s);
+            QTest::keyClicks(f->CurrencyEdit1, u"400"_s);
             f->BitBtn1->click();
             if (d->isVisible())
                 d->reject();
@@ -167,6 +169,33 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
             return d->result();
         });
         mainForm->BitBtn12->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+
+    // The evening's lists: today's payment records and the arrears, and the
+    // month's new students.
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            EXPECT_EQ(harness::column(xyjfForm->DBGrid1, 1), QStringList({u"王小明"_s, u"王小明"_s}));
+            // Owed: 1200 less the 400 withdrawn, less 200 off and 500 paid on balance.
+            EXPECT_EQ(harness::column(xyjfForm->DBGrid2, 0), QStringList({u"0001"_s}));
+            EXPECT_EQ(harness::column(xyjfForm->DBGrid2, 4), QStringList({u"800.00"_s}));
+            EXPECT_EQ(harness::column(xyjfForm->DBGrid2, 7), QStringList({u"100.00"_s}));
+            xyjfForm->SpeedButton5->click();
+            return int(QDialog::Rejected);
+        });
+        mainForm->N10->trigger();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+    {
+        ModalScript modal;
+        modal.then([&](QDialog*) {
+            EXPECT_EQ(harness::column(xyqktjForm->DBGrid1, 0), QStringList({u"0001"_s}));
+            xyqktjForm->SpeedButton2->click();
+            return int(QDialog::Rejected);
+        });
+        mainForm->N14->trigger();
         EXPECT_EQ(modal.shown(), 1);
     }
 
@@ -192,7 +221,8 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
         EXPECT_EQ(count(f.sql), f.expected);
     }
     const Payments::Figures panel = Payments::figures(u"0001"_s);
-    EXPECT_EQ(panel.received, yuan(900 - 300));
+    EXPECT_EQ(panel.received, yuan(900 - 400));
+    EXPECT_EQ(panel.debt, yuan(100));
 
     // The office's backup: the encrypted file, holding the day.
     {
