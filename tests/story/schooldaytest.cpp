@@ -1,7 +1,8 @@
 // A school's day at the desk through the screens, on each engine: a new
 // student registers with two courses and pays, takes the receipt, checks in
-// at the desk and at the front door, withdraws a course, asks for a leave;
-// the office backs the school up. Both engines end the day alike.
+// at the desk and at the front door, withdraws a course, asks for a leave; a
+// reminder is noted, the evening's lists and statistics read, and the office
+// backs the school up. Both engines end the day alike.
 #include "screens/admin/databackup.h"
 #include "screens/attendance/mjgl.h"
 #include "screens/attendance/xyskdj.h"
@@ -9,6 +10,7 @@
 #include "screens/fees/xytf.h"
 #include "screens/reports/xyqktj.h"
 #include "screens/reminders/xyqjs.h"
+#include "screens/reminders/zjtx.h"
 #include "screens/students/xyxxlr.h"
 #include "app/forms.h"
 #include "app/main.h"
@@ -172,6 +174,20 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
         EXPECT_EQ(modal.shown(), 1);
     }
 
+    // A reminder to call the parents about the debt.
+    {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            zjtxForm->ComboBox1->setCurrentIndex(1);
+            zjtxForm->Memo1->setPlainText(u"提醒家长交清欠款"_s);
+            zjtxForm->BitBtn1->click();
+            return d->result();
+        });
+        mainForm->BitBtn9->click();
+        EXPECT_EQ(modal.shown(), 1);
+    }
+    EXPECT_EQ(harness::column(mainForm->DBGrid4, 3), QStringList({u"提醒家长交清欠款"_s}));
+
     // The evening's lists: today's payment records and the arrears, and the
     // month's new students.
     {
@@ -214,6 +230,7 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
         {"payment records",    u"select count(*) from [学员交费记录] where [学员编号]='0001'"_s,                       2},
         {"records off balance",u"select count(*) from [学员交费记录] where [欠费金额]<>[应付金额]-[优惠金额]-[实收金额]"_s, 0},
         {"leaves",             u"select count(*) from [学员请假] where [学员编号]='0001'"_s,                           1},
+        {"reminders",          u"select count(*) from [事件提醒] where [学员编号]='0001'"_s,                           1},
     };
     // clang-format on
     for (const Fact& f : facts) {
