@@ -4,6 +4,9 @@
 // reminder is noted, the evening's lists and statistics read, and the office
 // backs the school up. Both engines end the day alike.
 #include "screens/admin/databackup.h"
+#include "screens/admin/datarestore.h"
+#include "screens/admin/sjql.h"
+#include "screens/admin/sjys.h"
 #include "screens/attendance/mjgl.h"
 #include "screens/attendance/xyskdj.h"
 #include "screens/fees/xyjf.h"
@@ -26,6 +29,9 @@
 #include "widgets/moneyedit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QThread>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
@@ -262,3 +268,60 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
 
 INSTANTIATE_TEST_SUITE_P(Both, SchoolDay, testing::ValuesIn(harness::engines()),
                          [](const auto& info) { return harness::engineName(info.param); });
+
+// The office after hours: a restore of the morning's backup (refused while
+// another desk is still connected to a server), then 数据压缩 and 数据清理,
+// each saying what it did on its engine.
+TEST_P(SchoolDay, TheOfficeRestoresTheBackupThenCompactsAndCleansUp)
+{
+    school::addStudent(db(), {u"0001"_s, u"张三"_s});
+    const qint64 k = school::enrol(db(), u"0001"_s, u"张三"_s, {.number = u"K01"_s, .name = u"钢琴"_s}, 8);
+    const auto office = [&](QAction* entry, const std::function<void()>& step) {
+        ModalScript modal;
+        modal.then([&](QDialog* d) {
+            step();
+            return d->result();
+        });
+        entry->trigger();
+        EXPECT_EQ(modal.shown(), 1);
+    };
+    office(mainForm->N20, [] { backupForm->BitBtn1->click(); });
+    const QString backup = QDir(defaultBackupFolder()).filePath(u"kelv.qxb"_s);
+    school::addStudent(db(), {u"0002"_s, u"下午来的"_s});
+    const auto restore = [&] {
+        sys->messages.answer(QMessageBox::Ok);
+        office(mainForm->N21, [&] {
+            restoreForm->Edit1->setText(backup);
+            restoreForm->BitBtn1->click();
+        });
+    };
+    if (server) {
+        Database otherDesk;
+        otherDesk.openServer(server->conninfo);
+        restore();
+        EXPECT_TRUE(sys->messages.lastText().startsWith(u"数据没有恢复：还有 1 台其它电脑连接着这个数据库"_s))
+            << sys->messages.lastText().toStdString();
+        EXPECT_EQ(count(u"select count(*) from [学员基本信息]"_s), 2);
+        otherDesk.close();
+        // The server lets go of a closed connection a moment after.
+        QElapsedTimer gone;
+        gone.start();
+        while (count(u"select count(*) from pg_stat_activity where datname = current_database() and pid <> "
+                     "pg_backend_pid() and application_name = current_setting('application_name')"_s)
+                   > 0
+               && gone.elapsed() < 5000)
+            QThread::msleep(20);
+    }
+    restore();
+    EXPECT_EQ(sys->messages.lastText(), u"恭喜，您已经恢复数据成功！"_s);
+    EXPECT_EQ(count(u"select count(*) from [学员基本信息]"_s), 1);
+    EXPECT_EQ(school::remaining(db(), k), 8);
+
+    office(mainForm->N22, [] { sjysForm->BitBtn1->click(); });
+    EXPECT_EQ(sys->messages.lastText(), server ? u"恭喜，数据库服务器已经整理完全部数据表（VACUUM (ANALYZE)）！"_s
+                                               : u"恭喜，您已经压缩数据成功！"_s);
+    office(mainForm->N23, [] { sjqlForm->BitBtn1->click(); });
+    EXPECT_EQ(sys->messages.lastText(), u"数据清理完毕！"_s);
+    EXPECT_EQ(count(u"select count(*) from [学员课程]"_s), 0);
+    EXPECT_EQ(count(u"select count(*) from [学员基本信息]"_s), 1);
+}
