@@ -4,6 +4,7 @@
 #include "data/datafolder.h"
 #include "data/kelvradm.h"
 #include "data/maintenance.h"
+#include "rules/admin/autobackup.h"
 #include "rules/admin/cleanup.h"
 #include "demodata.h"
 #include "support/emptyserver.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -689,4 +691,28 @@ TEST(ServerAdmin, CleanupIsAllOrNothingOnEitherEngine)
                 EXPECT_EQ(after.at(table), digest);
         }
     }
+}
+
+// The backup desk's automatic backup on a server: the encrypted file under its
+// dated name, holding the school; a lost connection is the failure noted for
+// the next start, in words, with no file left.
+TEST(ServerAdmin, TheAutomaticBackupOfAServerSchoolIsMadeOrItsFailureNoted)
+{
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    smallSchool(desk.db());
+    QTemporaryDir folder;
+    const QDateTime evening(QDate(2026, 12, 21), QTime(21, 0));
+    EXPECT_EQ(AutoBackup::make(desk.db(), folder.path(), kKey, evening), QString());
+    Database file;
+    file.open(QDir(folder.path()).filePath(AutoBackup::fileName(evening)), kKey);
+    EXPECT_EQ(allFigures(file), allFigures(desk.db()));
+
+    const QDateTime later = evening.addSecs(3600);
+    desk.db().dropConnection();
+    const QString why = AutoBackup::make(desk.db(), folder.path(), kKey, later);
+    EXPECT_TRUE(why.contains(u"连接断开"_s)) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(AutoBackup::fileName(later))));
+    EXPECT_TRUE(leftovers(folder.path()).isEmpty());
 }
