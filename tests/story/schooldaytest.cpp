@@ -198,7 +198,7 @@ TEST_P(SchoolDay, FromRegistrationToTheBackupBothEnginesEndTheDayAlike)
     // month's new students.
     {
         ModalScript modal;
-        modal.then([&](QDialog* d) {
+        modal.then([&](QDialog*) {
             EXPECT_EQ(harness::column(xyjfForm->DBGrid1, 1), QStringList({u"王小明"_s, u"王小明"_s}));
             // Owed: 1200 less the 400 withdrawn, less 200 off and 500 paid on balance.
             EXPECT_EQ(harness::column(xyjfForm->DBGrid2, 0), QStringList({u"0001"_s}));
