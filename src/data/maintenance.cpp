@@ -5,6 +5,7 @@
 #include "data/filecheck.h"
 #include "data/kelvradm.h"
 #include "data/schema.h"
+#include "migrate/serveradmin.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -217,6 +218,8 @@ void settleBackup(const QString& target, bool sound)
 void backup(Database& live, const QString& target, const QString& key, FileCheck* background,
             FileCheck::DamageReport onDamage)
 {
+    if (live.isServer())
+        return ServerAdmin::backup(live, target, key);
     const QString folder = QFileInfo(target).path();
     if (!QFileInfo(folder).isDir())
         throw Refused(
@@ -310,7 +313,9 @@ RestoreCandidate::RestoreCandidate(const Database& live, const QString& source, 
 
     // The copy in the data folder is what gets checked and then renamed over
     // the live file: the bytes checked are the bytes put in place.
-    m_staged = reserveName(QFileInfo(m_live).path(), QString::fromLatin1(kRestoreStage));
+    // A server has no data folder: the copy waits in the temporary folder.
+    m_staged = reserveName(m_live.isEmpty() ? QDir::tempPath() : QFileInfo(m_live).path(),
+                           QString::fromLatin1(kRestoreStage));
     try {
         stage(source, shown);
     } catch (...) {
@@ -360,6 +365,9 @@ RestoreCandidate::~RestoreCandidate()
 
 void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
 {
+    // The checked copy goes into the server's tables; the copy itself is removed.
+    if (dm.mainADOC.isServer())
+        return ServerAdmin::restore(dm, m_staged, key);
     const QString previous = previousFile(m_live);
     dm.fileCheck.stop(); // it would go on reading the file being replaced
     FolderLock own;
@@ -396,6 +404,8 @@ void RestoreCandidate::commit(TkelvraDMForm& dm, const QString& key)
 
 void compact(TkelvraDMForm& dm, const QString& key)
 {
+    if (dm.mainADOC.isServer())
+        return ServerAdmin::maintain(dm.mainADOC);
     Database& db = dm.mainADOC;
     if (!db.isOpen())
         throw Refused(QStringLiteral("数据库连接没有打开，不能压缩。"));

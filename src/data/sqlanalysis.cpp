@@ -926,6 +926,11 @@ private:
                     // The file joins with commas.
                     text = QStringLiteral("string_agg");
                     m_suffix[matching(k + 1) - 1] += QStringLiteral("::text, ','");
+                } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("group_concat")
+                           && listItems(k + 1).size() == 2) {
+                    // group_concat(x, separator)
+                    text = QStringLiteral("string_agg");
+                    m_suffix[listItems(k + 1)[0].second - 1] += QStringLiteral("::text");
                 } else if (t.type == Tok::Ident && isOp(k + 1, "(") && lower(t.text) == QLatin1String("substr")) {
                     // substr(x, -n): the last n characters.
                     const auto items = listItems(k + 1);

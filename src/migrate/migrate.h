@@ -28,7 +28,8 @@ struct TableFigures {
 };
 
 // The tables a migration carries: every table of the schema but the work
-// tables, which are each desk's scratch space and start empty.
+// tables, which are each desk's scratch space and start empty, and every side
+// table (a source without some carries the others).
 QList<Schema::Table> carriedTables();
 TableFigures figures(Database& db, const Schema::Table& table);
 
@@ -43,6 +44,10 @@ void setIdentityCounter(Database& db, const QString& table, qint64 value);
 // source's and throws DbError naming the first that differs. On any failure
 // `to` is left without a table. Returns the source's figures.
 QList<TableFigures> copy(Database& from, Database& to);
+// The same copy over a school's database that holds its tables already: in
+// one transaction of `to`, every row it held goes and the source's take
+// their place (a restore). On any failure `to` is as it was.
+QList<TableFigures> replace(Database& from, Database& to);
 
 // Test seam: called inside copy() after the rows are written and before the
 // check, so a test can spoil the target and see the check refuse it.

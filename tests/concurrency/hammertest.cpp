@@ -33,7 +33,6 @@ constexpr int kStudents = 6;
 constexpr qint64 kFirstSessions = 2; // each student's first piano enrolment
 constexpr qint64 kSoldSessions = 3;  // each piano enrolment sold during the run
 constexpr auto kRunFor = std::chrono::seconds(3);
-const QString kBusy = u"数据库文件正被其它程序使用，请稍后再试。"_s;
 
 const Course kPiano{u"K01"_s, u"钢琴"_s, 10, {}, {}, u"正常"_s, Money::fromYuan(1000)};
 const Course kCalligraphy{u"K02"_s, u"书法"_s, 0, {}, {}, u"正常"_s, Money::fromYuan(500)};
@@ -151,9 +150,14 @@ QHash<QString, int> tagsIn(const QString& table, const QString& column)
 
 } // namespace
 
-TEST(Hammer, EightDesksAtOnceLoseNothingAndLeaveNothingHalfDone)
+namespace {
+class Hammer : public ::testing::TestWithParam<harness::EngineKind> {};
+} // namespace
+
+TEST_P(Hammer, EightDesksAtOnceLoseNothingAndLeaveNothingHalfDone)
 {
-    harness::NewSchool school;
+    KELV_NEED_ENGINE(GetParam());
+    harness::NewSchool school(GetParam());
     Desk office(school.database());
     Database& db = office.db();
     school::addCourse(db, kPiano);
@@ -195,7 +199,7 @@ TEST(Hammer, EightDesksAtOnceLoseNothingAndLeaveNothingHalfDone)
     ASSERT_GT(saved + all.checkins, 0);
     // The engine's refusals reached the desks as words.
     for (const QString& w : std::as_const(all.words))
-        EXPECT_EQ(w, kBusy);
+        EXPECT_TRUE(harness::refusedForAnotherDesk(w)) << w.toStdString();
 
     office.act([&] {
         // Every write saved is there once; nothing of one refused, and
@@ -273,3 +277,6 @@ TEST(Hammer, EightDesksAtOnceLoseNothingAndLeaveNothingHalfDone)
         }
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, Hammer, testing::ValuesIn(harness::engines()),
+                         [](const auto& info) { return harness::engineName(info.param); });

@@ -20,11 +20,11 @@ using school::Course;
 namespace {
 
 const QDate kToday(2026, 3, 10);
-const QString kBusy = u"数据库文件正被其它程序使用，请稍后再试。"_s;
 
-class TwoDesks : public ::testing::Test {
+// The same races on each engine.
+class TwoDesks : public ::testing::TestWithParam<harness::EngineKind> {
 protected:
-    harness::NewSchool school;
+    harness::NewSchool school{GetParam()};
     Desk a{school.database()};
     Desk b{school.database()};
     const Course piano{u"K01"_s, u"钢琴"_s, 10, {}, {}, u"正常"_s, Money::fromYuan(1000)};
@@ -32,6 +32,7 @@ protected:
 
     void SetUp() override
     {
+        KELV_NEED_ENGINE(GetParam());
         Clock::setFixed(QDateTime(kToday, QTime(9, 30)));
         school::addCourse(a.db(), piano);
         school::addCourse(a.db(), calligraphy);
@@ -58,7 +59,7 @@ const QString kUsedUp = u"该学员上课次数已经用完！"_s;
 // Both desks check in the one enrolment, one after the other: each takes one
 // session while there is one, and the second is told as any desk is when
 // none is left.
-TEST_F(TwoDesks, EachCheckInTakesOneSessionAndTheLastGoesOnce)
+TEST_P(TwoDesks, EachCheckInTakesOneSessionAndTheLastGoesOnce)
 {
     struct Case {
         const char* what;
@@ -99,7 +100,7 @@ TEST_F(TwoDesks, EachCheckInTakesOneSessionAndTheLastGoesOnce)
 // The batch list was made while a session was left; the desk took it since.
 // Recording judges the row again as the file holds it, and the front door
 // likewise finds nothing left to take.
-TEST_F(TwoDesks, ABatchListAndTheFrontDoorFindTheLastSessionTakenAtTheDesk)
+TEST_P(TwoDesks, ABatchListAndTheFrontDoorFindTheLastSessionTakenAtTheDesk)
 {
     const qint64 k = school::enrol(a.db(), u"0001"_s, u"张三"_s, piano, 1);
     a.act([&] {
@@ -120,7 +121,7 @@ TEST_F(TwoDesks, ABatchListAndTheFrontDoorFindTheLastSessionTakenAtTheDesk)
 
 // Eight desks check in one enrolment at the same moment: the sessions left go
 // to as many of them, never more, and every other desk is refused in words.
-TEST_F(TwoDesks, EightDesksAtOnceTakeNoMoreSessionsThanAreLeft)
+TEST_P(TwoDesks, EightDesksAtOnceTakeNoMoreSessionsThanAreLeft)
 {
     constexpr int kDesks = 8;
     for (const qint64 left : {qint64(1), qint64(3)}) {
@@ -143,7 +144,7 @@ TEST_F(TwoDesks, EightDesksAtOnceTakeNoMoreSessionsThanAreLeft)
                 ++written;
             else if (refusal == kUsedUp)
                 ++usedUp;
-            else if (refusal == kBusy)
+            else if (harness::refusedForAnotherDesk(refusal))
                 ++busy;
             else
                 other << refusal;
@@ -159,7 +160,7 @@ TEST_F(TwoDesks, EightDesksAtOnceTakeNoMoreSessionsThanAreLeft)
 // A refund saved at two desks: the first withdraws and books; the second
 // finds a course gone and saves nothing at all, not even the courses still
 // there.
-TEST_F(TwoDesks, ACourseIsWithdrawnAndItsMoneyBookedOnce)
+TEST_P(TwoDesks, ACourseIsWithdrawnAndItsMoneyBookedOnce)
 {
     struct Case {
         const char* what;
@@ -208,7 +209,7 @@ TEST_F(TwoDesks, ACourseIsWithdrawnAndItsMoneyBookedOnce)
 
 // Eight desks save the refund of one course at the same moment: one
 // withdraws it and books its money; every other is told so and books nothing.
-TEST_F(TwoDesks, EightDesksRefundingOneCourseAtOnceBookItOnce)
+TEST_P(TwoDesks, EightDesksRefundingOneCourseAtOnceBookItOnce)
 {
     constexpr int kDesks = 8;
     const qint64 k = school::enrol(a.db(), u"0001"_s, u"张三"_s, piano, 10);
@@ -227,7 +228,7 @@ TEST_F(TwoDesks, EightDesksRefundingOneCourseAtOnceBookItOnce)
             ++booked;
         else if (refusal == Refunds::alreadyWithdrawn())
             ++gone;
-        else if (refusal == kBusy)
+        else if (harness::refusedForAnotherDesk(refusal))
             ++busy;
         else
             other << refusal;
@@ -241,7 +242,7 @@ TEST_F(TwoDesks, EightDesksRefundingOneCourseAtOnceBookItOnce)
 
 // The second desk's refused refund, failed at each of its statements in turn
 // and then refused for real, leaves every table as it was.
-TEST_F(TwoDesks, ARefusedRefundLeavesNothingAtAnyStatement)
+TEST_P(TwoDesks, ARefusedRefundLeavesNothingAtAnyStatement)
 {
     const qint64 k1 = school::enrol(a.db(), u"0001"_s, u"张三"_s, calligraphy, 0);
     const qint64 k2 = school::enrol(a.db(), u"0001"_s, u"张三"_s, piano, 10);
@@ -262,7 +263,7 @@ TEST_F(TwoDesks, ARefusedRefundLeavesNothingAtAnyStatement)
 // Both desks propose the next number before either saves: the first
 // registers it; the second is refused in words with nothing written (its
 // courses, its payment, the prospect it registers) and gets the next number.
-TEST_F(TwoDesks, TwoRegistrationsOfOneProposedNumberGiveTwoNumbersOrARefusal)
+TEST_P(TwoDesks, TwoRegistrationsOfOneProposedNumberGiveTwoNumbersOrARefusal)
 {
     a.db().exec(u"insert into [意向学员] ([学员姓名],[联系电话]) values ('王五','139')"_s);
     const qint64 prospect = count(u"select [编号] from [意向学员]"_s);
@@ -299,7 +300,7 @@ TEST_F(TwoDesks, TwoRegistrationsOfOneProposedNumberGiveTwoNumbersOrARefusal)
 // Eight desks register at once, each proposing the next number and taking
 // the next one again when refused: as many students, numbers and payments
 // as desks, none twice.
-TEST_F(TwoDesks, EightDesksRegisteringAtOnceGetEightNumbers)
+TEST_P(TwoDesks, EightDesksRegisteringAtOnceGetEightNumbers)
 {
     constexpr int kDesks = 8;
     std::mutex m;
@@ -321,7 +322,7 @@ TEST_F(TwoDesks, EightDesksRegisteringAtOnceGetEightNumbers)
         const std::lock_guard<std::mutex> one(m);
         if (refusal.isEmpty())
             ++registered;
-        else if (refusal == kBusy)
+        else if (harness::refusedForAnotherDesk(refusal))
             ++busy;
         else
             other << refusal;
@@ -332,3 +333,6 @@ TEST_F(TwoDesks, EightDesksRegisteringAtOnceGetEightNumbers)
     EXPECT_EQ(count(u"select count(distinct [学员编号]) from [学员基本信息]"_s), 2 + registered);
     EXPECT_EQ(count(u"select count(*) from [学员交费记录]"_s), registered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, TwoDesks, testing::ValuesIn(harness::engines()),
+                         [](const auto& info) { return harness::engineName(info.param); });

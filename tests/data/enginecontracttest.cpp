@@ -148,6 +148,9 @@ TEST_P(Engines, StatementsWrittenForTheFileSelectTheSameRows)
     EXPECT_EQ(db().scalar(u"select group_concat([课程编号]) from (select [课程编号] from [课程设置] order by rowid)"_s)
                   .toString(),
               u"101,102,A03"_s);
+    EXPECT_EQ(db().scalar(u"select group_concat([课程编号],'、') from (select [课程编号] from [课程设置] order by rowid)"_s)
+                  .toString(),
+              u"101、102、A03"_s);
 }
 
 TEST_P(Engines, NestedTransactionsUndoOnlyTheirOwnPart)

@@ -1,6 +1,11 @@
 #include "migrate/migrate.h"
+#include "migrate/serveradmin.h"
 
 #include "data/datafolder.h"
+#include "data/kelvradm.h"
+#include "data/maintenance.h"
+#include "rules/admin/autobackup.h"
+#include "rules/admin/cleanup.h"
 #include "demodata.h"
 #include "support/emptyserver.h"
 #include "support/harness.h"
@@ -10,9 +15,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -149,8 +158,14 @@ TEST(Migrate, AFileCopiedIntoANewFileHoldsTheSameRowsKeysAndCounters)
         else
             EXPECT_EQ(copyDigests.at(t.name), sourceDigests.at(t.name));
     }
+    // The school's own tables all hold rows (side tables may start empty).
     for (const Migrate::TableFigures& f : before) {
         SCOPED_TRACE(f.table);
+        bool side = false;
+        for (const Schema::Table& t : Schema::sideTables())
+            side = side || f.table == QString::fromUtf8(t.name);
+        if (side)
+            continue;
         EXPECT_GT(f.rows, 0);
     }
     // A new enrolment takes the number after the deleted last one.
@@ -474,4 +489,239 @@ TEST(Migrate, OnAServerAFailureAtAnyStatementLeavesTheNewSchoolAsItWas)
     const QList<Migrate::TableFigures> withSchool = allFigures(server.db);
     EXPECT_THROW(Migrate::copy(source.db, server.db), DbError);
     EXPECT_EQ(allFigures(server.db), withSchool);
+}
+
+namespace {
+
+// A desk's data module on a school of the tests' server.
+struct ServerDesk {
+    harness::TempDatabase school{harness::EngineKind::Server};
+    TkelvraDMForm dm;
+    ServerDesk()
+    {
+        // The desk's connection is the school's only one.
+        if (!school.conninfo.isEmpty()) {
+            dm.mainADOC.openServer(school.conninfo);
+            school.db.close();
+        }
+    }
+    Database& db() { return dm.mainADOC; }
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList leftovers(const QString& folder)
+{
+    return QDir(folder).entryList({u"*.part"_s, u"*.part-journal"_s, u"*.restore"_s}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// A server's backup is the file mode's encrypted file: it opens with the key,
+// passes the file's check and holds the school row for row, counters
+// included; restored on another server database, that one holds it too.
+TEST(ServerAdmin, ABackupOfAServerSchoolIsTheEncryptedFileAndRestoresOnAServer)
+{
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    smallSchool(desk.db());
+    QTemporaryDir folder;
+    const QString backup = QDir(folder.path()).filePath(u"kelv.qxb"_s);
+    Maintenance::backup(desk.db(), backup, kKey);
+    EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+    Maintenance::checkDatabase(backup, kKey);
+    Database file;
+    file.open(backup, kKey);
+    EXPECT_EQ(allFigures(file), allFigures(desk.db()));
+
+    ServerDesk other;
+    school::addStudent(other.db(), {u"9999"_s, u"别的学校"_s});
+    {
+        Maintenance::RestoreCandidate candidate(other.db(), backup, kKey);
+        candidate.commit(other.dm, kKey);
+    }
+    EXPECT_EQ(allFigures(other.db()), allFigures(file));
+    EXPECT_TRUE(leftovers(QDir::tempPath()).filter(other.school.schema).isEmpty());
+    // The counters go on where the school's stood: the deleted key stays unused.
+    other.db().exec(u"insert into [学员课程] ([学员编号],[学员姓名],[课程编号]) values ('0001','张一','K1')"_s);
+    EXPECT_EQ(school::count(other.db(), u"select max([编号]) from [学员课程]"_s), 3);
+}
+
+// A backup that fails at any statement on the server says so in words and
+// leaves the backup made before as it was, and no working copy beside it; a
+// connection lost before the backup is made again by it.
+TEST(ServerAdmin, ABackupFailingAnywhereKeepsTheOldBackupAndLeavesNoCopy)
+{
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    smallSchool(desk.db());
+    QTemporaryDir folder;
+    const QString backup = QDir(folder.path()).filePath(u"kelv.qxb"_s);
+    QFile old(backup);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the backup of yesterday");
+    old.close();
+    QString said;
+    harness::failEachStatement(
+        desk.db(),
+        [&] {
+            try {
+                Maintenance::backup(desk.db(), backup, kKey);
+            } catch (const Maintenance::Refused& e) {
+                said = e.text();
+                throw;
+            }
+        },
+        [&] {
+            EXPECT_TRUE(said.startsWith(u"备份没有完成："_s)) << said.toStdString();
+            EXPECT_EQ(bytesOf(backup), QByteArray("the backup of yesterday"));
+            EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+        });
+    Maintenance::checkDatabase(backup, kKey);
+
+    // A connection lost on the way: the backup says so and keeps the old
+    // one; the next connects again.
+    const QByteArray good = bytesOf(backup);
+    desk.db().dropConnection();
+    try {
+        Maintenance::backup(desk.db(), backup, kKey);
+        ADD_FAILURE() << "backed up over a lost connection";
+    } catch (const Maintenance::Refused& e) {
+        EXPECT_TRUE(e.text().contains(u"连接断开"_s)) << e.text().toStdString();
+    }
+    EXPECT_EQ(bytesOf(backup), good);
+    EXPECT_TRUE(leftovers(folder.path()).isEmpty());
+    Maintenance::backup(desk.db(), backup, kKey);
+    Database file;
+    file.open(backup, kKey);
+    EXPECT_EQ(allFigures(file), allFigures(desk.db()));
+}
+
+// A restore while another desk is connected would pull the school from under
+// it: refused in words naming how many, nothing changed; once that desk is
+// gone it goes through. Failing at any statement leaves the server as it was.
+TEST(ServerAdmin, ARestoreIsRefusedWhileAnotherDeskIsConnectedAndIsAllOrNothing)
+{
+    harness::TempDatabase source;
+    smallSchool(source.db);
+    QTemporaryDir folder;
+    const QString backup = QDir(folder.path()).filePath(u"kelv.qxb"_s);
+    Maintenance::backup(source.db, backup, kKey);
+
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    school::addStudent(desk.db(), {u"9999"_s, u"今天的学员"_s});
+    const auto before = harness::tableDigests(desk.db());
+    Maintenance::RestoreCandidate candidate(desk.db(), backup, kKey);
+    {
+        Database second;
+        desk.school.openAnother(second);
+        try {
+            candidate.commit(desk.dm, kKey);
+            ADD_FAILURE() << "restored beside another desk";
+        } catch (const Maintenance::Refused& e) {
+            EXPECT_TRUE(e.text().contains(u"还有 1 台其它电脑连接着这个数据库"_s)) << e.text().toStdString();
+        }
+        EXPECT_EQ(harness::tableDigests(desk.db()), before);
+    }
+    // The server lets go of a closed connection a moment after.
+    QElapsedTimer gone;
+    gone.start();
+    while (ServerAdmin::otherDesks(desk.db()) > 0 && gone.elapsed() < 5000)
+        QThread::msleep(20);
+    QString said;
+    harness::failEachStatement(
+        desk.db(),
+        [&] {
+            try {
+                candidate.commit(desk.dm, kKey);
+            } catch (const DbError& e) {
+                said = e.text();
+                throw;
+            }
+        },
+        [&] { EXPECT_FALSE(said.isEmpty()); });
+    EXPECT_EQ(allFigures(desk.db()), allFigures(source.db));
+}
+
+// On a server 数据压缩 is the server's own upkeep: every table vacuumed and
+// analysed, every row kept.
+TEST(ServerAdmin, CompactionOnAServerVacuumsAndAnalysesEveryTable)
+{
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    smallSchool(desk.db());
+    const auto before = harness::tableDigests(desk.db());
+    Maintenance::compact(desk.dm, kKey);
+    EXPECT_EQ(harness::tableDigests(desk.db()), before);
+    const QString untouched = u"select count(*) from pg_stat_user_tables where schemaname = current_schema() "
+                              "and (last_vacuum is null or last_analyze is null)"_s;
+    EXPECT_EQ(school::count(desk.db(), untouched), 0);
+    EXPECT_GT(school::count(desk.db(), u"select count(*) from pg_stat_user_tables where schemaname = current_schema()"_s),
+              0);
+}
+
+// 数据清理 is one transaction on either engine: it empties the six tables of
+// day-to-day records whole or not at all, and leaves every other table.
+TEST(ServerAdmin, CleanupIsAllOrNothingOnEitherEngine)
+{
+    for (const harness::EngineKind kind : harness::engines()) {
+        SCOPED_TRACE(harness::engineName(kind));
+        harness::TempDatabase school(kind);
+        if (kind == harness::EngineKind::Server && school.conninfo.isEmpty())
+            continue;
+        TkelvraDMForm dm;
+        school.openAnother(dm.mainADOC);
+        school.db.close();
+        smallSchool(dm.mainADOC);
+        TkelvraDMForm* const was = std::exchange(kelvraDMForm, &dm);
+        const auto restore = qScopeGuard([&] { kelvraDMForm = was; });
+        const auto before = harness::tableDigests(dm.mainADOC);
+        harness::failEachStatement(dm.mainADOC, [] { Cleanup::clearActivity(); });
+        const auto after = harness::tableDigests(dm.mainADOC);
+        for (const auto& [table, digest] : before) {
+            SCOPED_TRACE(table);
+            // The cleanup's own audit row, and the counter it moves.
+            if (table == "操作日志" || table == "sqlite_sequence")
+                continue;
+            const bool activity = Cleanup::activityTables().contains(QString::fromStdString(table));
+            if (activity)
+                EXPECT_EQ(school::count(dm.mainADOC, u"select count(*) from [%1]"_s.arg(QString::fromStdString(table))),
+                          0);
+            else
+                EXPECT_EQ(after.at(table), digest);
+        }
+    }
+}
+
+// The backup desk's automatic backup on a server: the encrypted file under its
+// dated name, holding the school; a lost connection is the failure noted for
+// the next start, in words, with no file left.
+TEST(ServerAdmin, TheAutomaticBackupOfAServerSchoolIsMadeOrItsFailureNoted)
+{
+    ServerDesk desk;
+    if (desk.school.conninfo.isEmpty())
+        GTEST_SKIP() << "no test server";
+    smallSchool(desk.db());
+    QTemporaryDir folder;
+    const QDateTime evening(QDate(2026, 12, 21), QTime(21, 0));
+    EXPECT_EQ(AutoBackup::make(desk.db(), folder.path(), kKey, evening), QString());
+    Database file;
+    file.open(QDir(folder.path()).filePath(AutoBackup::fileName(evening)), kKey);
+    EXPECT_EQ(allFigures(file), allFigures(desk.db()));
+
+    const QDateTime later = evening.addSecs(3600);
+    desk.db().dropConnection();
+    const QString why = AutoBackup::make(desk.db(), folder.path(), kKey, later);
+    EXPECT_TRUE(why.contains(u"连接断开"_s)) << why.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(folder.path()).filePath(AutoBackup::fileName(later))));
+    EXPECT_TRUE(leftovers(folder.path()).isEmpty());
 }

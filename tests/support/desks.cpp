@@ -1,8 +1,11 @@
 #include "support/desks.h"
 
+#include "data/engine.h"
 #include "data/schema.h"
 #include "rules/admin/settings.h"
 #include "support/tempdb.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QDir>
 #include <exception>
@@ -15,20 +18,43 @@ namespace harness {
 
 SchoolDatabase SchoolDatabase::ofProgram() { return {kelvraDMForm->mainADOC.path(), installSettings().key}; }
 
-void connectDesk(Database& db, const SchoolDatabase& school) { db.open(school.where, school.key); }
-
-NewSchool::NewSchool()
+void connectDesk(Database& db, const SchoolDatabase& school)
 {
+    if (ServerSetting::looksLikeServer(school.where))
+        db.openServer(school.where);
+    else
+        db.open(school.where, school.key);
+}
+
+bool refusedForAnotherDesk(const QString& words)
+{
+    return words == Database::operatorWords(SQLITE_BUSY, {})
+           || words == Database::operatorWords(EngineCode::kConflict, {});
+}
+
+NewSchool::NewSchool(EngineKind kind)
+{
+    if (kind == EngineKind::Server) {
+        // The server's schema and first rows, as its first connection makes them.
+        m_server = std::make_unique<TempDatabase>(EngineKind::Server);
+        m_server->db.close();
+        m_database = {m_server->conninfo, QString::fromLatin1(kTestKey)};
+        return;
+    }
     m_database = {QDir(m_dir.path()).filePath(QStringLiteral("kelv.qxd")), QString::fromLatin1(kTestKey)};
     Database db;
     db.create(m_database.where, m_database.key);
     Schema::create(db, QStringLiteral("0472"));
 }
 
+NewSchool::~NewSchool() = default;
+
 Desk::Desk(const SchoolDatabase& school)
     : m_module(std::make_unique<TkelvraDMForm>())
 {
-    connectDesk(m_module->mainADOC, school);
+    // No server for the tests: the test skips before the desk is used.
+    if (!school.where.isEmpty())
+        connectDesk(m_module->mainADOC, school);
 }
 
 Desk::~Desk() = default;

@@ -5,6 +5,7 @@
 // puts its own there while it acts. Every desk of a test connects through
 // connectDesk(), so pointing the tests at another engine is one change here.
 #include "data/kelvradm.h"
+#include "support/tempdb.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -22,18 +23,26 @@ struct SchoolDatabase {
     static SchoolDatabase ofProgram();
 };
 
-// Opens db on the school's database: the one place a test desk connects.
+// Opens db on the school's database (a file, or a server's connection
+// string): the one place a test desk connects.
 void connectDesk(Database& db, const SchoolDatabase& school);
 
-// A new school's database in a temporary folder, created as the program
-// creates a new one, for desks without the windows.
+// What a desk reads when the engine turned a write away for another desk's:
+// a lock waited for too long, or a conflict still there after the retries.
+bool refusedForAnotherDesk(const QString& words);
+
+// A new school's database, created as the program creates a new one, for
+// desks without the windows: a file in a temporary folder, or a database of
+// its own on the tests' server (none, and no desk connects, without one).
 class NewSchool {
 public:
-    NewSchool();
+    explicit NewSchool(EngineKind kind = EngineKind::File);
+    ~NewSchool();
     const SchoolDatabase& database() const { return m_database; }
 
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TempDatabase> m_server;
     SchoolDatabase m_database;
 };
 

@@ -44,7 +44,8 @@ EmptyServerDatabase::EmptyServerDatabase()
     if (query(testServer(),
               QStringLiteral("set client_min_messages=warning; drop schema if exists %1 cascade; create schema %1")
                   .arg(m_schema)))
-        conninfo = testServer() + QStringLiteral(" options='-c search_path=%1'").arg(m_schema);
+        // Its desks are told apart from other tests' by the application name.
+        conninfo = testServer() + QStringLiteral(" application_name=%1 options='-c search_path=%1'").arg(m_schema);
 }
 
 EmptyServerDatabase::~EmptyServerDatabase()

@@ -2,6 +2,8 @@
 
 #include "data/database.h"
 #include "data/engine.h"
+#include "data/schema.h"
+#include "migrate/migrate.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -67,28 +69,18 @@ QByteArray fileDigest(const QString& path)
 std::map<std::string, std::string> tableDigests(Database& db)
 {
     std::map<std::string, std::string> out;
-    sqlite3* h = db.handle();
+    // A server's tables by the migration's figures: rows and their digest in
+    // key order.
     if (db.isServer()) {
-        // The same digest through the statements the program runs.
-        QStringList tables = db.tableNames();
-        tables.sort();
-        for (const QString& t : std::as_const(tables)) {
-            QCryptographicHash hash(QCryptographicHash::Sha256);
-            Statement* s = db.prepare(u"select * from [%1] order by rowid"_s.arg(t));
-            StatementScope scope(s);
-            db.bind(s, {});
-            while (s->step()) {
-                for (int i = 0; i < s->columnCount(); ++i) {
-                    if (!s->isNull(i))
-                        hash.addData(QByteArray::number(int(s->valueKind(i))) + ':' + s->bytes(i));
-                    hash.addData("|");
-                }
-                hash.addData("\n");
-            }
-            out[t.toStdString()] = hash.result().toHex().toStdString();
+        for (const Schema::Table& t : Schema::tables() + Schema::sideTables()) {
+            const Migrate::TableFigures f = Migrate::figures(db, t);
+            // Not the identity counter: a server's sequence is not rolled
+            // back with the insert that moved it (the next key skips one).
+            out[t.name] = QByteArray::number(f.rows).toStdString() + ' ' + f.digest.toHex().toStdString();
         }
         return out;
     }
+    sqlite3* h = db.handle();
     if (!h) {
         ADD_FAILURE() << "tableDigests: the database is not open";
         return out;

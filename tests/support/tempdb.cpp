@@ -57,7 +57,9 @@ TempDatabase::TempDatabase(EngineKind k)
     schema = QStringLiteral("t%1_%2").arg(QCoreApplication::applicationPid()).arg(++next);
     if (!onServer(QStringLiteral("drop schema if exists %1 cascade; create schema %1").arg(schema)))
         return;
-    conninfo = testServer() + QStringLiteral(" options='-c search_path=%1'").arg(schema);
+    // Its own application name too: the desks of one school are told apart
+    // from other tests' by it, as a restore counts them.
+    conninfo = testServer() + QStringLiteral(" application_name=%1 options='-c search_path=%1'").arg(schema);
     db.openServer(conninfo, QStringLiteral("0472"));
 }
 

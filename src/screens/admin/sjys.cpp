@@ -62,13 +62,20 @@ void TsjysForm::BitBtn1Click()
             studentPanel()->resetStudentPanel();
         // The reason (who holds the file, a full disk) folded under the system's words.
         Messages::show(Messages::defaultCaption(),
-                       QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"),
+                       kelvraDMForm->mainADOC.isServer()
+                           ? QStringLiteral("数据库服务器没有完成整理，请稍后再试。")
+                           : QStringLiteral("压缩失败,可能是其它程序也打开了此数据库，请退出其它程序后再试。"),
                        MsgIcon::Warning, MsgButtons::Ok, why);
         return;
     }
     studentPanel()->resetStudentPanel();
     // On the compacted file: the copy it was made from is gone.
-    Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Compaction, QString(), QStringLiteral("数据文件已压缩"));
-    Messages::warning(QStringLiteral("恭喜，您已经压缩数据成功！"));
+    Audit::record(kelvraDMForm->mainADOC, Audit::Kind::Compaction, QString(),
+                  kelvraDMForm->mainADOC.isServer() ? QStringLiteral("数据库服务器已整理（VACUUM (ANALYZE)）")
+                                                    : QStringLiteral("数据文件已压缩"));
+    // A server keeps its own files: what ran there is its upkeep, in its words.
+    Messages::warning(kelvraDMForm->mainADOC.isServer()
+                          ? QStringLiteral("恭喜，数据库服务器已经整理完全部数据表（VACUUM (ANALYZE)）！")
+                          : QStringLiteral("恭喜，您已经压缩数据成功！"));
     accept();
 }
