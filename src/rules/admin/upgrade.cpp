@@ -41,18 +41,11 @@ bool run(Database& db, const QString& key)
     db.transaction([&] {
         for (const QString& table : missing)
             Schema::createSideTable(db, table);
-        fill(db, missing);
-    });
-    return true;
-}
-
-void fill(Database& db, const QStringList& tables)
-{
-    db.transaction([&] {
         for (const auto& f : fillers())
-            if (tables.contains(f.first))
+            if (missing.contains(f.first))
                 f.second(db);
     });
+    return true;
 }
 
 } // namespace SchemaUpgrade

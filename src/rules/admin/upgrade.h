@@ -6,7 +6,6 @@
 // nothing is not written.
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 class Database;
 
@@ -19,11 +18,5 @@ QString copyBeside(const QString& livePath, const QDateTime& when);
 // server database (no path) is upgraded without a copy. Throws DbError when
 // the copy or the upgrade fails; the database is then as it was.
 bool run(Database& db, const QString& key);
-
-// Fills those of the given side tables that are made from the rows the
-// database holds (the pinyin from the students), inside the caller's
-// transaction or in one of its own: for a copy of a school from a database
-// that did not have them.
-void fill(Database& db, const QStringList& tables);
 
 } // namespace SchemaUpgrade
