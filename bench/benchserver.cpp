@@ -189,6 +189,8 @@ void bareLookup(PgBare& b, const QString& number)
 void cardDatabase(const QString& card)
 {
     Dataset& history = kelvraDMForm->ADODS_mjskdj;
+    if (!history.isOpen())
+        history.open();
     kelvraDMForm->mainADOC.transaction([&] {
         history.emptyWorkTable();
         Dataset& student = kelvraDMForm->ADOQ_xybhxx;
@@ -241,12 +243,17 @@ void bareDialog(PgBare& b)
            {sentinelStudent().toUtf8()});
 }
 
+// A step that fails is reported as failed, and the others still run.
 template <class Fn>
 void eachStudent(benchmark::State& state, const std::vector<QString>& numbers, Fn fn)
 {
     size_t i = 0;
-    for (auto _ : state)
-        fn(numbers[i++ % numbers.size()]);
+    try {
+        for (auto _ : state)
+            fn(numbers[i++ % numbers.size()]);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+    }
 }
 
 void registerAll(RatioReporter& report)
@@ -273,14 +280,10 @@ void registerAll(RatioReporter& report)
     pair(
         "payment-dialog",
         [](benchmark::State& s) {
-            for (auto _ : s)
-                xyjfsForm->prepareFromRecords();
+            eachStudent(s, {QString()}, [](const QString&) { xyjfsForm->prepareFromRecords(); });
             xyjfsForm->BitBtn2Click();
         },
-        [](benchmark::State& s) {
-            for (auto _ : s)
-                bareDialog(*bare);
-        });
+        [](benchmark::State& s) { eachStudent(s, {QString()}, [](const QString&) { bareDialog(*bare); }); });
 }
 
 bool startProgram(const QString& dir, const QString& conninfo)
@@ -392,8 +395,14 @@ void concurrency(const QString& conninfo)
                                ? qEnvironmentVariable("KELV_BENCH_SECONDS").toDouble()
                                : 10.0;
     std::vector<DeskFigures> rows;
-    for (const int desks : {1, 2, 4, 8})
-        rows.push_back(atOnce(conninfo, desks, seconds));
+    for (const int desks : {1, 2, 4, 8}) {
+        try {
+            rows.push_back(atOnce(conninfo, desks, seconds));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%d desks: %s\n", desks, e.what());
+            return;
+        }
+    }
     const double alone = double(rows.front().cards) / rows.front().seconds;
     std::printf("\n%-6s %12s %10s %10s %10s %10s\n", "desks", "cards/s", "vs alone", "median ms", "p99 ms", "p99 vs 1");
     for (const DeskFigures& f : rows) {
