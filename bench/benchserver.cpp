@@ -331,6 +331,7 @@ void prepareCards()
 struct DeskFigures {
     int desks = 0;
     qint64 cards = 0;
+    qint64 clashes = 0; // cards typed again
     double seconds = 0;
     double p99 = 0, median = 0;
 };
@@ -342,6 +343,7 @@ DeskFigures atOnce(const QString& conninfo, int desks, double seconds)
     std::vector<std::vector<double>> ms(static_cast<size_t>(desks));
     std::atomic<int> ready{0};
     std::atomic<bool> go{false}, failed{false};
+    std::atomic<qint64> clashes{0};
     std::vector<std::thread> threads;
     QElapsedTimer wall;
     for (int d = 0; d < desks; ++d)
@@ -358,7 +360,18 @@ DeskFigures atOnce(const QString& conninfo, int desks, double seconds)
                 for (size_t i = size_t(d); since.nsecsElapsed() < qint64(seconds * 1e9); i += size_t(desks)) {
                     QElapsedTimer t;
                     t.start();
-                    cardDatabase(cards[i % cards.size()]);
+                    // A card the server refused for a clash with another desk
+                    // is typed again, as the operator does; its time counts.
+                    for (;;) {
+                        try {
+                            cardDatabase(cards[i % cards.size()]);
+                            break;
+                        } catch (const DbError&) {
+                            ++clashes;
+                            if (since.nsecsElapsed() >= qint64(seconds * 1e9))
+                                throw;
+                        }
+                    }
                     ms[size_t(d)].push_back(double(t.nsecsElapsed()) / 1e6);
                 }
                 kelvraDMForm = nullptr;
@@ -376,6 +389,7 @@ DeskFigures atOnce(const QString& conninfo, int desks, double seconds)
         t.join();
     DeskFigures f;
     f.desks = desks;
+    f.clashes = clashes;
     f.seconds = double(wall.nsecsElapsed()) / 1e9;
     std::vector<double> all;
     for (const auto& v : ms)
@@ -407,8 +421,8 @@ void concurrency(const QString& conninfo)
     std::printf("\n%-6s %12s %10s %10s %10s %10s\n", "desks", "cards/s", "vs alone", "median ms", "p99 ms", "p99 vs 1");
     for (const DeskFigures& f : rows) {
         const double rate = double(f.cards) / f.seconds;
-        std::printf("%-6d %12.0f %9.2fx %10.2f %10.2f %9.2fx\n", f.desks, rate, rate / alone, f.median, f.p99,
-                    f.p99 / rows.front().p99);
+        std::printf("%-6d %12.0f %9.2fx %10.2f %10.2f %9.2fx %8lld\n", f.desks, rate, rate / alone, f.median, f.p99,
+                    f.p99 / rows.front().p99, static_cast<long long>(f.clashes));
     }
 }
 
