@@ -10,6 +10,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFileInfo>
 #include <cmath>
 
@@ -493,6 +495,9 @@ void Database::transaction(const std::function<void()>& fn)
         } catch (const DbError& e) {
             if (!m_engine || !m_engine->retryable(e) || attempt >= kRetries)
                 throw;
+            // Desks that crossed would cross again at once: each waits a
+            // while of its own, longer at each attempt, before it runs again.
+            QThread::msleep(QRandomGenerator::global()->bounded(5u, 20u) * unsigned(attempt));
         }
     }
 }
