@@ -1,7 +1,10 @@
 #include "barefloor.h"
 
+#include "benchschool.h"
+
 #include <sqlcipher/sqlite3.h>
 
+#include <QDir>
 #include <stdexcept>
 
 namespace {
@@ -51,6 +54,13 @@ BareFloor::BareFloor(const QString& path, const QString& key)
         m_pickerRows.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_picker, 0))),
                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_picker, 1))));
     sqlite3_reset(m_picker);
+}
+
+std::unique_ptr<BareFloor> BareFloor::onCopy(const QString& folder)
+{
+    const QString path = QDir(BenchSchool::workDir()).filePath(folder + QStringLiteral("/kelv.qxd"));
+    BenchSchool::copyTo(path);
+    return std::make_unique<BareFloor>(path, BenchSchool::key());
 }
 
 BareFloor::~BareFloor()

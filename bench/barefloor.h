@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ class BareFloor {
 public:
     // Opens path with the key, with the connection settings the program uses.
     BareFloor(const QString& path, const QString& key);
+    // On a fresh copy of the kept school, folder/kelv.qxd in the benchmarks'
+    // work folder, so the floor never shares a file with the program.
+    static std::unique_ptr<BareFloor> onCopy(const QString& folder);
     ~BareFloor();
     BareFloor(const BareFloor&) = delete;
     BareFloor& operator=(const BareFloor&) = delete;

@@ -271,10 +271,8 @@ void BM_CardDatabaseVsBare(benchmark::State& state)
     history.open();
     // Without the screen: its grid over the history is let go.
     mjglForm->DBGrid2->setSource(nullptr);
-    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("checkin-floor/kelv.qxd"));
-    BenchSchool::copyTo(floorFile);
-    BareFloor floor(floorFile, BenchSchool::key());
-    Bare bare(floor);
+    const auto floor = BareFloor::onCopy(QStringLiteral("checkin-floor"));
+    Bare bare(*floor);
     const auto courses = ticked();
     std::vector<double> dbWall, dbCpu, bareWall, bareCpu;
     int i = 0;

@@ -415,9 +415,7 @@ int main(int argc, char** argv)
     app.installEventFilter(&paintWatch);
 
     BenchSchool::path(); // build or check before any timing
-    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("floor/kelv.qxd"));
-    BenchSchool::copyTo(floorFile);
-    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    auto floor = BareFloor::onCopy(QStringLiteral("floor"));
     bare = floor.get();
     if (!startProgram()) {
         std::fputs("the program did not start on the copy of the school\n", stderr);

@@ -271,9 +271,7 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     school(); // build or open before any timing
-    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("reminders-floor/kelv.qxd"));
-    BenchSchool::copyTo(floorFile);
-    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    auto floor = BareFloor::onCopy(QStringLiteral("reminders-floor"));
     bare = floor.get();
     RatioReporter report;
     registerAll(report);

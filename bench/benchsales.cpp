@@ -355,9 +355,7 @@ int main(int argc, char** argv)
     System system; // build or copy the school before any timing
     if (!system.ok)
         return 1;
-    const QString floorFile = QDir(BenchSchool::workDir()).filePath(QStringLiteral("sales-floor/kelv.qxd"));
-    BenchSchool::copyTo(floorFile);
-    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    auto floor = BareFloor::onCopy(QStringLiteral("sales-floor"));
     bare = floor.get();
     RatioReporter report;
     registerAll(report);

@@ -412,10 +412,8 @@ int main(int argc, char** argv)
     BenchSchool::path();
     const QDir work(BenchSchool::workDir());
     const QString program = work.filePath(QStringLiteral("stats/kelv.qxd"));
-    const QString floorFile = work.filePath(QStringLiteral("stats-floor/kelv.qxd"));
     BenchSchool::copyTo(program);
-    BenchSchool::copyTo(floorFile);
-    auto floor = std::make_unique<BareFloor>(floorFile, BenchSchool::key());
+    auto floor = BareFloor::onCopy(QStringLiteral("stats-floor"));
     bare = floor.get();
     g_screens = new Screens(program);
     std::fprintf(stderr, "peak resident memory after opening the school: %.0f MB\n", memoryMb("VmHWM:"));
